@@ -1,0 +1,67 @@
+// The ARC member header and the header walk. Pure: bytes in, headers out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kArcMarker = 0x1A;
+constexpr size_t kArcHeaderSize = 29;     // methods 2 and up
+constexpr size_t kArcOldHeaderSize = 25;  // method 1 has no unpacked length
+
+struct ArcHeader {
+  uint8_t marker;
+  uint8_t method;
+  char name[13];        // always terminated; at most 12 characters kept
+  uint32_t packed_size;  // full 32-bit field
+  uint16_t date;
+  uint16_t time;
+  uint16_t crc;
+  uint32_t unpacked_size;  // the packed size for method 1
+  size_t header_size;      // 25 or 29
+};
+
+// Random access to the archive's bytes. read_at returns the number of bytes
+// actually read (0 at or past the end).
+struct ArcSource {
+  virtual ~ArcSource() = default;
+  virtual int64_t length() = 0;
+  virtual size_t read_at(int64_t offset, uint8_t* buf, size_t count) = 0;
+};
+
+// Offset of the first 0x1A byte, or the length when there is none.
+int64_t arc_first_marker(ArcSource* src);
+
+// Decodes a header from the bytes at a header position (count of them
+// available). Returns false when fewer bytes are there than the header of
+// its method needs; the method byte alone decides an end marker.
+bool arc_decode_header(const uint8_t* bytes, size_t count, ArcHeader* out);
+
+// How a walk ended.
+enum class ArcWalkEnd {
+  kEndOfFile,      // position reached the length
+  kEndMarker,      // method 0
+  kMethodAbove9,   // method above 9: the rest is ignored
+  kEmptyName,      // the member with the empty name was the last one
+  kInvalidMarker,  // a header position without 0x1A
+  kCutHeader,      // a member header cut short by the end of the file
+  kStopped,        // the visitor asked to stop
+};
+
+// Walks the headers from the first marker. visit is called for every
+// member header (methods 1 to 9) with its position; returning false stops
+// the walk. invalid_at receives the position of an invalid marker.
+struct ArcWalkResult {
+  ArcWalkEnd end;
+  int64_t position;  // where the walk ended
+};
+using ArcVisit = bool (*)(void* context, const ArcHeader& header, int64_t position);
+ArcWalkResult arc_walk(ArcSource* src, ArcVisit visit, void* context);
+
+// A source over a memory buffer, for tests and the fuzzer.
+struct ArcMemorySource : ArcSource {
+  const uint8_t* data;
+  size_t size;
+  ArcMemorySource(const uint8_t* d, size_t n) : data(d), size(n) {}
+  int64_t length() override { return static_cast<int64_t>(size); }
+  size_t read_at(int64_t offset, uint8_t* buf, size_t count) override;
+};

@@ -1,0 +1,19 @@
+// Running external programs through the command interpreter.
+#pragma once
+
+#include <cstdint>
+
+#include "state/globals.h"
+
+// Hands the line to COMSPEC ("/c" and the line) and waits. -1 when COMSPEC
+// is not set or the line is longer than 123 characters; 0 otherwise.
+int16_t run_command(const char* line);
+// Writes ESC [ = 3 h.
+void reset_text_mode();
+// Runs the tagged entries of the active list in batches: form 1 adds
+// " dir\name", form 0 " name". No line passes 123 characters.
+void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir);
+// Appends "\@" to the text and creates that folder, or ends the program.
+void make_temp_dir(PathText* dir);
+// Removes the folder, or ends the program.
+void remove_temp_dir(const char* dir);

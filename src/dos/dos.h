@@ -1,0 +1,208 @@
+// The host as DOS: drives, 8.3 names, directory search, file handles,
+// the time of day, the environment and the end of the program.
+// Every path that comes in or goes out here is a DOS path (C:\UTIL\*.ARC);
+// host paths never leave this layer except through dos_host_path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- limits
+
+// A DOS path buffer holds 79 characters and the terminator.
+constexpr int kDosPathMax = 80;
+
+// ---------------------------------------------------------------- ending
+
+// Thrown by dos_exit; main catches it, restores the terminal and returns
+// the status, so every end of the program goes through one path.
+struct ProgramExit {
+  int status;
+};
+
+// Ends the program with the status (throws ProgramExit).
+[[noreturn]] void dos_exit(int status);
+
+// ---------------------------------------------------------------- drives
+
+// Reads MIVO_DRIVES (default "C=/") and the host's working directory.
+// Returns false with a message for the user when the map is malformed or
+// the working directory lies inside no mapped drive.
+bool dos_init_drives(std::string* error);
+
+// Maps drives explicitly (tests): entries "C=/tmp/x;D=/tmp/y", and the
+// host folder that is the working directory (may be empty: all at root).
+bool dos_set_drives(const char* map, const char* host_cwd, std::string* error);
+
+// Drive numbers: 0 = A, 1 = B, 2 = C ...
+bool dos_drive_valid(int drive);
+int dos_current_drive();
+// The current directory of the drive, without drive and leading backslash:
+// "" at the root, "UTIL\SUB" elsewhere. False for an invalid drive.
+bool dos_current_dir(int drive, char* buf, size_t size);
+
+// ---------------------------------------------------------------- paths
+
+// The usual DOS split of a path into drive, directory, name and extension.
+// dir runs up to and including the last backslash; ext begins at the last
+// dot of the final component and includes it. name holds at most 8 and ext
+// at most 4 characters (the dot and 3); longer parts are cut, as the DOS
+// split does.
+struct DosPathSplit {
+  char drive[3];  // "C:" or ""
+  char dir[kDosPathMax];
+  char name[9];
+  char ext[5];
+  bool has_drive;
+  bool has_dir;
+  bool has_name;
+  bool has_ext;
+  bool has_wildcard;  // * or ? anywhere in the path
+};
+DosPathSplit split_dos_path(const char* path);
+
+// The full form of a DOS path: drive letter, colon, backslash, components
+// separated by single backslashes, upper case, "." and ".." resolved
+// (never above the root), relative parts taken from the drive's current
+// directory. The root is "C:\". False when the drive is invalid or the
+// result does not fit kDosPathMax.
+bool dos_canonical(const char* path, char* out, size_t size);
+
+// The host path of a DOS path. Every folder on the way must exist (found
+// through the 8.3 mapping, case-insensitively); the last component may be
+// missing, and then gets the lower-case form of its DOS name. False when
+// the path cannot name a host file (invalid drive, a folder missing, an
+// invalid name, too long).
+bool dos_host_path(const char* path, std::string* host);
+
+// The DOS form of a host path (absolute or relative to the working
+// directory) through the drive map: /home/u/arcs -> C:\HOME\U\ARCS.
+// False when it lies inside no drive, or a component has no DOS name.
+bool dos_from_host_path(const char* host_path, char* out, size_t size);
+
+// ---------------------------------------------------------------- names
+
+// True when the text is a valid 8.3 DOS name as it stands (upper case).
+bool dos_valid_83(const char* name);
+
+// The DOS names of the entries of one host folder, given its host names in
+// any order; result[i] belongs to host_names[i]. Valid names keep their
+// upper-cased form, the rest (and later names that upper-case alike) get
+// VFAT-style aliases (LONGFI~1.TEX), assigned in the byte order of the host
+// names, so they stay the same while the folder does not change.
+std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names);
+
+// ---------------------------------------------------------------- search
+
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrLabel = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+struct DosFindResult {
+  char name[13];  // DOS 8.3 name
+  uint32_t size;  // held at 0xFFFFFFFF for larger files
+  uint16_t date;  // packed DOS date
+  uint16_t time;  // packed DOS time
+  uint8_t attrib;
+};
+
+// Search state between find first and find next.
+struct DosFind {
+  std::vector<DosFindResult> matches;
+  size_t next = 0;
+};
+
+// DOS find first: the pattern's folder is resolved, its final component
+// matched as DOS matches (name and extension separately, * fills its field
+// with ?). Attribute 0 finds ordinary files only (read-only ones included);
+// the hidden, system and directory bits add those entries. Matches come in
+// the byte order of their host names. False when nothing matches.
+bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindResult* out);
+bool dos_find_next(DosFind* find, DosFindResult* out);
+
+// Does the DOS name match the DOS pattern (both upper case)?
+bool dos_name_matches(const char* pattern, const char* name);
+
+// Attributes of an existing entry; false when it does not exist.
+bool dos_get_attributes(const char* path, uint8_t* attrib);
+
+// Do the two paths name one and the same existing host file?
+bool dos_same_file(const char* a, const char* b);
+
+// ---------------------------------------------------------------- files
+
+enum DosOpenMode { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
+
+// Handles are small non-negative numbers; -1 means failure.
+// Opening a read-only file for writing fails, as on DOS.
+int dos_open(const char* path, DosOpenMode mode);
+// Opens for writing, creating a normal file when none exists; an existing
+// file is not emptied.
+int dos_open_or_create(const char* path);
+// Creates a new file or empties an existing one, open for writing.
+int dos_create(const char* path);
+long dos_read(int handle, void* buf, size_t count);         // -1 on error
+long dos_write(int handle, const void* buf, size_t count);  // -1 on error
+// Seek as lseek does (whence 0, 1, 2); returns the new position or -1.
+int64_t dos_seek(int handle, int64_t offset, int whence);
+// Cuts the file at the handle's current position.
+bool dos_truncate_here(int handle);
+bool dos_close(int handle);
+bool dos_get_ftime(int handle, uint16_t* date, uint16_t* time);
+bool dos_set_ftime(int handle, uint16_t date, uint16_t time);
+
+bool dos_mkdir(const char* path);
+bool dos_rmdir(const char* path);
+// Rename or move within one drive; false across drives or on failure.
+bool dos_rename(const char* from, const char* to);
+// Deletes an ordinary file; false for a read-only or missing file.
+bool dos_delete(const char* path);
+
+// ---------------------------------------------------------------- time
+
+struct DosTime {
+  int hour;
+  int minute;
+  int second;
+  int hundredths;
+};
+
+// Time of day with hundredths, from the clock that is set (the host's
+// local time by default).
+DosTime dos_time_of_day();
+using DosClock = DosTime (*)();
+// Tests set their own clock; nullptr puts the host's clock back.
+void dos_set_clock(DosClock clock);
+
+// Packing of DOS dates and times; a timestamp is held within 1 January
+// 1980 to 31 December 2107, seconds in 2-second steps.
+uint16_t dos_pack_date(int year, int month, int day);
+uint16_t dos_pack_time(int hour, int minute, int second);
+void dos_pack_timestamp(int64_t unix_time, uint16_t* date, uint16_t* time);
+int64_t dos_unpack_timestamp(uint16_t date, uint16_t time);
+
+// ---------------------------------------------------------------- environment
+
+// The value of a variable; nullptr when it is not set or empty.
+const char* dos_getenv(const char* name);
+// Sets COMSPEC to the mivo-cmd that belongs to the running program when
+// COMSPEC is unset or empty. self_exe is the host path of the executable.
+void dos_default_comspec(const char* self_exe);
+// The folder of the external programs (libexec/mivo beside bin/), found
+// from the host path of the running executable.
+std::string dos_tools_dir(const char* self_exe);
+
+// ---------------------------------------------------------------- programs
+
+// The system's load-and-execute service: runs the host program with the
+// arguments (argv[0] included), waits, and returns its exit status, or -1
+// when it could not be started. SIGINT and SIGQUIT are ignored while it
+// waits, so Ctrl-C reaches only the child.
+int dos_exec(const std::string& program, const std::vector<std::string>& argv);

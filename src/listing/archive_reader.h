@@ -1,0 +1,22 @@
+// The member table of an ARC archive and the figures of the archive screen.
+#pragma once
+
+#include <cstdint>
+
+#include "state/fixed_text.h"
+
+struct ArchiveSummaryFields {
+  FixedText<12> packed_total;
+  FixedText<12> unpacked_total;
+  FixedText<12> archive_date;
+  bool more_members;  // the archive holds more members than the 300 listed
+};
+extern ArchiveSummaryFields ArchiveSummary;
+
+// Walks the headers of the archive named by SourceSpec into MemberTable.
+// Ends the program on the four fatal conditions.
+void read_archive_directory();
+
+// One member line ("%-12s   %7s   %7s   %8s   %2u %3s %2u   %2d:%02d").
+void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t unpacked,
+                        int method, uint16_t date, uint16_t time);

@@ -1,0 +1,30 @@
+// The file table of a directory, the month lookup and the fatal listing
+// error shared with the archive reader.
+#pragma once
+
+#include <cstdint>
+
+#include "state/fixed_text.h"
+
+// "Jan Feb ... Dec": month m at offset 4 * (m - 1).
+extern const char MonthTable[48];
+// The three letters of the last lookup and a terminator.
+extern char MonthName[4];
+// The message that fatal_listing_error writes.
+extern FixedText<160> FatalMessage;
+
+// Reads every ordinary file matching SourceSpec into FileTable (at most
+// 300), sorted by name, and sets ListView.count. Ends the program with
+// "Sorry!  I can't find any files that match '%s'" when nothing matches.
+void scan_directory();
+// Month 1-12 into MonthName; any other value gives "???".
+void lookup_month(int month);
+// The sort comparator over two pointer-array elements (char* const*).
+int compare_entry_names(const void* a, const void* b);
+// Writes the mode sequence, the banner line and FatalMessage to standard
+// output and ends the program with status 1.
+[[noreturn]] void fatal_listing_error();
+
+// One file line ("%-12s    %7s   %2u %s %2u   %2u:%02u", 43 characters),
+// with sizes and years that do not fit their fields brought within them.
+void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date, uint16_t time);

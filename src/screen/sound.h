@@ -1,0 +1,13 @@
+// The error tone and the clock-measured pause.
+#pragma once
+
+// Shows what was drawn, rings the terminal bell and waits for the tone's
+// length (about 60 ms for length 2).
+void beep(int frequency, int length);
+// Waits the milliseconds by the time-of-day clock, reading it at most 22700
+// times; below 10 ms it reads the clock once.
+void pause_ms(int milliseconds);
+
+// Tests: no bell and no tone wait; counts the beeps.
+void sound_quiet(bool quiet);
+int sound_beep_count();

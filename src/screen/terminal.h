@@ -1,0 +1,22 @@
+// The real terminal: full-screen mode over ncursesw, the renderer that
+// copies video memory out, resize, and the restore on every way out.
+#pragma once
+
+// Brings the terminal up to date with video memory, entering full-screen
+// mode first when it is not on. Called by the waits (key, pause, bell).
+// Ends the program with "mivo needs a terminal" when there is none.
+void terminal_render();
+// Ends full-screen mode: the terminal's normal screen is back, with the
+// cursor on a fresh line. The next render enters it again and repaints.
+void terminal_suspend();
+// Ends full-screen mode for good (normal end, fatal end); safe to call
+// more than once and when it never started.
+void terminal_end();
+bool terminal_fullscreen();
+// Installs the handlers that restore the terminal on SIGTERM, SIGHUP and
+// crash signals. Called once at start.
+void terminal_install_handlers();
+// Reads one byte of key input from the terminal, waiting at most
+// timeout_ms (-1: without limit); -1 when none came. Handles resize while
+// it waits.
+int terminal_read_byte(int timeout_ms);

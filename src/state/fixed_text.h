@@ -1,0 +1,65 @@
+// A fixed-capacity text: N bytes with the terminator. Whatever does not fit
+// is refused whole, never cut into another text.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+template <size_t N>
+struct FixedText {
+  char buf[N] = {};
+
+  static constexpr size_t capacity() { return N - 1; }
+  const char* c_str() const { return buf; }
+  size_t size() const { return std::strlen(buf); }
+  bool empty() const { return buf[0] == '\0'; }
+  void clear() { buf[0] = '\0'; }
+
+  // False, and the text unchanged, when the result would not fit.
+  bool assign(const char* s) {
+    size_t n = std::strlen(s);
+    if (n > capacity()) return false;
+    std::memmove(buf, s, n + 1);
+    return true;
+  }
+  bool append(const char* s) {
+    size_t have = size();
+    size_t n = std::strlen(s);
+    if (have + n > capacity()) return false;
+    std::memmove(buf + have, s, n + 1);
+    return true;
+  }
+  bool append_char(char c) {
+    const char s[2] = {c, '\0'};
+    return append(s);
+  }
+  bool format(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
+    char tmp[N];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(tmp, N, fmt, ap);
+    va_end(ap);
+    if (n < 0 || static_cast<size_t>(n) > capacity()) return false;
+    std::memcpy(buf, tmp, static_cast<size_t>(n) + 1);
+    return true;
+  }
+  // Keeps the first n characters.
+  void cut(size_t n) {
+    if (n < size()) buf[n] = '\0';
+  }
+  bool ends_with(const char* s) const {
+    size_t have = size(), n = std::strlen(s);
+    return n <= have && std::memcmp(buf + have - n, s, n) == 0;
+  }
+  bool contains_any(const char* chars) const { return std::strpbrk(buf, chars) != nullptr; }
+};
+
+// Upper-cases as MIVO does everywhere: 32 off every code above 96.
+inline void upper_case_dos(char* s) {
+  for (; *s; ++s) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c > 96) *s = static_cast<char>(c - 32);
+  }
+}

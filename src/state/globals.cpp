@@ -1,0 +1,40 @@
+#include "state/globals.h"
+
+#include <cstring>
+
+ShellStateFields ShellState;
+ListViewFields ListView;
+PathText SourceSpec;
+PathText ListDir;
+PathText StartDir;
+PathText NameBuffer;
+FixedText<13> SelectedName;
+WindowHandle StartScreen;
+WindowHandle MainWindow;
+int16_t DrawAttr;
+EntryTable<kFileLineWidth> FileTable;
+EntryTable<kMemberLineWidth> MemberTable;
+TagTable FileTags;
+TagTable MemberTags;
+
+const char* entry_line(int i) {
+  const char* line = ShellState.archive_active == 1 ? MemberTable.lines[i] : FileTable.lines[i];
+  return line ? line : "";
+}
+
+void reset_globals() {
+  ShellState = {};
+  ListView = {};
+  SourceSpec.clear();
+  ListDir.clear();
+  StartDir.clear();
+  NameBuffer.clear();
+  SelectedName.clear();
+  StartScreen = 0;
+  MainWindow = 0;
+  DrawAttr = 0;
+  std::memset(&FileTable, 0, sizeof FileTable);
+  std::memset(&MemberTable, 0, sizeof MemberTable);
+  FileTags = {};
+  MemberTags = {};
+}

@@ -1,0 +1,118 @@
+#include "state/paths.h"
+
+#include <cstring>
+
+#include "dos/dos.h"
+
+namespace {
+
+// Room for a path that has grown past its buffer, so it can be refused
+// whole instead of cut.
+using WideText = FixedText<kDosPathMax * 3>;
+
+bool matches_ordinary_file(const char* spec) {
+  DosFind find;
+  DosFindResult hit;
+  return dos_find_first(spec, 0, &find, &hit);
+}
+
+void append_backslash_if_missing(WideText* t) {
+  if (!t->ends_with("\\")) t->append("\\");
+}
+
+}  // namespace
+
+bool resolve_source_spec(const char* path) {
+  ShellState.initial_mode = 0;
+  char list_drive[3] = {ListDir.buf[0], ListDir.buf[0] ? ListDir.buf[1] : '\0', '\0'};
+  const char* list_path = ListDir.size() > 2 ? ListDir.c_str() + 2 : "";
+
+  DosPathSplit split = split_dos_path(path);
+  WideText spec;
+  spec.assign(split.has_drive ? split.drive : list_drive);
+
+  if (split.has_dir) {
+    spec.append(split.dir);
+  } else if (std::strncmp(spec.c_str(), list_drive, 2) == 0) {
+    spec.append(list_path);
+  } else {
+    spec.append("\\");
+  }
+
+  int16_t mode = 0;
+  bool found = false;
+  if (split.has_name) {
+    append_backslash_if_missing(&spec);
+    spec.append(split.name);
+    if (split.has_ext) {
+      mode = 2;
+      spec.append(split.ext);
+      found = matches_ordinary_file(spec.c_str());
+    } else {
+      WideText as_archive = spec;
+      as_archive.append(".ARC");
+      if (matches_ordinary_file(as_archive.c_str())) {
+        spec = as_archive;
+        mode = 2;
+        found = true;
+      } else {
+        spec.append("\\*.ARC");
+        if (matches_ordinary_file(spec.c_str())) {
+          mode = 1;
+          found = true;
+        }
+      }
+    }
+  } else {
+    append_backslash_if_missing(&spec);
+    spec.append("*.ARC");
+    if (matches_ordinary_file(spec.c_str())) {
+      mode = 1;
+      found = true;
+    }
+  }
+
+  if (spec.size() >= 4 && spec.buf[2] == '\\' && spec.buf[3] == '\\') {
+    std::memmove(spec.buf + 2, spec.buf + 3, spec.size() - 2);
+  }
+  if (split.has_wildcard && found) mode = 1;
+
+  PathText result;
+  if (!result.assign(spec.c_str())) return false;
+  PathText new_list_dir = result;
+  if (ShellState.refresh_list_dir == 1) {
+    const char* last = std::strrchr(result.c_str(), '\\');
+    if (last) new_list_dir.cut(static_cast<size_t>(last - result.c_str()));
+  }
+
+  SourceSpec = result;
+  ShellState.initial_mode = mode;
+  if (ShellState.refresh_list_dir == 1) {
+    ListDir = new_list_dir;
+    ShellState.refresh_list_dir = 0;
+  }
+  return true;
+}
+
+void take_entry_name(const char* line) {
+  size_t n = 0;
+  while (n < SelectedName.capacity() && line[n] != '\0' && line[n] != ' ') ++n;
+  std::memcpy(SelectedName.buf, line, n);
+  SelectedName.buf[n] = '\0';
+}
+
+bool join_path(PathText* out, const char* dir, const char* name) {
+  size_t n = std::strlen(dir);
+  bool has_slash = n > 0 && dir[n - 1] == '\\';
+  return out->format(has_slash ? "%s%s" : "%s\\%s", dir, name);
+}
+
+const char* path_file_name(const char* path) {
+  const char* last = std::strrchr(path, '\\');
+  return last ? last + 1 : path;
+}
+
+void cut_at_last_backslash(PathText* path) {
+  const char* last = std::strrchr(path->c_str(), '\\');
+  if (last) path->cut(static_cast<size_t>(last - path->c_str()));
+}

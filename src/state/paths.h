@@ -1,0 +1,23 @@
+// Path analysis shared by every typed path, and the small path helpers.
+#pragma once
+
+#include "state/globals.h"
+
+// Analyses an upper-case path relative to ListDir into SourceSpec and
+// ShellState.initial_mode; with ShellState.refresh_list_dir it also sets
+// ListDir. False when the result would not fit its buffer: then SourceSpec
+// and ListDir are unchanged and initial_mode is 0.
+bool resolve_source_spec(const char* path);
+
+// Copies the line up to its first blank (at most 12 characters) into
+// SelectedName.
+void take_entry_name(const char* line);
+
+// Joins a directory and a name with one backslash, none added when the
+// directory already ends with one. False when it does not fit.
+bool join_path(PathText* out, const char* dir, const char* name);
+
+// The part after the last backslash.
+const char* path_file_name(const char* path);
+// Cuts the text at its last backslash (the backslash goes too).
+void cut_at_last_backslash(PathText* path);

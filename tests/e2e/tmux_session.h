@@ -1,0 +1,38 @@
+// Runs a program in a detached tmux session at 80 x 25, types into it and
+// reads the pane back, for the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TmuxSession {
+ public:
+  // Starts the command (run by sh -c in the working directory, with the
+  // environment entries added). Each session has its own tmux server.
+  TmuxSession(const std::string& command, const std::string& cwd,
+              const std::vector<std::string>& env = {}, int width = 80, int height = 25);
+  ~TmuxSession();
+
+  // tmux key names ("Down", "Escape", "M-x", "Enter") or literal text.
+  void send_keys(const std::string& keys);
+  void send_text(const std::string& text);
+  // The pane's text, one line a row (trailing blanks kept to the width).
+  std::vector<std::string> capture();
+  // The pane with SGR escapes (capture-pane -e).
+  std::string capture_escaped();
+  // Waits until the pane shows the text; false after timeout_ms.
+  bool wait_for(const std::string& text, int timeout_ms = 5000);
+  // Waits until the program has ended; its exit status, or -1 on time-out.
+  int wait_exit(int timeout_ms = 5000);
+  void resize(int width, int height);
+  // The process id of the program named so (a descendant of the pane's
+  // shell), or 0.
+  int program_pid(const std::string& name);
+  // The pane's text as one string.
+  std::string screen_text();
+
+ private:
+  std::string tmux(const std::string& args);
+  std::string socket_;
+  std::string status_file_;
+};

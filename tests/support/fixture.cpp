@@ -1,0 +1,117 @@
+#include "support/fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dos/dos.h"
+#include "screen/console.h"
+#include "screen/keyboard.h"
+#include "screen/sound.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "state/globals.h"
+
+namespace fs = std::filesystem;
+
+void MivoTest::SetUp() {
+  char tmpl[] = "/tmp/mivo-test-XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  ASSERT_NE(made, nullptr);
+  root = made;
+  fs::create_directories(root + "/c");
+  fs::create_directories(root + "/d");
+  map_drives(false, "");
+  video_reset();
+  wn_reset();
+  console_reset();
+  keyboard_script_begin();
+  out.clear();
+  console_capture(&out);
+  sound_quiet(true);
+  dos_set_clock(nullptr);
+  reset_globals();
+}
+
+void MivoTest::TearDown() {
+  keyboard_script_end();
+  console_capture(nullptr);
+  dos_set_clock(nullptr);
+  std::error_code ec;
+  // Read-only files and folders must not keep the folder alive.
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(root, ec);
+}
+
+void MivoTest::map_drives(bool with_d, const std::string& cwd_rel) {
+  std::string map = "C=" + root + "/c";
+  if (with_d) map += ";D=" + root + "/d";
+  std::string cwd = root + "/c" + (cwd_rel.empty() ? "" : "/" + cwd_rel);
+  std::string error;
+  ASSERT_TRUE(dos_set_drives(map.c_str(), cwd.c_str(), &error)) << error;
+}
+
+std::string MivoTest::host_c(const std::string& rel) const { return root + "/c/" + rel; }
+std::string MivoTest::host_d(const std::string& rel) const { return root + "/d/" + rel; }
+
+void MivoTest::write_file(const std::string& host_path, const std::string& content, int64_t mtime) {
+  fs::create_directories(fs::path(host_path).parent_path());
+  std::ofstream f(host_path, std::ios::binary | std::ios::trunc);
+  f << content;
+  f.close();
+  if (mtime != 0) {
+    struct utimbuf t = {static_cast<time_t>(mtime), static_cast<time_t>(mtime)};
+    utime(host_path.c_str(), &t);
+  }
+}
+
+std::string MivoTest::read_file(const std::string& host_path) const {
+  std::ifstream f(host_path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool MivoTest::exists(const std::string& host_path) const {
+  struct stat st;
+  return lstat(host_path.c_str(), &st) == 0;
+}
+
+void MivoTest::make_dir(const std::string& host_path) { fs::create_directories(host_path); }
+
+void MivoTest::keys(const char* t) { keyboard_push_text(t); }
+void MivoTest::key(int byte) { keyboard_push(byte); }
+void MivoTest::ext(int scan) { keyboard_push_ext(scan); }
+
+std::string MivoTest::row(int r) const { return video_row_text(r); }
+std::string MivoTest::text(int r, int c, int n) const { return video_text(r, c, n); }
+uint8_t MivoTest::attr(int r, int c) const { return video_attr(r, c); }
+
+int MivoTest::exit_status(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return -1;
+}
+
+int64_t local_time(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return static_cast<int64_t>(mktime(&t));
+}

@@ -1,0 +1,49 @@
+// The one fixture for the program's state: a temporary folder mapped as
+// drive C: (and D: on request), a scripted keyboard, captured standard
+// output, fresh video memory and fresh globals.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class MivoTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Maps C: to the temporary folder's c/ and, when asked, D: to its d/;
+  // cwd_rel is the host working directory inside c/ ("" for the root).
+  void map_drives(bool with_d = false, const std::string& cwd_rel = "");
+
+  // Host paths inside drive C: or D:.
+  std::string host_c(const std::string& rel) const;
+  std::string host_d(const std::string& rel) const;
+
+  // Files on the host, given a host path; mtime is a Unix time (local).
+  void write_file(const std::string& host_path, const std::string& content, int64_t mtime = 0);
+  std::string read_file(const std::string& host_path) const;
+  bool exists(const std::string& host_path) const;
+  void make_dir(const std::string& host_path);
+
+  // Keys: text as plain bytes; ext(scan) for an extended key.
+  void keys(const char* text);
+  void key(int byte);
+  void ext(int scan);
+
+  // Screen
+  std::string row(int r) const;              // 80 characters
+  std::string text(int r, int c, int n) const;
+  uint8_t attr(int r, int c) const;
+
+  // Runs f, which must end the program; returns the status.
+  int exit_status(const std::function<void()>& f);
+
+  std::string out;  // standard output of the program during the test
+  std::string root;  // the temporary folder
+};
+
+// Local Unix time of a calendar moment.
+int64_t local_time(int year, int month, int day, int hour, int minute, int second);
