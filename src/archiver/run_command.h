@@ -5,6 +5,9 @@
 
 #include "state/globals.h"
 
+// The longest line the command tail of the interpreter can carry.
+constexpr int kCommandLineMax = 123;
+
 // Hands the line to COMSPEC ("/c" and the line) and waits. -1 when COMSPEC
 // is not set or the line is longer than 123 characters; 0 otherwise.
 int16_t run_command(const char* line);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "state/fixed_text.h"
 #include "state/globals.h"
 
 void copy_move_files(int scan_code, TagTable& tags);
@@ -11,3 +12,16 @@ void copy_move_files(int scan_code, TagTable& tags);
 int16_t copy_file(const char* source, const char* destination);
 void delete_files(TagTable& tags);
 void change_directory();
+
+// The prompt window's messages: room for a full path and the text around it.
+using PromptText = FixedText<128>;
+
+// 'y' at once when no normal file matches the destination; otherwise asks
+// whether to overwrite it and returns the key (the scan code of an
+// extended key).
+char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message,
+                       const char* destination);
+// The message on row 1 and " Overwrite it? (Y/N) " on row 2, in 0x4E.
+void show_overwrite_question(WindowHandle w, const char* blank, const char* message);
+void show_destination_error(WindowHandle w, const char* blank);
+void show_copy_to_itself_error(WindowHandle w, const char* blank);

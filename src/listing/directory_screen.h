@@ -1,7 +1,18 @@
 // The file-list screen and the painting of one entry, shared by both lists.
 #pragma once
 
+#include "state/fixed_text.h"
 #include "state/globals.h"
+
+// 80 blanks for the bottom line, then cut to the bar's width.
+extern FixedText<81> BlankLine;
+
+struct KeyLegendEntry {
+  const char* text;
+  int column;
+  int attr;
+};
+extern const KeyLegendEntry KeyLegend[8];
 
 // Shown on the top rule; stored scrambled.
 const char* banner_text();
@@ -11,5 +22,17 @@ void draw_entry(TagTable& tags);
 void draw_bar(TagTable& tags);
 void erase_bar(TagTable& tags);
 void draw_tag_indicator();
+// BlankLine at the bar's width: ListView.line_width + 1 blanks.
+const char* bar_blanks();
 // The key legend of the bottom line (shared with the archive screen).
 void draw_key_legend();
+
+// Shared by both list screens: BlankLine filled with 80 blanks, MainWindow
+// closed and opened anew over the whole screen (the program ends with
+// status 1 when it cannot be opened), the rules on the top line and on row
+// 2 and the banner over the top rule.
+void draw_list_frame(int rule_attr, int banner_attr);
+// The page that the selection implies, from entry ListView.selected -
+// (ListView.bar_row - 5) on row 5, with draw_entry; selected and bar_row
+// are left as they were.
+void draw_visible_page(TagTable& tags);

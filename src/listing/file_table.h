@@ -28,3 +28,11 @@ int compare_entry_names(const void* a, const void* b);
 // One file line ("%-12s    %7s   %2u %s %2u   %2u:%02u", 43 characters),
 // with sizes and years that do not fit their fields brought within them.
 void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date, uint16_t time);
+
+// A number as decimal text of at most width characters (width 7 or more);
+// one that does not fit is given in KiB with K, or in MiB with M when the
+// KiB do not fit either, rounded up. out holds width + 1 bytes.
+void fit_number(char* out, int width, uint64_t value);
+// The two-digit year of a DOS date word: 80-99, and from 2000 on its last
+// two digits.
+unsigned display_year(uint16_t date);

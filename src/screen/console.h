@@ -21,6 +21,10 @@ void console_write(const char* text);
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_flush();
 
+// The terminal, when full-screen mode ends: a fresh line on the normal
+// screen, then the text that waited.
+void console_release_held();
+
 // Tests: all standard output goes to the sink instead (nullptr: stdout).
 void console_capture(std::string* sink);
 // Tests: the console attribute back to 7.

@@ -1,6 +1,8 @@
 // The error tone and the clock-measured pause.
 #pragma once
 
+#include "screen/video.h"
+
 // Shows what was drawn, rings the terminal bell and waits for the tone's
 // length (about 60 ms for length 2).
 void beep(int frequency, int length);
@@ -11,3 +13,6 @@ void pause_ms(int milliseconds);
 // Tests: no bell and no tone wait; counts the beeps.
 void sound_quiet(bool quiet);
 int sound_beep_count();
+// Tests: video memory as it was at the last beep (a mark drawn, the beep,
+// the mark erased).
+const VideoMemory& sound_last_beep_screen();

@@ -6,6 +6,11 @@
 // mode first when it is not on. Called by the waits (key, pause, bell).
 // Ends the program with "mivo needs a terminal" when there is none.
 void terminal_render();
+// As terminal_render, but only once full-screen mode has been entered (and
+// not ended): a bell or a pause before the first key needs no terminal.
+void terminal_update();
+// Rings the terminal bell, when standard output is a terminal.
+void terminal_bell();
 // Ends full-screen mode: the terminal's normal screen is back, with the
 // cursor on a fresh line. The next render enters it again and repaints.
 void terminal_suspend();

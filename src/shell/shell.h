@@ -10,3 +10,15 @@ void read_start_dir(PathText* buf);
 void command_step(TagTable& tags);
 void extended_key_step(int scan_code, TagTable& tags);
 [[noreturn]] void quit_shell();
+
+// Set by quit_shell: its farewell ends in the middle of a line.
+extern bool FarewellWritten;
+
+// The note quit_shell adds in seconds 51 to 55, unscrambled.
+const char* exit_note();
+
+// The DOS form of a command-line argument for the path analysis: an
+// argument that holds a '/' is a host path and goes through the drive map
+// (a wildcard last component is kept as typed); any other is copied as it
+// stands. False when it names no place on a drive or does not fit.
+bool dos_form_of_argument(const char* arg, PathText* out);

@@ -39,25 +39,30 @@ int counter = 0;
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& cwd,
-                         const std::vector<std::string>& env, int width, int height) {
+                         const std::vector<std::string>& env, int width, int height)
+    : width_(width), height_(height) {
   socket_ = "/tmp/mivo-tmux-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   status_file_ = socket_ + ".status";
+  config_file_ = socket_ + ".conf";
   std::remove(status_file_.c_str());
+  // No status line from the start, so the program sees the full size at
+  // once and not a resize a moment later.
+  std::ofstream(config_file_) << "set-option -g status off\n";
   std::string envs;
   for (const auto& e : env) envs += "export " + shell_quote(e) + "; ";
   // The exit status is kept in a file; the pane stays so its last screen
   // can be read after the program ended.
   std::string script = envs + "cd " + shell_quote(cwd) + " && " + command + "; echo $? > " +
                        shell_quote(status_file_) + "; sleep 600";
-  tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-       " " + shell_quote("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + shell_quote(script)));
-  tmux("set-option -g status off");
-  tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
+  tmux("-f " + shell_quote(config_file_) + " new-session -d -x " + std::to_string(width) + " -y " +
+       std::to_string(height) + " " +
+       shell_quote("TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + shell_quote(script)));
 }
 
 TmuxSession::~TmuxSession() {
   tmux("kill-server");
   std::remove(status_file_.c_str());
+  std::remove(config_file_.c_str());
 }
 
 std::string TmuxSession::tmux(const std::string& args) {
@@ -69,17 +74,31 @@ void TmuxSession::send_keys(const std::string& keys) { tmux("send-keys " + keys)
 void TmuxSession::send_text(const std::string& text) { tmux("send-keys -l " + shell_quote(text)); }
 
 std::vector<std::string> TmuxSession::capture() {
-  std::string s = tmux("capture-pane -p");
+  // -N keeps trailing blanks; padding counts characters, not UTF-8 bytes.
+  std::string s = tmux("capture-pane -p -N");
   std::vector<std::string> lines;
   std::istringstream in(s);
   std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  while (std::getline(in, line)) {
+    int chars = 0;
+    for (char c : line)
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+    if (chars < width_) line.append(static_cast<size_t>(width_ - chars), ' ');
+    lines.push_back(line);
+  }
+  while (static_cast<int>(lines.size()) < height_) lines.push_back(std::string(static_cast<size_t>(width_), ' '));
   return lines;
 }
 
 std::string TmuxSession::capture_escaped() { return tmux("capture-pane -p -e"); }
 
 std::string TmuxSession::screen_text() { return tmux("capture-pane -p"); }
+
+std::string TmuxSession::display(const std::string& format) {
+  std::string s = tmux("display-message -p " + shell_quote(format));
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
 
 bool TmuxSession::wait_for(const std::string& text, int timeout_ms) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -102,6 +121,8 @@ int TmuxSession::wait_exit(int timeout_ms) {
 }
 
 void TmuxSession::resize(int width, int height) {
+  width_ = width;
+  height_ = height;
   tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
 }
 

@@ -30,9 +30,14 @@ class TmuxSession {
   int program_pid(const std::string& name);
   // The pane's text as one string.
   std::string screen_text();
+  // A tmux format for the pane ("#{cursor_x}", "#{alternate_on}").
+  std::string display(const std::string& format);
 
  private:
   std::string tmux(const std::string& args);
   std::string socket_;
   std::string status_file_;
+  std::string config_file_;
+  int width_;
+  int height_;
 };

@@ -1,0 +1,85 @@
+#include "arc/arc.h"
+
+#include <cstring>
+
+namespace {
+
+uint32_t read_le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t read_le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+bool is_member_method(uint8_t method) { return method >= 1 && method <= 9; }
+
+}  // namespace
+
+int64_t arc_first_marker(ArcSource* src) {
+  const int64_t length = src->length();
+  uint8_t chunk[4096];
+  int64_t offset = 0;
+  while (offset < length) {
+    size_t got = src->read_at(offset, chunk, sizeof chunk);
+    if (got == 0) break;
+    const void* hit = std::memchr(chunk, kArcMarker, got);
+    if (hit != nullptr) return offset + (static_cast<const uint8_t*>(hit) - chunk);
+    offset += static_cast<int64_t>(got);
+  }
+  return length;
+}
+
+bool arc_decode_header(const uint8_t* bytes, size_t count, ArcHeader* out) {
+  if (count < 2) return false;
+  *out = ArcHeader{};
+  out->marker = bytes[0];
+  out->method = bytes[1];
+  out->header_size = out->method == 1 ? kArcOldHeaderSize : kArcHeaderSize;
+  if (!is_member_method(out->method)) return true;
+  if (count < out->header_size) return false;
+
+  // The name field holds 13 bytes; without a NUL, 12 of them are the name.
+  size_t n = 0;
+  while (n < 12 && bytes[2 + n] != 0) ++n;
+  std::memcpy(out->name, bytes + 2, n);
+  out->name[n] = '\0';
+
+  out->packed_size = read_le32(bytes + 15);
+  out->date = read_le16(bytes + 19);
+  out->time = read_le16(bytes + 21);
+  out->crc = read_le16(bytes + 23);
+  // Method 1 headers end before the unpacked length: the data is stored.
+  out->unpacked_size = out->method == 1 ? out->packed_size : read_le32(bytes + 25);
+  return true;
+}
+
+ArcWalkResult arc_walk(ArcSource* src, ArcVisit visit, void* context) {
+  const int64_t length = src->length();
+  int64_t position = arc_first_marker(src);
+  while (position < length) {
+    uint8_t bytes[kArcHeaderSize];
+    size_t got = src->read_at(position, bytes, sizeof bytes);
+    if (got == 0) return {ArcWalkEnd::kEndOfFile, position};
+    if (bytes[0] != kArcMarker) return {ArcWalkEnd::kInvalidMarker, position};
+    ArcHeader header;
+    if (!arc_decode_header(bytes, got, &header)) return {ArcWalkEnd::kCutHeader, position};
+    if (header.method == 0) return {ArcWalkEnd::kEndMarker, position};
+    if (header.method > 9) return {ArcWalkEnd::kMethodAbove9, position};
+    if (visit != nullptr && !visit(context, header, position)) {
+      return {ArcWalkEnd::kStopped, position};
+    }
+    if (header.name[0] == '\0') return {ArcWalkEnd::kEmptyName, position};
+    position += static_cast<int64_t>(header.header_size) + header.packed_size;
+  }
+  return {ArcWalkEnd::kEndOfFile, position};
+}
+
+size_t ArcMemorySource::read_at(int64_t offset, uint8_t* buf, size_t count) {
+  if (offset < 0 || static_cast<uint64_t>(offset) >= size) return 0;
+  size_t left = size - static_cast<size_t>(offset);
+  size_t n = count < left ? count : left;
+  std::memcpy(buf, data + offset, n);
+  return n;
+}

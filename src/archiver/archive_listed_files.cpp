@@ -1,0 +1,95 @@
+#include <cstring>
+
+#include "archiver/archive_ops.h"
+#include "archiver/archive_steps.h"
+#include "archiver/line_input.h"
+#include "archiver/run_command.h"
+#include "listing/directory_screen.h"
+#include "listing/file_table.h"
+#include "screen/direct.h"
+#include "state/paths.h"
+
+namespace {
+
+// A and M put a file "to an Archive"; F and U freshen "an Archive with" it.
+FixedText<64> listed_files_title(char letter, const char* name) {
+  const char* verb = letter == 'A' ? "Add" : letter == 'F' ? "Freshen" : letter == 'M' ? "Move" : "Update";
+  bool to_archive = letter == 'A' || letter == 'M';
+  FixedText<64> title;
+  if (to_archive && ShellState.tagged_count == 0)
+    title.format(" %s %s %s ", verb, name, "to an Archive");
+  else if (to_archive)
+    title.format(" %s %s ", verb, "the TAGGED files to an Archive");
+  else
+    title.format(" %s %s %s ", verb, "an Archive with",
+                 ShellState.tagged_count == 0 ? name : "the TAGGED files");
+  return title;
+}
+
+void ask_destination_archive(const char* title) {
+  WindowHandle w = open_prompt_window(2, 10, 58, 11, 11, 9);
+  int t = (58 - static_cast<int>(std::strlen(title))) / 2;
+  int k = t / 2;
+  wn_putsa(w, 0, t, title, 78);
+  wn_puts(w, 2, k + 1, "Enter the [d:\\path\\]filename.ARC");
+  wn_puts(w, 3, k + 1, "of the Destination Archive.");
+  wn_puts(w, 9, k + 1, "Press ESC to cancel this process");
+  draw_input_box(w, 5, k);
+  wn_color(w, 14, 9);
+  line_input(w, 39, 6, k + 2);
+  wn_close(w);
+}
+
+}  // namespace
+
+void archive_listed_files(TagTable& tags, char letter) {
+  FixedText<13> name = highlighted_name();
+  FixedText<16> prefix;
+  prefix.format("PKARC -oct %c", letter);
+
+  ask_destination_archive(listed_files_title(letter, name.c_str()).c_str());
+  if (InputLine[0] == '\0') return;
+
+  if (!NameBuffer.assign(InputLine)) {
+    refuse_path();
+    return;
+  }
+  upper_case_dos(NameBuffer.buf);
+  PathText kept_spec = SourceSpec;
+  PathText kept_dir = ListDir;
+  if (!resolve_source_spec(NameBuffer.c_str())) {
+    refuse_path();
+    return;
+  }
+  PathText archive = SourceSpec;
+  ListDir = kept_dir;
+
+  PathText source_dir = ListDir;
+  cut_to_drive_if_wild(&source_dir);
+  PathText file_path;
+  if (ShellState.tagged_count == 0 && !join_path(&file_path, source_dir.c_str(), name.c_str())) {
+    SourceSpec = kept_spec;
+    refuse_path();
+    return;
+  }
+  ListDir = source_dir;
+
+  reset_text_mode();
+  CommandText command;
+  if (ShellState.tagged_count == 0) {
+    command.format("%s %s %s", prefix.c_str(), archive.c_str(), file_path.c_str());
+    run_command(command.c_str());
+  } else {
+    command.format("%s %s", prefix.c_str(), archive.c_str());
+    run_tagged_batches(1, tags, command.c_str(), ListDir.c_str());
+  }
+
+  clear_tags(tags);
+  screen_clear(3);
+  SourceSpec = kept_spec;
+  ListView.selected = 0;
+  ListView.bar_row = 5;
+  ListView.top = 0;
+  scan_directory();
+  draw_directory_screen(tags);
+}

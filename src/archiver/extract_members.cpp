@@ -1,0 +1,142 @@
+#include <cstring>
+
+#include "archiver/archive_ops.h"
+#include "archiver/archive_steps.h"
+#include "archiver/line_input.h"
+#include "archiver/run_command.h"
+#include "dos/dos.h"
+#include "listing/archive_screen.h"
+#include "state/paths.h"
+
+namespace {
+
+constexpr int kExtractAll = 1;
+constexpr int kExtractSelected = 11;
+
+// Where the answer sends the members.
+struct Destination {
+  bool copy;         // into another archive
+  PathText target;   // that archive
+  PathText dir;      // the destination directory
+};
+
+void ask_destination(const char* title) {
+  WindowHandle w = open_prompt_window(2, 6, 65, 12, 3, 9);
+  wn_putsa(w, 0, (65 - static_cast<int>(std::strlen(title))) / 2, title, 78);
+  wn_putsa(w, 2, 4, "DESTINATION OPTIONS:", 11);
+  wn_puts(w, 3, 4, "Press <cr> to accept the default shown below, or");
+  wn_puts(w, 4, 4, "Provide a new destination [d:]\\path, or");
+  wn_puts(w, 5, 4, "Copy into another archive. (ENTER [d:][\\path\\]FILENAME.ARC)");
+  wn_putsa(w, 11, 16, "Press ESC to cancel this process", 11);
+  draw_input_box(w, 7, 11);
+  wn_puts(w, 8, 13, ListDir.c_str());
+  InputEscaped = 'n';
+  line_input(w, 38, 8, 13);
+  wn_close(w);
+}
+
+// False when the answer does not make a path that fits.
+bool resolve_destination(Destination* d) {
+  d->copy = std::strcmp(split_dos_path(InputLine).ext, ".ARC") == 0;
+  PathText kept_spec = SourceSpec;
+  PathText kept_dir = ListDir;
+  if (!resolve_source_spec(InputLine)) return false;
+  d->target = SourceSpec;
+  d->dir = SourceSpec;
+  cut_at_last_backslash(&d->dir);
+  SourceSpec = kept_spec;
+  if (std::strchr(d->dir.c_str(), '\\') == nullptr || d->dir.size() == 3) d->dir.cut(2);
+  ListDir = kept_dir;
+  return true;
+}
+
+void extract_all(TagTable& tags, const Destination& d) {
+  const char* archive = SourceSpec.c_str();
+  reset_text_mode();
+  CommandText command;
+  if (!d.copy) {
+    command.format("%s -E %s %s", "PKXARC", archive, d.dir.c_str());
+    run_command(command.c_str());
+  } else {
+    PathText temp = d.dir;
+    make_temp_dir(&temp);
+    command.format("%s -R %s %s", "PKXARC", archive, temp.c_str());
+    run_command(command.c_str());
+    for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 1;
+    command.format("%s -oct M %s", "PKARC", d.target.c_str());
+    run_tagged_batches(1, tags, command.c_str(), temp.c_str());
+    remove_temp_dir(temp.c_str());
+  }
+  clear_tags(tags);
+  draw_archive_screen(tags);
+}
+
+void extract_selected(TagTable& tags, const Destination& d, const char* member) {
+  const char* archive = SourceSpec.c_str();
+  bool tagged = ShellState.tagged_count != 0;
+  WindowHandle saved = begin_saving_run();
+  CommandText command;
+  if (!d.copy) {
+    if (!tagged) {
+      command.format("%s -X %s %s %s", "PKXARC", archive, d.dir.c_str(), member);
+      run_command(command.c_str());
+    } else {
+      command.format("%s -X %s %s", "PKXARC", archive, d.dir.c_str());
+      run_tagged_batches(0, tags, command.c_str(), " ");
+    }
+  } else {
+    PathText temp = d.dir;
+    make_temp_dir(&temp);
+    if (!tagged) {
+      command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), member);
+      run_command(command.c_str());
+      CommandText extracted;
+      extracted.format("%s\\%s", temp.c_str(), member);
+      command.format("%s -oct M %s %s", "PKARC", d.target.c_str(), extracted.c_str());
+      run_command(command.c_str());
+    } else {
+      command.format("%s -R %s %s", "PKXARC", archive, temp.c_str());
+      run_tagged_batches(0, tags, command.c_str(), " ");
+      command.format("%s -oct M %s", "PKARC", d.target.c_str());
+      run_tagged_batches(1, tags, command.c_str(), temp.c_str());
+    }
+    remove_temp_dir(temp.c_str());
+  }
+  end_saving_run(saved);
+}
+
+}  // namespace
+
+void extract_members(TagTable& tags, const char* title) {
+  ask_destination(title);
+  if (InputLine[0] == '\0') std::memcpy(InputLine, ListDir.c_str(), ListDir.size() + 1);
+  if (InputEscaped != 'n') return;
+
+  Destination d;
+  if (!resolve_destination(&d)) {
+    refuse_path();
+    return;
+  }
+  FixedText<13> member = highlighted_name();
+  if (ShellState.operation == kExtractAll)
+    extract_all(tags, d);
+  else if (ShellState.operation == kExtractSelected)
+    extract_selected(tags, d, member.c_str());
+}
+
+void extract_all_command(TagTable& tags) {
+  FixedText<80> title;
+  title.format(" EXTRACT ALL FILES FROM ARCHIVE %s ", path_file_name(SourceSpec.c_str()));
+  extract_members(tags, title.c_str());
+}
+
+void extract_selected_command(TagTable& tags) {
+  FixedText<13> member = highlighted_name();
+  const char* archive_name = path_file_name(SourceSpec.c_str());
+  FixedText<80> title;
+  if (ShellState.tagged_count > 0)
+    title.format(" EXTRACT THE TAGGED FILES FROM ARCHIVE %s ", archive_name);
+  else
+    title.format(" EXTRACT FILE %s FROM ARCHIVE %s ", member.c_str(), archive_name);
+  extract_members(tags, title.c_str());
+}

@@ -1,0 +1,224 @@
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archiver/archive_ops.h"
+#include "archiver/archiver_test_fixture.h"
+#include "archiver/line_input.h"
+#include "screen/keyboard.h"
+
+namespace {
+
+class ExtractMembersTest : public ArchiverTest {
+ protected:
+  void SetUp() override {
+    ArchiverTest::SetUp();
+    write_arc(host_c("work/data.arc"), {"README.TXT", "A.TXT", "B.TXT", "C.TXT"});
+    make_dir(host_d("arcs"));
+    show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+  }
+  void extract_all(const char* answer) {
+    keys(answer);
+    ShellState.operation = 1;
+    extract_all_command(MemberTags);
+    ShellState.operation = 0;
+  }
+  void extract_selected(const char* answer) {
+    keys(answer);
+    ShellState.operation = 11;
+    extract_selected_command(MemberTags);
+  }
+};
+
+TEST_F(ExtractMembersTest, AllOnTheDefault) {
+  ListView.selected = 2;
+  ListView.bar_row = 7;
+  tag(MemberTags, {1, 3});
+  extract_all("\r");
+  EXPECT_EQ(commands(), std::vector<std::string>{"PKXARC -E C:\\WORK\\DATA.ARC C:\\WORK"});
+  EXPECT_EQ(out, "\x1b[=3h");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(MemberTags.flags[i], 0);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+  EXPECT_EQ(ListView.selected, 0);
+  EXPECT_EQ(ListView.bar_row, 5);
+  EXPECT_EQ(text(6, 8, 10), "README.TXT");
+  EXPECT_EQ(attr(6, 8), 0x4B);
+  EXPECT_EQ(attr(7, 8), 0x03);
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\WORK\\DATA.ARC");
+  EXPECT_STREQ(ListDir.c_str(), "C:\\WORK");
+}
+
+TEST_F(ExtractMembersTest, HighlightedMemberToTheDestinationsOfTheAnswer) {
+  // The destinations table, for the list directory C:\WORK.
+  struct DestinationCase {
+    const char* answer;
+    std::vector<std::string> lines;
+  };
+  const std::vector<DestinationCase> cases = {
+      {"\r", {"PKXARC -X C:\\WORK\\DATA.ARC C:\\WORK README.TXT"}},
+      {"d:\\out\r", {"PKXARC -X C:\\WORK\\DATA.ARC D:\\OUT README.TXT"}},
+      {"d:\\out\\\r", {"PKXARC -X C:\\WORK\\DATA.ARC D:\\OUT README.TXT"}},
+      {"d:\r", {"PKXARC -X C:\\WORK\\DATA.ARC D: README.TXT"}},
+      {"d:\\\r", {"PKXARC -X C:\\WORK\\DATA.ARC D: README.TXT"}},
+      {"out\r", {"PKXARC -X C:\\WORK\\DATA.ARC C:\\WORK\\OUT README.TXT"}},
+      {"x.arc\r",
+       {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT", "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@\\README.TXT"}},
+      {"d:\\arcs\\y.arc\r",
+       {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@ README.TXT", "PKARC -oct M D:\\ARCS\\Y.ARC D:\\ARCS\\@\\README.TXT"}},
+  };
+  for (const DestinationCase& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::remove(log_path.c_str());
+    std::string before = screen_dump();
+    extract_selected(c.answer);
+    EXPECT_EQ(commands(), c.lines);
+    EXPECT_EQ(screen_dump(), before);  // a saving run puts the screen back
+    EXPECT_STREQ(SourceSpec.c_str(), "C:\\WORK\\DATA.ARC");
+    EXPECT_STREQ(ListDir.c_str(), "C:\\WORK");
+  }
+  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_FALSE(exists(host_d("arcs/@")));
+}
+
+TEST_F(ExtractMembersTest, CopyIntoAnotherArchiveGoesThroughAtFolder) {
+  setenv("WATCH", host_c("work/@").c_str(), 1);
+  extract_selected("new.arc\r");
+  const std::vector<std::string> lines = {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT",
+                                          "PKARC -oct M C:\\WORK\\NEW.ARC C:\\WORK\\@\\README.TXT"};
+  EXPECT_EQ(commands(), lines);
+  EXPECT_EQ(watched(), lines);  // "@" was there while both ran
+  EXPECT_FALSE(exists(host_c("work/@")));
+}
+
+TEST_F(ExtractMembersTest, TaggedMembersStayTagged) {
+  ListView.selected = 1;
+  tag(MemberTags, {0, 2, 3});
+  extract_selected("d:\\out\r");
+  EXPECT_EQ(commands(), std::vector<std::string>{"PKXARC -X C:\\WORK\\DATA.ARC D:\\OUT README.TXT B.TXT C.TXT"});
+  EXPECT_EQ(ShellState.tagged_count, 3);
+  EXPECT_EQ(MemberTags.flags[0] + MemberTags.flags[2] + MemberTags.flags[3], 3);
+  EXPECT_EQ(ListView.selected, 1);
+
+  std::remove(log_path.c_str());
+  extract_selected("x.arc\r");
+  EXPECT_EQ(commands(), (std::vector<std::string>{
+                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT B.TXT C.TXT",
+                            "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@\\README.TXT C:\\WORK\\@\\B.TXT C:\\WORK\\@\\C.TXT"}));
+  EXPECT_EQ(ShellState.tagged_count, 3);
+}
+
+TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("MEMBER" + std::to_string(10 + i) + ".TXT");
+  write_arc(host_c("work/data.arc"), names);
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+  tag(MemberTags, {4});
+  setenv("WATCH", host_d("arcs/@").c_str(), 1);
+  extract_all("d:\\arcs\\y.arc\r");
+
+  std::vector<std::string> lines = commands();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@");
+  const std::string prefix = "PKARC -oct M D:\\ARCS\\Y.ARC";
+  std::string moved, expected;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 123u);
+    ASSERT_EQ(lines[i].substr(0, prefix.size()), prefix);
+    moved += lines[i].substr(prefix.size());
+  }
+  for (const std::string& n : names) expected += " D:\\ARCS\\@\\" + n;
+  EXPECT_EQ(moved, expected);
+  EXPECT_EQ(watched(), lines);
+  EXPECT_FALSE(exists(host_d("arcs/@")));
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(MemberTags.flags[i], 0);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+}
+
+TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {
+  tag(MemberTags, {1});
+  std::string before = screen_dump();
+  for (const char* answer : {"d:\\out\x1b", "\x1b"}) {
+    SCOPED_TRACE(answer);
+    extract_selected(answer);
+    ShellState.operation = 1;
+    keys(answer);
+    extract_all_command(MemberTags);
+    EXPECT_TRUE(commands().empty());
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(screen_dump(), before);
+    EXPECT_STREQ(InputLine, "C:\\WORK");
+    EXPECT_EQ(ShellState.tagged_count, 1);
+    EXPECT_EQ(MemberTags.flags[1], 1);
+  }
+}
+
+TEST_F(ExtractMembersTest, OtherOperationRunsNothing) {
+  keys("d:\\out\r");
+  ShellState.operation = 3;
+  extract_members(MemberTags, " TITLE ");
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ExtractMembersTest, AtFolderLeftOverEndsTheProgram) {
+  make_dir(host_c("work/@"));
+  keys("new.arc\r");
+  ShellState.operation = 11;
+  EXPECT_EQ(exit_status([] { extract_selected_command(MemberTags); }), 0);
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(out, "\x1b[=3h\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
+}
+
+TEST_F(ExtractMembersTest, TitlesOfEAndX) {
+  struct TitleCase {
+    int operation;
+    bool tagged;
+    std::string title;
+  };
+  const std::vector<TitleCase> cases = {
+      {1, false, " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC "},
+      {11, false, " EXTRACT FILE A.TXT FROM ARCHIVE DATA.ARC "},
+      {11, true, " EXTRACT THE TAGGED FILES FROM ARCHIVE DATA.ARC "},
+  };
+  for (const TitleCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    wn_reset();
+    show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
+    if (c.tagged) tag(MemberTags, {2});
+    ShellState.operation = static_cast<int16_t>(c.operation);
+    if (c.operation == 1)
+      EXPECT_THROW(extract_all_command(MemberTags), KeyScriptEnded);
+    else
+      EXPECT_THROW(extract_selected_command(MemberTags), KeyScriptEnded);
+    expect_cells(3, 7 + (65 - static_cast<int>(c.title.size())) / 2, c.title, rep('T', c.title.size()));
+  }
+}
+
+TEST_F(ExtractMembersTest, DialogueToTheCell) {
+  ShellState.operation = 1;
+  EXPECT_THROW(extract_all_command(MemberTags), KeyScriptEnded);
+  // Window rows 0-11 are screen rows 3-14, columns 0-64 screen 7-71.
+  const std::string title = " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC ";  // 41: column 12
+  auto line = [](size_t at, const std::string& s) { return rep(' ', at) + s + rep(' ', 65 - at - s.size()); };
+  auto codes = [](size_t at, size_t n, char code) { return rep('c', at) + rep(code, n) + rep('c', 65 - at - n); };
+  expect_cells(3, 7, line(12, title), codes(12, title.size(), 'T'));
+  expect_cells(4, 7, rep(' ', 65), rep('c', 65));
+  expect_cells(5, 7, line(4, "DESTINATION OPTIONS:"), codes(4, 20, 'C'));
+  expect_cells(6, 7, line(4, "Press <cr> to accept the default shown below, or"), rep('c', 65));
+  expect_cells(7, 7, line(4, "Provide a new destination [d:]\\path, or"), rep('c', 65));
+  expect_cells(8, 7, line(4, "Copy into another archive. (ENTER [d:][\\path\\]FILENAME.ARC)"), rep('c', 65));
+  expect_cells(9, 7, rep(' ', 65), rep('c', 65));
+  expect_cells(10, 7, line(11, box_top()), codes(11, 43, 'r'));
+  // The field begins on the blank after the mark.
+  expect_cells(11, 7, line(11, box_middle(">C:\\WORK")),
+               rep('c', 11) + "r" + rep('Y', 8) + rep('r', 34) + rep('c', 11));
+  expect_cells(12, 7, line(11, box_bottom()), codes(11, 43, 'r'));
+  expect_cells(13, 7, rep(' ', 65), rep('c', 65));
+  expect_cells(14, 7, line(16, "Press ESC to cancel this process"), codes(16, 32, 'C'));
+  EXPECT_EQ(attr(2, 6), 0x09);
+  EXPECT_EQ(attr(15, 72), 0x09);
+  EXPECT_EQ(Video.cursor_row, 11);
+  EXPECT_EQ(Video.cursor_col, 20);
+}
+
+}  // namespace

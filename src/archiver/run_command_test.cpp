@@ -1,0 +1,210 @@
+#include "archiver/run_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "archiver/archiver_test_fixture.h"
+#include "dos/dos.h"
+
+namespace {
+
+using RunCommandTest = ArchiverTest;
+
+TEST_F(RunCommandTest, HandsTheLineAsOneArgumentAfterSlashC) {
+  const char* line = "PKARC -D C:\\A.ARC $(touch X) ; rm -rf * | > Y";
+  EXPECT_EQ(run_command(line), 0);
+  EXPECT_EQ(commands(), std::vector<std::string>{line});
+  EXPECT_EQ(argv_log(), std::vector<std::string>{"2 /c"});
+  EXPECT_FALSE(exists(root + "/X"));
+  EXPECT_FALSE(exists(root + "/Y"));
+}
+
+TEST_F(RunCommandTest, LengthLimitIs123) {
+  std::string fits(123, 'A');
+  std::string too_long(124, 'B');
+  EXPECT_EQ(run_command(fits.c_str()), 0);
+  EXPECT_EQ(run_command(too_long.c_str()), -1);
+  EXPECT_EQ(commands(), std::vector<std::string>{fits});
+}
+
+TEST_F(RunCommandTest, NoComspecRunsNothing) {
+  unsetenv("COMSPEC");
+  EXPECT_EQ(run_command("LIST C:\\A.TXT"), -1);
+  setenv("COMSPEC", "", 1);
+  EXPECT_EQ(run_command("LIST C:\\A.TXT"), -1);
+  EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(RunCommandTest, ResultIsZeroWhateverTheProgramDid) {
+  setenv("COMSPEC", "/bin/false", 1);
+  EXPECT_EQ(run_command("PKARC"), 0);
+  setenv("COMSPEC", (root + "/no-such-interpreter").c_str(), 1);
+  EXPECT_EQ(run_command("PKARC"), 0);
+}
+
+TEST_F(RunCommandTest, ResetTextModeWritesTheModeSequence) {
+  reset_text_mode();
+  EXPECT_EQ(out, "\x1b[=3h");
+}
+
+// ---------------------------------------------------------------- batches
+
+std::string name_of(int i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "MEMBER%02d.TXT", i);
+  return buf;
+}
+
+TEST_F(RunCommandTest, BatchesRunNothingWithoutTags) {
+  set_file_entries({"A.C", "B.C"});
+  run_tagged_batches(0, FileTags, "PKARC -D C:\\A.ARC", " ");
+  run_tagged_batches(1, FileTags, "PKARC -oct A C:\\A.ARC", "C:\\WORK");
+  EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(RunCommandTest, FortyTwelveCharacterNamesMakeSixBatchesOfSixAndOneOfFour) {
+  ShellState.archive_active = 1;
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back(name_of(i));
+  set_member_entries(names);
+  for (int i = 0; i < 40; ++i) MemberTags.flags[i] = 1;
+  const std::string prefix = "PKXARC -X C:\\ARCS\\DATA.ARC D:\\";  // 30 characters
+  ASSERT_EQ(prefix.size(), 30u);
+
+  run_tagged_batches(0, MemberTags, prefix.c_str(), " ");
+
+  std::vector<std::string> lines = commands();
+  ASSERT_EQ(lines.size(), 7u);
+  std::string all;
+  for (size_t b = 0; b < lines.size(); ++b) {
+    SCOPED_TRACE(b);
+    EXPECT_EQ(lines[b].size(), b < 6 ? 108u : 82u);
+    ASSERT_EQ(lines[b].substr(0, 30), prefix);
+    all += lines[b].substr(30);
+  }
+  std::string expected;
+  for (const std::string& n : names) expected += " " + n;
+  EXPECT_EQ(all, expected);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(MemberTags.flags[i], 1);
+}
+
+TEST_F(RunCommandTest, OnlyTaggedEntriesOfTheActiveListInListOrder) {
+  set_file_entries({"A.C", "B.C", "C.C", "D.C"});
+  set_member_entries({"W.TXT", "X.TXT", "Y.TXT", "Z.TXT"});
+  FileTags.flags[3] = 1;
+  FileTags.flags[1] = 1;
+  FileTags.flags[2] = 2;  // only a flag of 1 counts
+  ShellState.archive_active = 0;
+  run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:\\");
+  run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:");
+  ShellState.archive_active = 1;
+  run_tagged_batches(0, FileTags, "PKARC -D C:\\N.ARC", " ");
+  EXPECT_EQ(commands(), (std::vector<std::string>{"PKARC -oct A C:\\N.ARC C:\\B.C C:\\D.C",
+                                                  "PKARC -oct A C:\\N.ARC C:\\B.C C:\\D.C",
+                                                  "PKARC -D C:\\N.ARC X.TXT Z.TXT"}));
+}
+
+// A directory of n characters: C:\ and components of up to 8.
+std::string directory_of(size_t n) {
+  std::string dir = "C:";
+  while (dir.size() < n) {
+    dir += "\\";
+    dir += std::string(std::min<size_t>(8, n - dir.size()), 'D');
+  }
+  return dir;
+}
+
+TEST_F(RunCommandTest, FormOneNeverPassesTheCommandLimit) {
+  // prefix 26; entries of 1 + dir + 1 + 12. With dir 46 an entry has 60:
+  // 26 + 60 is below the threshold, so without counting the next entry two
+  // would make 146.
+  const std::string prefix = "PKARC -oct M D:\\ARCS\\Y.ARC";
+  ASSERT_EQ(prefix.size(), 26u);
+  struct DirCase {
+    size_t dir_length;
+    size_t lines;
+  };
+  for (DirCase c : {DirCase{2, 2}, DirCase{20, 5}, DirCase{46, 9}, DirCase{64, 9}}) {
+    SCOPED_TRACE(c.dir_length);
+    std::remove(log_path.c_str());
+    const std::string dir = directory_of(c.dir_length);
+    ASSERT_EQ(dir.size(), c.dir_length);
+    std::vector<std::string> names;
+    for (int i = 0; i < 9; ++i) names.push_back(name_of(i));
+    set_file_entries(names);
+    for (int i = 0; i < 9; ++i) FileTags.flags[i] = 1;
+
+    run_tagged_batches(1, FileTags, prefix.c_str(), dir.c_str());
+
+    std::vector<std::string> lines = commands();
+    EXPECT_EQ(lines.size(), c.lines);
+    std::string all, expected;
+    for (const std::string& l : lines) {
+      EXPECT_LE(l.size(), 123u) << l;
+      ASSERT_EQ(l.substr(0, prefix.size()), prefix);
+      all += l.substr(prefix.size());
+    }
+    for (const std::string& n : names) expected += " " + dir + "\\" + n;
+    EXPECT_EQ(all, expected);
+  }
+}
+
+TEST_F(RunCommandTest, PrefixWithoutRoomForANameRunsNothing) {
+  set_file_entries({"A.C", "B.C"});
+  FileTags.flags[0] = FileTags.flags[1] = 1;
+  std::string prefix = "PKARC -D C:\\" + std::string(88, 'P');
+  ASSERT_EQ(prefix.size(), 100u);
+  run_tagged_batches(0, FileTags, prefix.c_str(), " ");
+  EXPECT_TRUE(commands().empty());
+  prefix.pop_back();  // 99 leaves room for one name a batch
+  run_tagged_batches(0, FileTags, prefix.c_str(), " ");
+  EXPECT_EQ(commands(), (std::vector<std::string>{prefix + " A.C", prefix + " B.C"}));
+}
+
+TEST_F(RunCommandTest, BatchesWithoutComspecRunNothing) {
+  unsetenv("COMSPEC");
+  set_file_entries({"A.C"});
+  FileTags.flags[0] = 1;
+  run_tagged_batches(0, FileTags, "PKARC -D C:\\A.ARC", " ");
+  EXPECT_TRUE(commands().empty());
+}
+
+// ---------------------------------------------------------------- "@"
+
+TEST_F(RunCommandTest, TempDirIsMadeBelowTheDirectoryAndRemoved) {
+  make_dir(host_c("work"));
+  PathText dir;
+  dir.assign("C:\\WORK");
+  make_temp_dir(&dir);
+  EXPECT_STREQ(dir.c_str(), "C:\\WORK\\@");
+  EXPECT_TRUE(exists(host_c("work/@")));
+  remove_temp_dir(dir.c_str());
+  EXPECT_FALSE(exists(host_c("work/@")));
+  dir.assign("C:");
+  make_temp_dir(&dir);
+  EXPECT_STREQ(dir.c_str(), "C:\\@");
+  EXPECT_TRUE(exists(host_c("@")));
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(RunCommandTest, TempDirThatExistsEndsTheProgram) {
+  make_dir(host_c("work/@"));
+  PathText dir;
+  dir.assign("C:\\WORK");
+  EXPECT_EQ(exit_status([&] { make_temp_dir(&dir); }), 0);
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
+}
+
+TEST_F(RunCommandTest, TempDirThatCannotBeRemovedEndsTheProgram) {
+  write_file(host_c("work/@/left.txt"), "x");
+  EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\WORK\\@"); }), 0);
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@!\n");
+  out.clear();
+  EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\NONE\\@"); }), 0);
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@!\n");
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// What the files of the DOS layer share and nobody above it sees.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos_detail {
+
+// A drive that a letter is mapped to.
+struct Drive {
+  bool mapped = false;
+  std::string root;       // host folder as mapped, no trailing slash ("/" stays)
+  std::string real_root;  // the same through realpath, for comparing host paths
+  std::string cwd;        // DOS current directory: "" or "UTIL\SUB"
+};
+
+// The drive of a number, or nullptr when it is not mapped.
+const Drive* drive_at(int drive);
+
+// The drive whose folder holds a real host path (the deepest mapping wins)
+// and the path's components below that folder; -1 when none does.
+int drive_of_host(const std::string& real_path, std::vector<std::string>* rel);
+
+// A DOS path cut into its drive and its components (upper case, resolved).
+struct DosParts {
+  int drive = 0;
+  std::vector<std::string> parts;
+};
+bool canonical_parts(const char* path, DosParts* out);
+// "C:\A\B" from parts; false when it does not fit kDosPathMax.
+bool format_parts(const DosParts& parts, std::string* out);
+
+std::string host_join(const std::string& folder, const std::string& name);
+
+// One entry of a host folder with its DOS name.
+struct FolderEntry {
+  std::string host;
+  std::string dos;
+};
+// The entries of a host folder ("." and ".." left out) in the byte order of
+// their host names; false when the folder cannot be read.
+bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries);
+
+// The host path of DOS parts; the last one may be missing when last_may_miss.
+bool host_of_parts(const DosParts& parts, bool last_may_miss, std::string* host);
+
+// The DOS names below a drive root of host components; false when one has none.
+bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& rel,
+                       std::vector<std::string>* dos);
+
+// stat that falls back to lstat, so a dangling link is still an entry.
+bool stat_entry(const std::string& host, struct stat* st);
+uint8_t attributes_of(const struct stat& st, const std::string& host_name);
+
+}  // namespace dos_detail

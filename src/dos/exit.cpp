@@ -1,0 +1,3 @@
+#include "dos/dos.h"
+
+void dos_exit(int status) { throw ProgramExit{status}; }

@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/test_folder.h"
+
+namespace {
+
+TEST(DosNameMatches, MatchesNameAndExtensionFieldsAsDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.ARC", "DOCS.ARC", true},     {"*.ARC", "DOCS.ARX", false},  {"*.ARC", "DOCS", false},
+      {"*.*", "DOCS.ARC", true},       {"*.*", "README", true},       {"*", "README", true},
+      {"*", "README.TXT", false},      {"README", "README", true},    {"README", "README.TXT", false},
+      {"A?.*", "A", true},             {"A?.*", "AB.C", true},        {"A?.*", "ABC", false},
+      {"A?.*", "B.C", false},          {"????????.???", "X.Y", true}, {"D*S.ARC", "DOCS.ARC", true},
+      {"D*S.ARC", "DX.ARC", true},     {"*.A*", "X.ARC", true},       {"*.A*", "X.B", false},
+      {"*.", "README", true},          {"*.", "README.TXT", false},   {"DOCS.ARC", "DOCS.ARC", true},
+      {"LONGFILENAME", "LONGFILE", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos_name_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+class FindTest : public DosFolderTest {
+ protected:
+  std::vector<std::string> names(const char* pattern, uint8_t attrib) {
+    std::vector<std::string> found;
+    DosFind f;
+    DosFindResult r;
+    for (bool ok = dos_find_first(pattern, attrib, &f, &r); ok; ok = dos_find_next(&f, &r)) found.push_back(r.name);
+    return found;
+  }
+};
+
+TEST_F(FindTest, AttributeZeroFindsOrdinaryFilesOnlyInHostByteOrder) {
+  write(c("b.arc"));
+  write(c("B.ARC"));  // upper-cases alike: the alias
+  write(c("a.arc"));
+  write(c("ro.arc"));
+  read_only(c("ro.arc"));
+  write(c(".hidden.arc"));
+  std::filesystem::create_directories(c("dir.arc"));
+  symlink("/nonexistent", c("link.arc").c_str());
+  mkfifo(c("fifo.arc").c_str(), 0644);
+  write(c("readme"));
+
+  EXPECT_EQ(names("C:\\*.ARC", 0), (std::vector<std::string>{"B.ARC", "A.ARC", "B~1.ARC", "RO.ARC"}));
+  EXPECT_EQ(names("C:\\*.*", 0), (std::vector<std::string>{"B.ARC", "A.ARC", "B~1.ARC", "README", "RO.ARC"}));
+  EXPECT_EQ(names("C:\\*", 0), (std::vector<std::string>{"README"}));
+  EXPECT_EQ(names("C:\\*.*", kAttrDirectory),
+            (std::vector<std::string>{"B.ARC", "A.ARC", "B~1.ARC", "DIR.ARC", "README", "RO.ARC"}));
+  EXPECT_EQ(names("C:\\*.ARC", kAttrHidden), (std::vector<std::string>{"HIDDEN~1.ARC", "B.ARC", "A.ARC", "B~1.ARC", "RO.ARC"}));
+  EXPECT_EQ(names("C:\\*.ARC", kAttrSystem),
+            (std::vector<std::string>{"B.ARC", "A.ARC", "B~1.ARC", "FIFO.ARC", "LINK.ARC", "RO.ARC"}));
+  EXPECT_TRUE(names("C:\\*.ZIP", 0).empty());
+  EXPECT_TRUE(names("C:\\NOSUCH\\*.*", 0).empty());
+}
+
+TEST_F(FindTest, ResultsCarryNameSizeTimeAndAttributes) {
+  int64_t when = local_unix_time(2024, 2, 29, 13, 45, 31);
+  write(c("util/docs.arc"), "hello", when);
+  write(c("util/ro.txt"), "", when);
+  read_only(c("util/ro.txt"));
+  std::filesystem::create_directories(c("util/sub"));
+  map("util");
+  DosFind f;
+  DosFindResult r;
+  ASSERT_TRUE(dos_find_first("DOCS.ARC", 0, &f, &r));  // relative to C:'s current directory
+  EXPECT_STREQ(r.name, "DOCS.ARC");
+  EXPECT_EQ(r.size, 5u);
+  EXPECT_EQ(r.date, dos_pack_date(2024, 2, 29));
+  EXPECT_EQ(r.time, dos_pack_time(13, 45, 30));
+  EXPECT_EQ(r.attrib, 0);
+  EXPECT_FALSE(dos_find_next(&f, &r));
+  ASSERT_TRUE(dos_find_first("C:\\UTIL\\RO.TXT", 0, &f, &r));
+  EXPECT_EQ(r.attrib, kAttrReadOnly);
+  ASSERT_TRUE(dos_find_first("C:\\UTIL\\S*", kAttrDirectory, &f, &r));
+  EXPECT_EQ(r.attrib, kAttrDirectory);
+  EXPECT_FALSE(dos_find_first("C:\\UTIL\\S*", 0, &f, &r));
+  EXPECT_FALSE(dos_find_first("C:\\", kAttrDirectory, &f, &r));
+}
+
+TEST_F(FindTest, LargeFilesHoldTheirSizeAtTheTop) {
+  int fd = open(c("big.dat").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 0x100000005LL), 0);  // sparse
+  close(fd);
+  DosFind f;
+  DosFindResult r;
+  ASSERT_TRUE(dos_find_first("C:\\BIG.DAT", 0, &f, &r));
+  EXPECT_EQ(r.size, 0xFFFFFFFFu);
+}
+
+TEST_F(FindTest, AttributesAndSameFile) {
+  write(c("a.txt"));
+  write(c("ro.txt"));
+  read_only(c("ro.txt"));
+  write(c(".dot"));
+  std::filesystem::create_directories(c("sub"));
+  symlink(c("a.txt").c_str(), c("alias.txt").c_str());
+  uint8_t a = 0xFF;
+  ASSERT_TRUE(dos_get_attributes("C:\\A.TXT", &a));
+  EXPECT_EQ(a, 0);
+  ASSERT_TRUE(dos_get_attributes("C:\\RO.TXT", &a));
+  EXPECT_EQ(a, kAttrReadOnly);
+  ASSERT_TRUE(dos_get_attributes("C:\\DOT~1", &a));
+  EXPECT_EQ(a, kAttrHidden);
+  ASSERT_TRUE(dos_get_attributes("C:\\SUB", &a));
+  EXPECT_EQ(a, kAttrDirectory);
+  ASSERT_TRUE(dos_get_attributes("C:\\", &a));
+  EXPECT_EQ(a & kAttrDirectory, kAttrDirectory);
+  ASSERT_TRUE(dos_get_attributes("C:\\ALIAS.TXT", &a));  // a link to a file is the file
+  EXPECT_EQ(a, 0);
+  EXPECT_FALSE(dos_get_attributes("C:\\MISSING.TXT", &a));
+
+  EXPECT_TRUE(dos_same_file("C:\\A.TXT", "c:\\sub\\..\\a.txt"));
+  EXPECT_TRUE(dos_same_file("C:\\A.TXT", "C:\\ALIAS.TXT"));
+  EXPECT_FALSE(dos_same_file("C:\\A.TXT", "C:\\RO.TXT"));
+  EXPECT_FALSE(dos_same_file("C:\\MISSING.TXT", "C:\\MISSING.TXT"));
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace {
+
+std::string lower_text(const std::string& s) {
+  std::string l = s;
+  for (char& c : l)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return l;
+}
+
+std::string upper_text(const std::string& s) {
+  std::string u = s;
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return u;
+}
+
+bool is_folder(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& host) {
+  struct stat st;
+  return lstat(host.c_str(), &st) == 0;
+}
+
+// The host name of one DOS component in a host folder, or "" when none.
+std::string find_in_folder(const std::string& folder, const std::string& dos_name) {
+  std::vector<dos_detail::FolderEntry> entries;
+  if (!dos_detail::list_folder(folder, &entries)) return "";
+  for (const auto& e : entries)
+    if (e.dos == dos_name) return e.host;
+  return "";
+}
+
+}  // namespace
+
+namespace dos_detail {
+
+std::string host_join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(dir)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    names.push_back(e->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> dos = dos_names_for_folder(names);
+  entries->reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) entries->push_back({names[i], dos[i]});
+  return true;
+}
+
+bool host_of_parts(const DosParts& parts, bool last_may_miss, std::string* host) {
+  const Drive* d = drive_at(parts.drive);
+  if (d == nullptr) return false;
+  std::string path = d->root;
+  for (size_t i = 0; i < parts.parts.size(); ++i) {
+    const std::string& part = parts.parts[i];
+    if (!is_folder(path)) return false;
+    std::string name = find_in_folder(path, part);
+    if (name.empty()) {
+      if (!dos_valid_83(part.c_str())) return false;
+      // Missing, or in a folder that may be passed but not listed.
+      name = lower_text(part);
+      if (!(i + 1 == parts.parts.size() && last_may_miss) && !exists(host_join(path, name))) return false;
+    }
+    path = host_join(path, name);
+  }
+  *host = path;
+  return true;
+}
+
+bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& rel,
+                       std::vector<std::string>* dos) {
+  dos->clear();
+  std::string path = root;
+  for (const std::string& name : rel) {
+    std::vector<FolderEntry> entries;
+    std::string found;
+    if (list_folder(path, &entries))
+      for (const auto& e : entries)
+        if (e.host == name) found = e.dos;
+    if (found.empty()) {
+      found = upper_text(name);
+      if (!dos_valid_83(found.c_str())) return false;
+    }
+    dos->push_back(found);
+    path = host_join(path, name);
+  }
+  return true;
+}
+
+}  // namespace dos_detail
+
+bool dos_host_path(const char* path, std::string* host) {
+  dos_detail::DosParts parts;
+  if (!dos_detail::canonical_parts(path, &parts)) return false;
+  std::string h;
+  if (!dos_detail::host_of_parts(parts, true, &h)) return false;
+  if (host != nullptr) *host = h;
+  return true;
+}
+
+bool dos_from_host_path(const char* host_path, char* out, size_t size) {
+  if (host_path == nullptr || host_path[0] == '\0') return false;
+  std::filesystem::path p(host_path);
+  if (p.is_relative()) {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+    p = std::filesystem::path(cwd) / p;
+  }
+  p = p.lexically_normal();
+  std::string text = p.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  // Links are followed as the host follows them; a missing last part is kept.
+  char buf[PATH_MAX];
+  std::string real;
+  if (realpath(text.c_str(), buf) != nullptr) {
+    real = buf;
+  } else {
+    std::filesystem::path fp(text);
+    if (realpath(fp.parent_path().c_str(), buf) == nullptr) return false;
+    real = dos_detail::host_join(buf, fp.filename().string());
+  }
+  std::vector<std::string> rel;
+  int drive = dos_detail::drive_of_host(real, &rel);
+  if (drive < 0) return false;
+  dos_detail::DosParts parts;
+  parts.drive = drive;
+  if (!dos_detail::dos_parts_of_host(dos_detail::drive_at(drive)->real_root, rel, &parts.parts)) return false;
+  std::string dos;
+  if (!dos_detail::format_parts(parts, &dos) || out == nullptr || dos.size() + 1 > size) return false;
+  memcpy(out, dos.c_str(), dos.size() + 1);
+  return true;
+}

@@ -1,0 +1,86 @@
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace {
+
+bool valid_char(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && strchr("`!#$%&'()-@^_{}~", c) != nullptr;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+std::string upper_text(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = upper(c);
+  return u;
+}
+
+// The valid characters of a text, upper-cased, at most max of them.
+std::string valid_chars(const std::string& s, size_t max) {
+  std::string out;
+  for (char c : s) {
+    if (out.size() == max) break;
+    char u = upper(c);
+    if (valid_char(u)) out += u;
+  }
+  return out;
+}
+
+// The VFAT way: six characters of the name, ~n, three of the last
+// extension. A name with no valid character at all becomes "_".
+std::string alias_for(const std::string& host, const std::unordered_set<std::string>& taken) {
+  size_t start = host.find_first_not_of('.');
+  std::string bare = start == std::string::npos ? "" : host.substr(start);
+  size_t dot = bare.rfind('.');
+  std::string base = valid_chars(dot == std::string::npos ? bare : bare.substr(0, dot), 6);
+  std::string ext = dot == std::string::npos ? "" : valid_chars(bare.substr(dot + 1), 3);
+  if (base.empty()) base = "_";
+  for (long n = 1;; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    size_t keep = tail.size() < 8 ? 8 - tail.size() : 0;
+    std::string name = base.substr(0, std::min(base.size(), keep)) + tail;
+    if (!ext.empty()) name += "." + ext;
+    if (taken.count(name) == 0) return name;
+  }
+}
+
+}  // namespace
+
+bool dos_valid_83(const char* name) {
+  if (name == nullptr) return false;
+  size_t base = 0;
+  while (valid_char(name[base])) ++base;
+  if (base < 1 || base > 8) return false;
+  if (name[base] == '\0') return true;
+  if (name[base] != '.') return false;
+  size_t ext = 0;
+  while (valid_char(name[base + 1 + ext])) ++ext;
+  return ext >= 1 && ext <= 3 && name[base + 1 + ext] == '\0';
+}
+
+std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
+  std::vector<size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+
+  std::vector<std::string> result(host_names.size());
+  std::unordered_set<std::string> taken;
+  // Real names first, so that no alias can take one away.
+  for (size_t i : order) {
+    std::string u = upper_text(host_names[i]);
+    if (dos_valid_83(u.c_str()) && taken.insert(u).second) result[i] = u;
+  }
+  for (size_t i : order) {
+    if (!result[i].empty()) continue;
+    result[i] = alias_for(host_names[i], taken);
+    taken.insert(result[i]);
+  }
+  return result;
+}

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace {
+
+TEST(DosValid83, AcceptsOnlyUpperCaseEightDotThree) {
+  const char* valid[] = {"README.TXT", "A", "12345678.123", "X.Y", "`!#$%&'(.)-@", "^_{}~", "NO-EXT"};
+  const char* invalid[] = {"",          "readme.txt", "123456789",  "A.1234", "A.",  ".PROFILE", "A.B.C",
+                           "MY FILE",   "A+B",        "A,B",        "A;B",    "A=B", "A[B]",     ".",
+                           "..",        "*.ARC",      "A?",         "\xe9T\xc9"};
+  for (const char* n : valid) EXPECT_TRUE(dos_valid_83(n)) << n;
+  for (const char* n : invalid) EXPECT_FALSE(dos_valid_83(n)) << n;
+}
+
+// Each case: one folder's host names and the DOS names they must get.
+struct FolderCase {
+  std::vector<std::string> host;
+  std::vector<std::string> dos;
+};
+
+TEST(DosNamesForFolder, ShowsValidNamesAndAliasesTheRest) {
+  const FolderCase cases[] = {
+      {{"readme.txt", "Docs.ARC", "makefile"}, {"README.TXT", "DOCS.ARC", "MAKEFILE"}},
+      {{"Long File Name.text"}, {"LONGFI~1.TEX"}},
+      {{"my+file,1;=[].c"}, {"MYFILE~1.C"}},
+      {{"archive.tar.gz"}, {"ARCHIV~1.GZ"}},
+      {{".profile", ".git", ".a.b"}, {"PROFIL~1", "GIT~1", "A~1.B"}},
+      // Two host names that upper-case alike: the first in byte order keeps it.
+      {{"readme.txt", "README.TXT", "ReadMe.txt"}, {"README~2.TXT", "README.TXT", "README~1.TXT"}},
+      // An alias never takes a name that a real file has.
+      {{"longfi~1.tex", "Long File Name.text"}, {"LONGFI~1.TEX", "LONGFI~2.TEX"}},
+      // Names without one valid character.
+      {{"\xc3\xa9\xc3\xa9", "\xc3\xa9.txt", "+"}, {"_~2", "_~1.TXT", "_~1"}},
+      {{"abcdefghij"}, {"ABCDEF~1"}},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.host[0]);
+    EXPECT_EQ(dos_names_for_folder(c.host), c.dos);
+  }
+}
+
+TEST(DosNamesForFolder, NumbersGrowAndShortenTheBase) {
+  std::vector<std::string> host;
+  for (int i = 0; i < 12; ++i) host.push_back("longname number " + std::to_string(100 + i) + ".dat");
+  std::vector<std::string> dos = dos_names_for_folder(host);
+  EXPECT_EQ(dos[0], "LONGNA~1.DAT");
+  EXPECT_EQ(dos[8], "LONGNA~9.DAT");
+  EXPECT_EQ(dos[9], "LONGN~10.DAT");
+  EXPECT_EQ(dos[11], "LONGN~12.DAT");
+}
+
+TEST(DosNamesForFolder, StableAndUniqueWhateverTheGivenOrder) {
+  std::vector<std::string> host = {"b file", "a file", "A FILE", "a_file", "A_FILE", "zz", "ZZ", "a~1"};
+  std::vector<std::string> reversed(host.rbegin(), host.rend());
+  std::vector<std::string> dos = dos_names_for_folder(host);
+  std::vector<std::string> dos_rev = dos_names_for_folder(reversed);
+  for (size_t i = 0; i < host.size(); ++i) {
+    EXPECT_EQ(dos[i], dos_rev[host.size() - 1 - i]) << host[i];
+    EXPECT_TRUE(dos_valid_83(dos[i].c_str())) << dos[i];
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(dos[i], dos[j]);
+  }
+}
+
+}  // namespace

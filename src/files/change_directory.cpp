@@ -1,0 +1,66 @@
+#include <cstring>
+
+#include "archiver/line_input.h"
+#include "dos/dos.h"
+#include "files/file_ops.h"
+#include "listing/directory_screen.h"
+#include "listing/file_table.h"
+#include "screen/direct.h"
+#include "screen/sound.h"
+#include "screen/window.h"
+#include "state/paths.h"
+
+namespace {
+
+constexpr int kTextAttr = 0x0B;
+constexpr int kBorderAttr = 0x09;
+constexpr int kTitleAttr = 0x4E;
+constexpr int kAnswerAttr = 0x0E;
+constexpr int kWindowWidth = 47;
+constexpr int kAnswerLength = 39;
+
+WindowHandle open_change_window() {
+  WindowHandle w = wn_create(0, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
+  if (w == 0) dos_exit(1);
+  const char title[] = " CHANGE DRIVE:\\PATH ";
+  wn_putsa(w, 0, (kWindowWidth - 20) / 2, title, kTitleAttr);
+  wn_putsa(w, 2, 3, "Drive and Path are currently set as shown.", kTextAttr);
+  wn_putsa(w, 4, 3, "Enter the new drive and path,", kTextAttr);
+  draw_input_box(w, 5, 2);
+  wn_color(w, kAnswerAttr, kBorderAttr);
+  wn_puts(w, 6, 3, "> ");
+  wn_puts(w, 6, 4, SourceSpec.c_str());
+  wn_putsa(w, 8, 3, "or press ESC to cancel", kTextAttr);
+  return w;
+}
+
+}  // namespace
+
+void change_directory() {
+  WindowHandle w = open_change_window();
+  line_input(w, kAnswerLength, 6, 4);
+  wn_close(w);
+  if (InputLine[0] == '\0') return;
+
+  NameBuffer.assign(InputLine);
+  upper_case_dos(NameBuffer.buf);
+  // The analysis runs before anything is cleared, so an answer whose
+  // result does not fit its buffer leaves the list as it was.
+  ShellState.refresh_list_dir = 1;
+  if (!resolve_source_spec(NameBuffer.c_str())) {
+    ShellState.refresh_list_dir = 0;
+    beep(1200, 2);
+    return;
+  }
+
+  screen_clear(DrawAttr);
+  for (int i = 0; i < ListView.count; ++i) FileTags.flags[i] = 0;
+  ShellState.tagged_count = 0;
+  if (ListDir.contains_any("*?")) ListDir.cut(2);
+
+  scan_directory();
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  draw_directory_screen(FileTags);
+}

@@ -1,0 +1,130 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "dos/dos.h"
+#include "files/file_ops.h"
+#include "support/fixture.h"
+
+namespace {
+
+class CopyFileTest : public MivoTest {};
+
+const char kDiskFull[] = "\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n";
+
+// Every byte value, the DOS end-of-file mark and line ends among them.
+std::string bytes(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) % 256);
+  return s;
+}
+
+int64_t mtime_of(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+}
+
+TEST_F(CopyFileTest, CopiesEveryByteAroundTheBlockSize) {
+  for (size_t size : {0u, 1u, 9999u, 10000u, 10001u, 25000u}) {
+    SCOPED_TRACE(size);
+    std::string data = bytes(size);
+    write_file(host_c("src.bin"), data);
+    ASSERT_EQ(copy_file("C:\\SRC.BIN", "C:\\DST.BIN"), 0);
+    EXPECT_EQ(read_file(host_c("dst.bin")), data);
+    EXPECT_EQ(read_file(host_c("src.bin")), data);
+    std::remove(host_c("dst.bin").c_str());
+  }
+}
+
+TEST_F(CopyFileTest, CarriesTheDateAndTimeOverAlsoForAnEmptySource) {
+  int64_t stamp = local_time(1994, 3, 15, 13, 47, 22);
+  for (const char* content : {"", "some text"}) {
+    SCOPED_TRACE(content);
+    write_file(host_c("src.txt"), content, stamp);
+    ASSERT_EQ(copy_file("C:\\SRC.TXT", "C:\\DST.TXT"), 0);
+    EXPECT_EQ(read_file(host_c("dst.txt")), content);
+    EXPECT_EQ(mtime_of(host_c("dst.txt")), stamp);
+    std::remove(host_c("dst.txt").c_str());
+  }
+}
+
+TEST_F(CopyFileTest, CutsALongerDestinationToTheCopiedLength) {
+  write_file(host_c("src.txt"), "short");
+  write_file(host_c("dst.txt"), std::string(30000, 'X'));
+  ASSERT_EQ(copy_file("C:\\SRC.TXT", "C:\\DST.TXT"), 0);
+  EXPECT_EQ(read_file(host_c("dst.txt")), "short");
+}
+
+TEST_F(CopyFileTest, CopiesAReadOnlySourceButNotOntoAReadOnlyDestination) {
+  write_file(host_c("ro.txt"), "read only");
+  chmod(host_c("ro.txt").c_str(), 0444);
+  ASSERT_EQ(copy_file("C:\\RO.TXT", "C:\\COPY.TXT"), 0);
+  EXPECT_EQ(read_file(host_c("copy.txt")), "read only");
+
+  write_file(host_c("src.txt"), "new");
+  EXPECT_EQ(copy_file("C:\\SRC.TXT", "C:\\RO.TXT"), -1);
+  EXPECT_EQ(read_file(host_c("ro.txt")), "read only");
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(CopyFileTest, MissingDestinationFolderGivesMinusOneAndCreatesNothing) {
+  write_file(host_c("src.txt"), "data");
+  EXPECT_EQ(copy_file("C:\\SRC.TXT", "C:\\NOSUCH\\DST.TXT"), -1);
+  EXPECT_FALSE(exists(host_c("nosuch")));
+  EXPECT_EQ(read_file(host_c("src.txt")), "data");
+}
+
+TEST_F(CopyFileTest, MissingSourceEndsTheProgramWithoutCreatingTheDestination) {
+  EXPECT_EQ(exit_status([] { copy_file("C:\\NOSUCH.TXT", "C:\\DST.TXT"); }), 0);
+  EXPECT_EQ(out, "\n*** Unable to open input file C:\\NOSUCH.TXT!!!\n");
+  EXPECT_FALSE(exists(host_c("dst.txt")));
+}
+
+TEST_F(CopyFileTest, FailedReadEndsWithTheDiskErrorInsteadOfWriting) {
+  // Reading /proc/self/mem at offset 0 fails with EIO.
+  std::string map = "C=" + root + "/c;E=/proc/self";
+  std::string error;
+  ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c").c_str(), &error)) << error;
+  EXPECT_EQ(exit_status([] { copy_file("E:\\MEM", "C:\\DST.BIN"); }), 0);
+  EXPECT_EQ(out, kDiskFull);
+  EXPECT_EQ(read_file(host_c("dst.bin")), "");
+}
+
+// A full disk, made with a file size limit; SIGXFSZ ignored so that the
+// write comes back short instead of killing the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  struct rlimit saved_;
+  sighandler_t old_handler_;
+};
+
+TEST_F(CopyFileTest, ShortWriteEndsWithTheDiskFullMessage) {
+  std::string data = bytes(30000);
+  write_file(host_c("src.bin"), data);
+  int status;
+  {
+    FileSizeLimit limit(15000);
+    status = exit_status([] { copy_file("C:\\SRC.BIN", "C:\\DST.BIN"); });
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, kDiskFull);
+  EXPECT_EQ(read_file(host_c("dst.bin")), data.substr(0, 15000));
+  EXPECT_EQ(read_file(host_c("src.bin")), data);
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+#include <cstring>
+
+#include "archiver/line_input.h"
+#include "dos/dos.h"
+#include "files/file_ops.h"
+#include "listing/directory_screen.h"
+#include "listing/file_table.h"
+#include "screen/console.h"
+#include "screen/direct.h"
+#include "screen/keyboard.h"
+#include "screen/sound.h"
+#include "screen/window.h"
+#include "state/paths.h"
+
+namespace {
+
+constexpr int kPromptAttr = 0x1B;
+constexpr int kSourceAttr = 0x1E;
+constexpr int kHintAttr = 0x1A;
+constexpr int kErrorAttr = 0x4E;
+constexpr int kProgressAttr = 0x0E;
+constexpr int kRejectAttr = 0x1E;
+constexpr int kPressKeyAttr = 0x97;
+constexpr int kAnswerLength = 26;
+constexpr int kBlankWidth = 56;
+
+const char kHint[] = " Provide a Drive:\\Path\\[Newfname].  ESC Cancels.";
+
+// Screen columns 10 to 70 of rows 5 and 6, and of row 4 (counted from 1).
+constexpr int kSavedLeft = 10;
+constexpr int kSavedRight = 70;
+constexpr int kSavedWidth = kSavedRight - kSavedLeft + 1;
+
+// A path being built may grow past its buffer before it is refused whole.
+using WidePath = FixedText<kDosPathMax * 2>;
+
+struct CopyMoveJob {
+  bool move = false;
+  bool refresh = false;
+  PathText source;
+  PathText destination;
+  FixedText<16> verb;
+  char blank[kBlankWidth + 1];
+  uint8_t rows_5_6[kSavedWidth * 2 * 2];
+  uint8_t row_4[kSavedWidth * 2];
+};
+
+void save_rows_5_6(CopyMoveJob& job) { screen_copy_out(kSavedLeft, 5, kSavedRight, 6, job.rows_5_6); }
+void restore_rows_5_6(const CopyMoveJob& job) { screen_copy_in(kSavedLeft, 5, kSavedRight, 6, job.rows_5_6); }
+void save_row_4(CopyMoveJob& job) { screen_copy_out(kSavedLeft, 4, kSavedRight, 4, job.row_4); }
+void restore_row_4(const CopyMoveJob& job) { screen_copy_in(kSavedLeft, 4, kSavedRight, 4, job.row_4); }
+
+bool matches_normal_file(const char* pattern) {
+  DosFind find;
+  DosFindResult hit;
+  return dos_find_first(pattern, 0, &find, &hit);
+}
+
+// Two spellings of one file (C:\WORK\A.TXT and \WORK\A.TXT, a "." on the
+// way, a second drive letter on the same folder) are the same file: taking
+// them for two would delete the source as the "existing destination".
+bool names_same_file(const char* a, const char* b) { return std::strcmp(a, b) == 0 || dos_same_file(a, b); }
+
+bool is_yes(int key) { return key == 'y' || key == 'Y'; }
+
+// One key; for an extended key its scan code, which is never a yes: Alt-2
+// (121) and Shift-F6 (89) would otherwise read as y and Y.
+int read_answer_key() {
+  int key = read_key();
+  if (key != 0) return key;
+  int scan = read_key();
+  return is_yes(scan) ? 0 : scan;
+}
+
+void show_error_line(WindowHandle w, const char* blank, const char* message) {
+  wn_putsa(w, 2, 1, blank, kErrorAttr);
+  wn_putsa(w, 2, 1, message, kErrorAttr);
+  beep(1200, 2);
+}
+
+void show_progress(WindowHandle w, const CopyMoveJob& job, const char* what) {
+  FixedText<kDosPathMax * 3> line;
+  line.format(" %s %s to %s ", job.verb.c_str(), what, job.destination.c_str());
+  wn_putsa(w, 0, 1, job.blank, kProgressAttr);
+  wn_putsa(w, 0, 1, line.c_str(), kProgressAttr);
+}
+
+WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
+  PromptText title;
+  PromptText hint;
+  if (single) {
+    title.format(job.move ? " MOVE or RENAME %s TO:" : " COPY %s TO:", job.source.c_str());
+    hint.assign(kHint);
+  } else {
+    title.assign(job.move ? " MOVE THE TAGGED FILES TO:" : " COPY THE TAGGED FILES TO:");
+    // The hint without its "\[Newfname]": "...Drive:\Path.  ESC Cancels."
+    hint.assign(kHint);
+    hint.cut(22);
+    hint.append(kHint + 33);
+  }
+  WindowHandle w = wn_create(0, 2, 9, 58, 3, kPromptAttr, kPromptAttr);
+  if (w == 0) dos_exit(1);
+  wn_puts(w, 0, 1, title.c_str());
+  if (single) wn_putsa(w, 0, job.move ? 17 : 7, job.source.c_str(), kSourceAttr);
+  wn_putsa(w, 1, 2, ">", kPromptAttr);
+  wn_putsa(w, 2, 1, hint.c_str(), kHintAttr);
+  return w;
+}
+
+// The answer's parts, filled in from ListDir and the entry's own name; a
+// destination that holds at least one normal file is a directory.
+bool build_single_destination(CopyMoveJob& job) {
+  char list_drive[3] = {ListDir.buf[0], ListDir.buf[0] ? ListDir.buf[1] : '\0', '\0'};
+  WidePath list_dir;
+  list_dir.assign(ListDir.size() > 2 ? ListDir.c_str() + 2 : "");
+  if (!list_dir.ends_with("\\")) list_dir.append("\\");
+
+  DosPathSplit answer = split_dos_path(InputLine);
+  WidePath dest;
+  dest.assign(answer.has_drive ? answer.drive : list_drive);
+  if (answer.has_dir) {
+    dest.append(answer.dir);
+    // A lone "." or ".." is a directory without its backslash.
+    if (!dest.ends_with("\\")) dest.append("\\");
+  } else {
+    dest.append(answer.has_drive ? "\\" : list_dir.c_str());
+  }
+  const char* name = answer.has_name ? answer.name : SelectedName.c_str();
+  dest.append(name);
+  if (answer.has_ext && std::strchr(name, '.') == nullptr) dest.append(answer.ext);
+
+  WidePath probe = dest;
+  if (probe.append("\\*.*") && matches_normal_file(probe.c_str())) {
+    if (!dest.append("\\") || !dest.append(SelectedName.c_str())) return false;
+  }
+  return job.destination.assign(dest.c_str());
+}
+
+void carry_out_single(WindowHandle w, CopyMoveJob& job) {
+  const char* source = job.source.c_str();
+  const char* destination = job.destination.c_str();
+  if (names_same_file(source, destination)) {
+    show_error_line(w, job.blank, " INVALID RESPONSE!  YOU MUST USE A UNIQUE NAME.");
+    pause_ms(3000);
+    return;
+  }
+  if (job.move && std::strpbrk(InputLine, ":\\") == nullptr) job.verb.assign("RENAMING");
+
+  PromptText message;
+  if (!is_yes(confirm_overwrite(w, job.blank, &message, destination))) return;
+  if (job.move) dos_delete(destination);
+  restore_rows_5_6(job);
+  show_progress(w, job, source);
+
+  bool done;
+  if (source[0] == destination[0]) {
+    done = job.move ? dos_rename(source, destination) : copy_file(source, destination) == 0;
+    job.refresh = done;
+  } else {
+    done = copy_file(source, destination) == 0;
+    if (done && job.move) {
+      dos_delete(source);
+      job.refresh = true;
+    }
+  }
+  if (!done) show_destination_error(w, job.blank);
+}
+
+void untag(TagTable& tags, int i) {
+  tags.flags[i] = 0;
+  if (ShellState.tagged_count > 0) --ShellState.tagged_count;
+}
+
+void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
+  for (int i = 0; i < ListView.count; ++i) {
+    if (tags.flags[i] <= 0) continue;
+    take_entry_name(entry_line(i));
+    if (!join_path(&job.source, ListDir.c_str(), SelectedName.c_str()) ||
+        !join_path(&job.destination, InputLine, SelectedName.c_str())) {
+      beep(1200, 2);
+      return;
+    }
+    const char* source = job.source.c_str();
+    const char* destination = job.destination.c_str();
+    if (names_same_file(source, destination)) {
+      show_copy_to_itself_error(w, job.blank);
+      return;
+    }
+    if (matches_normal_file(destination)) {
+      PromptText message;
+      message.format(" %s ALREADY EXISTS! ", destination);
+      save_rows_5_6(job);
+      show_overwrite_question(w, job.blank, message.c_str());
+      job.refresh = true;
+      beep(1200, 2);
+      if (!is_yes(read_answer_key())) {
+        restore_rows_5_6(job);
+        untag(tags, i);
+        continue;
+      }
+      dos_delete(destination);
+    }
+    restore_rows_5_6(job);
+    save_row_4(job);
+    show_progress(w, job, SelectedName.c_str());
+
+    // Only the first characters are compared: \BACKUP is never the same
+    // drive, so such a move always copies and deletes.
+    if (job.move && source[0] == destination[0]) {
+      if (!dos_rename(source, destination)) show_destination_error(w, job.blank);
+    } else {
+      if (copy_file(source, destination) != 0) {
+        show_destination_error(w, job.blank);
+        job.refresh = false;
+        return;
+      }
+      if (job.move) dos_delete(source);
+    }
+    restore_row_4(job);
+    untag(tags, i);
+    job.refresh = true;
+  }
+}
+
+void reject_file_specifiers(WindowHandle w, const char* blank) {
+  wn_color(w, kRejectAttr, kRejectAttr);
+  wn_puts(w, 0, 1, blank);
+  wn_puts(w, 2, 1, blank);
+  wn_puts(w, 0, 1, " RESPONSE REJECTED!  FILE SPECIFIERS ARE NOT ALLOWED!");
+  wn_puts(w, 2, 1, " Acceptable responses are...  d:, \\path, or d:\\path");
+  wn_titlea(w, " Press any key to continue ", kPressKeyAttr);
+  beep(1200, 2);
+  read_answer_key();
+}
+
+void end_command(bool refresh, TagTable& tags) {
+  if (!refresh) {
+    draw_tag_indicator();
+    return;
+  }
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  scan_directory();
+  draw_directory_screen(tags);
+}
+
+}  // namespace
+
+char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, const char* destination) {
+  if (!matches_normal_file(destination)) return 'y';
+  cursor_off();
+  message->format(" %s ALREADY EXISTS!", destination);
+  show_overwrite_question(w, blank, message->c_str());
+  beep(1200, 2);
+  return static_cast<char>(read_answer_key());
+}
+
+void show_overwrite_question(WindowHandle w, const char* blank, const char* message) {
+  wn_color(w, kErrorAttr, 0);
+  wn_puts(w, 1, 1, blank);
+  wn_puts(w, 2, 1, blank);
+  wn_puts(w, 1, 1, message);
+  wn_puts(w, 2, 1, " Overwrite it? (Y/N) ");
+}
+
+void show_destination_error(WindowHandle w, const char* blank) {
+  show_error_line(w, blank, " ERROR!  DESTINATION PATH DOES NOT EXIST.");
+  pause_ms(2300);
+}
+
+void show_copy_to_itself_error(WindowHandle w, const char* blank) {
+  show_error_line(w, blank, " ** ERROR **  YOU CAN NOT MOVE OR COPY A FILE TO ITSELF.");
+  pause_ms(3000);
+}
+
+void copy_move_files(int scan_code, TagTable& tags) {
+  CopyMoveJob job;
+  job.move = scan_code == kScanAltM;
+  job.verb.assign(job.move ? "MOVING" : "COPYING");
+  std::memset(job.blank, ' ', kBlankWidth);
+  job.blank[kBlankWidth] = '\0';
+
+  // A root held as C:\ would give C:\\NAME below.
+  if (ListDir.size() < 4) ListDir.cut(2);
+  bool single = ShellState.tagged_count == 0;
+  if (single) {
+    take_entry_name(entry_line(ListView.selected));
+    if (!join_path(&job.source, ListDir.c_str(), SelectedName.c_str())) {
+      beep(1200, 2);
+      draw_tag_indicator();
+      return;
+    }
+  }
+
+  WindowHandle w = open_prompt(job, single);
+  line_input(w, kAnswerLength, 1, 3);
+  cursor_off();
+  save_rows_5_6(job);
+  if (InputLine[0] == '\0') InputEscaped = 'y';
+
+  if (InputEscaped != 'y') {
+    if (!single) {
+      if (std::strpbrk(InputLine, ".*?") != nullptr) {
+        reject_file_specifiers(w, job.blank);
+      } else {
+        carry_out_tagged(w, job, tags);
+      }
+    } else if (build_single_destination(job)) {
+      carry_out_single(w, job);
+    } else {
+      beep(1200, 2);
+    }
+  }
+  wn_close(w);
+  if (!single) InputEscaped = 'y';
+  end_command(job.refresh, tags);
+}

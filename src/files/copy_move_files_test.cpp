@@ -1,0 +1,456 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archiver/line_input.h"
+#include "files/file_ops.h"
+#include "files/files_test_support.h"
+#include "screen/keyboard.h"
+#include "screen/sound.h"
+
+namespace {
+
+constexpr int kAltC = kScanAltC;
+constexpr int kAltM = kScanAltM;
+
+// The prompt window's rows 0, 1 and 2 are screen rows 3, 4 and 5; its
+// column 1 is screen column 11.
+constexpr int kTitleRow = 3;
+constexpr int kQuestionRow = 4;
+constexpr int kMessageRow = 5;
+constexpr int kTextCol = 11;
+
+const char kNotFound[] = " ERROR!  DESTINATION PATH DOES NOT EXIST.";
+const char kNotUnique[] = " INVALID RESPONSE!  YOU MUST USE A UNIQUE NAME.";
+const char kToItself[] = " ** ERROR **  YOU CAN NOT MOVE OR COPY A FILE TO ITSELF.";
+
+class CopyMoveTest : public FilesTest {
+ protected:
+  // C:\WORK holds KEEP.TXT and OLD.TXT (the bar on OLD.TXT); C:\SUB holds
+  // a file, C:\EMPTY and C:\WORK\EMPTY are empty folders.
+  void make_work(bool with_d = false, const std::string& cwd = "") {
+    map_drives(with_d, cwd);
+    write_file(host_c("work/keep.txt"), "keep");
+    write_file(host_c("work/old.txt"), "old data");
+    write_file(host_c("sub/inside.txt"), "inside");
+    make_dir(host_c("empty"));
+    make_dir(host_c("work/empty"));
+  }
+  void show_work(std::initializer_list<int> tagged = {}) {
+    show_list("C:\\WORK", "C:\\WORK\\*.*", tagged, 1);
+  }
+
+  void run(int scan, const char* answer) {
+    keys(answer);
+    copy_move_files(scan, FileTags);
+  }
+
+  // The prompt row at the last beep, over the window's width.
+  std::string at_beep(int r) const { return screen_text(sound_last_beep_screen(), r, kTextCol, 56); }
+  static std::string padded(const std::string& s) { return s + std::string(56 - s.size(), ' '); }
+};
+
+TEST_F(CopyMoveTest, PromptShowsTitleSourceAndHint) {
+  make_work();
+  show_work();
+  EXPECT_TRUE(waits_for_key([] { copy_move_files(kAltM, FileTags); }));
+  EXPECT_EQ(text(kTitleRow, kTextCol, 35), " MOVE or RENAME C:\\WORK\\OLD.TXT TO:");
+  EXPECT_EQ(attr(kTitleRow, kTextCol), 0x1B);
+  EXPECT_EQ(attr(kTitleRow, 27), 0x1E);  // the source again, from window column 17
+  EXPECT_EQ(attr(kTitleRow, 27 + 15), 0x1B);
+  EXPECT_EQ(text(kQuestionRow, 12, 1), ">");
+  EXPECT_EQ(text(kMessageRow, kTextCol, 48), " Provide a Drive:\\Path\\[Newfname].  ESC Cancels.");
+  EXPECT_EQ(attr(kMessageRow, kTextCol), 0x1A);
+
+  wn_reset();
+  show_work();
+  EXPECT_TRUE(waits_for_key([] { copy_move_files(kAltC, FileTags); }));
+  EXPECT_EQ(text(kTitleRow, kTextCol, 25), " COPY C:\\WORK\\OLD.TXT TO:");
+  EXPECT_EQ(attr(kTitleRow, 17), 0x1E);  // window column 7
+
+  wn_reset();
+  show_work({0, 1});
+  EXPECT_TRUE(waits_for_key([] { copy_move_files(kAltC, FileTags); }));
+  EXPECT_EQ(text(kTitleRow, kTextCol, 27), " COPY THE TAGGED FILES TO: ");
+  EXPECT_EQ(text(kMessageRow, kTextCol, 39), " Provide a Drive:\\Path.  ESC Cancels.  ");
+}
+
+TEST_F(CopyMoveTest, EscOrAnEmptyAnswerChangesNothing) {
+  make_work();
+  for (bool tagged : {false, true}) {
+    for (const char* answer : {"\x1b", "\r", "NEW.TXT\x1b"}) {
+      SCOPED_TRACE(std::string(tagged ? "tagged " : "") + answer);
+      wn_reset();
+      reset_globals();
+      show_work(tagged ? std::initializer_list<int>{0} : std::initializer_list<int>{});
+      VideoMemory before = Video;
+      run(kAltM, answer);
+      EXPECT_TRUE(same_screen(before, Video));
+      EXPECT_EQ(InputEscaped, 'y');
+      EXPECT_EQ(ListView.selected, 1);
+      EXPECT_EQ(ShellState.tagged_count, tagged ? 1 : 0);
+      EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+      EXPECT_FALSE(exists(host_c("work/new.txt")));
+    }
+  }
+}
+
+// OLD.TXT copied with each answer: where it lands, or the error shown.
+TEST_F(CopyMoveTest, SingleAnswerGivesTheDestination) {
+  struct Case {
+    const char* answer;
+    const char* lands;    // host path inside the temporary folder, or ""
+    const char* message;  // error at the last beep, or ""
+    int pause;            // hundredths
+  };
+  const Case cases[] = {
+      {"A:\r", "a/old.txt", "", 0},
+      {"\\SUB\r", "c/sub/old.txt", "", 0},
+      {"\\MISSING\r", "c/missing", "", 0},
+      {"\\EMPTY\r", "", kNotFound, 230},
+      {"NEW\r", "c/work/new", "", 0},
+      {"NEW.BAK\r", "c/work/new.bak", "", 0},
+      {".BAK\r", "", kNotUnique, 300},
+      {"a:\\\r", "a/old.txt", "", 0},
+  };
+  make_work();
+  make_dir(root + "/a");
+  std::string map = "A=" + root + "/a;C=" + root + "/c";
+  std::string error;
+  ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c").c_str(), &error)) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    wn_reset();
+    reset_globals();
+    show_work();
+    files_test::pause_first = -1;
+    int beeps = sound_beep_count();
+    run(kAltC, c.answer);
+    EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+    if (c.lands[0] != '\0') {
+      EXPECT_EQ(read_file(root + "/" + c.lands), "old data");
+      EXPECT_EQ(sound_beep_count(), beeps);
+      std::remove((root + "/" + c.lands).c_str());
+    } else {
+      EXPECT_EQ(at_beep(kMessageRow), padded(c.message));
+      EXPECT_EQ(sound_last_beep_screen().cells[kMessageRow][kTextCol].attr, 0x4E);
+      EXPECT_EQ(paused(), c.pause);
+      EXPECT_EQ(ListView.count, 2);
+    }
+  }
+  EXPECT_TRUE(folder_empty(host_c("empty")));
+}
+
+TEST_F(CopyMoveTest, SameDriveMoveIsOneRenameAndRefreshes) {
+  make_work();
+  show_work();
+  ino_t before = inode(host_c("work/old.txt"));
+  run(kAltM, "\\SUB\r");
+  EXPECT_FALSE(exists(host_c("work/old.txt")));
+  EXPECT_EQ(inode(host_c("sub/old.txt")), before);
+  EXPECT_EQ(ListView.count, 1);
+  EXPECT_EQ(ListView.selected, 0);
+  EXPECT_EQ(ListView.bar_row, 5);
+}
+
+TEST_F(CopyMoveTest, CrossDriveMoveCopiesThenDeletes) {
+  make_work(true);
+  show_work();
+  ino_t before = inode(host_c("work/old.txt"));
+  run(kAltM, "D:\r");
+  EXPECT_FALSE(exists(host_c("work/old.txt")));
+  EXPECT_EQ(read_file(host_d("old.txt")), "old data");
+  EXPECT_NE(inode(host_d("old.txt")), before);
+  EXPECT_EQ(ListView.count, 1);
+}
+
+TEST_F(CopyMoveTest, CrossDriveMoveKeepsTheSourceWhenTheCopyFails) {
+  make_work(true);
+  show_work();
+  run(kAltM, "D:\\NOPE\\\r");
+  EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+  EXPECT_EQ(at_beep(kMessageRow), padded(kNotFound));
+  EXPECT_EQ(ListView.selected, 1);  // no refresh
+}
+
+TEST_F(CopyMoveTest, MoveNeverDeletesASourceWhoseCopyRanOutOfDisk) {
+  make_work(true);
+  std::string data(30000, 'x');
+  write_file(host_c("work/old.txt"), data);
+  show_work();
+  keys("D:\r");
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 15000;
+  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int status = exit_status([] { copy_move_files(kAltM, FileTags); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n");
+  EXPECT_EQ(read_file(host_c("work/old.txt")), data);
+  EXPECT_EQ(read_file(host_d("old.txt")).size(), 15000u);
+}
+
+TEST_F(CopyMoveTest, SameDriveCopyRefreshesAndCrossDriveCopyDoesNot) {
+  make_work(true);
+  show_work();
+  run(kAltC, "NEW.TXT\r");
+  EXPECT_EQ(read_file(host_c("work/new.txt")), "old data");
+  EXPECT_EQ(ListView.count, 3);
+  EXPECT_EQ(ListView.selected, 0);
+  EXPECT_EQ(text(7, 18, 7), "NEW.TXT");
+
+  wn_reset();
+  show_list("C:\\WORK", "C:\\WORK\\*.*", {}, 2);
+  VideoMemory before = Video;
+  run(kAltC, "D:\r");
+  EXPECT_EQ(read_file(host_d("old.txt")), "old data");
+  EXPECT_EQ(ListView.count, 3);
+  EXPECT_EQ(ListView.selected, 2);
+  EXPECT_TRUE(same_screen(before, Video));
+}
+
+TEST_F(CopyMoveTest, ProgressLineNamesTheVerb) {
+  struct Case {
+    int scan;
+    const char* answer;
+    const char* progress;
+  };
+  // Into an empty folder, which fails, so the line is seen at the beep.
+  const Case cases[] = {
+      {kAltM, "EMPTY\r", " RENAMING C:\\WORK\\OLD.TXT to C:\\WORK\\EMPTY "},
+      {kAltM, "\\WORK\\EMPTY\r", " MOVING C:\\WORK\\OLD.TXT to C:\\WORK\\EMPTY "},
+      {kAltC, "EMPTY\r", " COPYING C:\\WORK\\OLD.TXT to C:\\WORK\\EMPTY "},
+  };
+  make_work();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    wn_reset();
+    show_work();
+    run(c.scan, c.answer);
+    EXPECT_EQ(at_beep(kTitleRow), padded(c.progress));
+    EXPECT_EQ(sound_last_beep_screen().cells[kTitleRow][kTextCol].attr, 0x0E);
+    EXPECT_EQ(at_beep(kMessageRow), padded(kNotFound));
+    EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+  }
+}
+
+TEST_F(CopyMoveTest, RootListedRenamesWithinTheRoot) {
+  write_file(host_c("old.txt"), "old data");
+  write_file(host_c("other.txt"), "other");
+  show_list("C:\\", "C:\\*.*", {}, 0);
+  ino_t before = inode(host_c("old.txt"));
+  run(kAltM, "NEW.TXT\r");
+  EXPECT_EQ(ListDir.c_str(), std::string("C:"));
+  EXPECT_FALSE(exists(host_c("old.txt")));
+  EXPECT_EQ(inode(host_c("new.txt")), before);
+}
+
+TEST_F(CopyMoveTest, OverwriteQuestionAndItsAnswers) {
+  struct Case {
+    std::function<void()> answer;
+    bool overwritten;
+  };
+  const std::vector<Case> cases = {
+      {[] { keyboard_push('Y'); }, true},
+      {[] { keyboard_push('y'); }, true},
+      {[] { keyboard_push('N'); }, false},
+      {[] { keyboard_push(27); }, false},
+      {[] { keyboard_push_ext(kScanDown); }, false},
+      {[] { keyboard_push_ext(121); }, false},  // Alt-2: scan code 'y'
+  };
+  make_work();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    write_file(host_c("work/new.txt"), "a longer file that was here first");
+    wn_reset();
+    show_list("C:\\WORK", "C:\\WORK\\*.*", {}, 2);
+    keys("NEW.TXT\r");
+    cases[i].answer();
+    copy_move_files(kAltC, FileTags);
+    EXPECT_EQ(keyboard_pending(), 0);
+    EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\WORK\\NEW.TXT ALREADY EXISTS!"));
+    EXPECT_EQ(at_beep(kMessageRow), padded(" Overwrite it? (Y/N) "));
+    EXPECT_EQ(sound_last_beep_screen().cells[kQuestionRow][kTextCol].attr, 0x4E);
+    EXPECT_EQ(read_file(host_c("work/new.txt")),
+              cases[i].overwritten ? "old data" : "a longer file that was here first");
+    EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+  }
+}
+
+// Every way of naming the highlighted file itself is refused and the file
+// stays; a second drive letter on the same folder is the same file too.
+TEST_F(CopyMoveTest, SingleDestinationThatIsTheSourceIsRefused) {
+  make_work(false, "work");
+  std::string alias = "C=" + root + "/c;E=" + root + "/c/work";
+  const char* same_drive[] = {"\\WORK\\OLD.TXT\r", "C:\\WORK\\.\\OLD.TXT\r", ".\\OLD.TXT\r",
+                              "..\\WORK\\OLD.TXT\r", "\\WORK\\..\\WORK\\OLD.TXT\r", "\\WORK\r",
+                              ".\r", "C:\\WORK\\\r"};
+  const char* other_drive[] = {"E:\r", "E:\\OLD.TXT\r"};
+  auto check = [&](const char* answer) {
+    for (int scan : {kAltM, kAltC}) {
+      SCOPED_TRACE(std::string(answer) + (scan == kAltM ? " move" : " copy"));
+      wn_reset();
+      show_work();
+      files_test::pause_first = -1;
+      keyboard_script_begin();
+      keys(answer);
+      key('Y');  // a yes to the overwrite question that must not come
+      ASSERT_NO_THROW(copy_move_files(scan, FileTags));
+      EXPECT_EQ(keyboard_pending(), 1);
+      EXPECT_EQ(at_beep(kMessageRow), padded(kNotUnique));
+      EXPECT_EQ(paused(), 300);
+      EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+      EXPECT_EQ(ListView.selected, 1);
+    }
+  };
+  for (const char* answer : same_drive) check(answer);
+  std::string error;
+  ASSERT_TRUE(dos_set_drives(alias.c_str(), (root + "/c").c_str(), &error)) << error;
+  for (const char* answer : other_drive) check(answer);
+}
+
+class TaggedCopyMoveTest : public CopyMoveTest {
+ protected:
+  // C:\WORK holds A.TXT, B.TXT, C.TXT and KEEP.TXT.
+  void make_abc(bool with_d = true) {
+    map_drives(with_d);
+    for (const char* n : {"a", "b", "c"}) write_file(host_c(std::string("work/") + n + ".txt"), n);
+    write_file(host_c("work/keep.txt"), "keep");
+  }
+  void show_abc(std::initializer_list<int> tagged) { show_list("C:\\WORK", "C:\\WORK\\*.*", tagged, 3); }
+  bool nothing_tagged() const {
+    for (int i = 0; i < kMaxEntries; ++i)
+      if (FileTags.flags[i] != 0) return false;
+    return ShellState.tagged_count == 0;
+  }
+};
+
+TEST_F(TaggedCopyMoveTest, CopiesEachTaggedFileToADrive) {
+  make_abc();
+  show_abc({0, 2});
+  run(kAltC, "D:\r");
+  EXPECT_EQ(read_file(host_d("a.txt")), "a");
+  EXPECT_EQ(read_file(host_d("c.txt")), "c");
+  EXPECT_FALSE(exists(host_d("b.txt")));
+  EXPECT_EQ(read_file(host_c("work/a.txt")), "a");
+  EXPECT_TRUE(nothing_tagged());
+  EXPECT_EQ(InputEscaped, 'y');
+  EXPECT_EQ(ListView.selected, 0);
+}
+
+TEST_F(TaggedCopyMoveTest, MoveToABackslashPathCopiesAndDeletes) {
+  make_abc();
+  make_dir(host_c("backup"));
+  show_abc({0, 1});
+  ino_t a = inode(host_c("work/a.txt"));
+  run(kAltM, "\\BACKUP\r");
+  EXPECT_FALSE(exists(host_c("work/a.txt")));
+  EXPECT_FALSE(exists(host_c("work/b.txt")));
+  EXPECT_EQ(read_file(host_c("backup/a.txt")), "a");
+  EXPECT_EQ(read_file(host_c("backup/b.txt")), "b");
+  EXPECT_NE(inode(host_c("backup/a.txt")), a);
+  EXPECT_TRUE(nothing_tagged());
+  EXPECT_EQ(ListView.count, 2);
+}
+
+TEST_F(TaggedCopyMoveTest, SameDriveTaggedMoveRenames) {
+  make_abc();
+  make_dir(host_c("backup"));
+  show_abc({2});
+  ino_t c = inode(host_c("work/c.txt"));
+  run(kAltM, "C:\\BACKUP\r");
+  EXPECT_EQ(inode(host_c("backup/c.txt")), c);
+  EXPECT_FALSE(exists(host_c("work/c.txt")));
+}
+
+TEST_F(TaggedCopyMoveTest, DeclinedOverwriteLeavesThatFileUntaggedAndUntouched) {
+  make_abc();
+  write_file(host_d("b.txt"), "old b");
+  show_abc({0, 1, 2});
+  keys("D:\rN");
+  copy_move_files(kAltC, FileTags);
+  EXPECT_EQ(at_beep(kQuestionRow), padded(" D:\\B.TXT ALREADY EXISTS! "));
+  EXPECT_EQ(read_file(host_d("b.txt")), "old b");
+  EXPECT_EQ(read_file(host_d("a.txt")), "a");
+  EXPECT_EQ(read_file(host_d("c.txt")), "c");
+  EXPECT_TRUE(nothing_tagged());
+
+  wn_reset();
+  show_abc({1});
+  keys("D:\r");
+  ext(kScanUp);
+  copy_move_files(kAltC, FileTags);
+  EXPECT_EQ(keyboard_pending(), 0);
+  EXPECT_EQ(read_file(host_d("b.txt")), "old b");
+
+  wn_reset();
+  show_abc({1});
+  run(kAltC, "D:\rY");
+  EXPECT_EQ(read_file(host_d("b.txt")), "b");
+}
+
+TEST_F(TaggedCopyMoveTest, FailedCopyStopsTheBatchWithoutRefresh) {
+  make_abc();
+  show_abc({0, 1});
+  run(kAltC, "D:\\NOPE\r");
+  EXPECT_EQ(at_beep(kMessageRow), padded(kNotFound));
+  EXPECT_EQ(ShellState.tagged_count, 2);
+  EXPECT_EQ(FileTags.flags[1], 1);
+  EXPECT_EQ(ListView.selected, 3);
+  EXPECT_EQ(text(1, 77, 3), " T ");
+}
+
+TEST_F(TaggedCopyMoveTest, FileSpecifiersAreRejected) {
+  make_abc();
+  for (const char* answer : {"D:\\X.Y\r", "*\r", "D:\\?\r"}) {
+    SCOPED_TRACE(answer);
+    wn_reset();
+    reset_globals();
+    show_abc({0, 1});
+    keys(answer);
+    ext(kScanLeft);
+    copy_move_files(kAltC, FileTags);
+    EXPECT_EQ(keyboard_pending(), 0);
+    const VideoMemory& seen = sound_last_beep_screen();
+    EXPECT_EQ(at_beep(kTitleRow), padded(" RESPONSE REJECTED!  FILE SPECIFIERS ARE NOT ALLOWED!"));
+    EXPECT_EQ(at_beep(kMessageRow), padded(" Acceptable responses are...  d:, \\path, or d:\\path"));
+    EXPECT_EQ(seen.cells[kTitleRow][kTextCol].attr, 0x1E);
+    EXPECT_EQ(screen_text(seen, 2, 26, 27), " Press any key to continue ");
+    EXPECT_EQ(seen.cells[2][26].attr, 0x97);
+    EXPECT_EQ(ShellState.tagged_count, 2);
+    EXPECT_EQ(InputEscaped, 'y');
+    EXPECT_FALSE(exists(host_d("a.txt")));
+  }
+}
+
+TEST_F(TaggedCopyMoveTest, TaggedDestinationThatIsTheSourceIsRefused) {
+  make_abc(false);
+  std::string alias = "C=" + root + "/c;E=" + root + "/c/work";
+  std::string error;
+  ASSERT_TRUE(dos_set_drives(alias.c_str(), (root + "/c").c_str(), &error)) << error;
+  for (const char* answer : {"C:\\WORK\r", "\\WORK\r", "C:\\WORK\\\r", "WORK\r", "E:\r", "E:\\\r"}) {
+    for (int scan : {kAltM, kAltC}) {
+      SCOPED_TRACE(std::string(answer) + (scan == kAltM ? " move" : " copy"));
+      wn_reset();
+      show_abc({0});
+      files_test::pause_first = -1;
+      keyboard_script_begin();
+      keys(answer);
+      key('Y');  // a yes to the overwrite question that must not come
+      ASSERT_NO_THROW(copy_move_files(scan, FileTags));
+      EXPECT_EQ(keyboard_pending(), 1);
+      EXPECT_EQ(at_beep(kMessageRow), padded(kToItself));
+      EXPECT_EQ(paused(), 300);
+      EXPECT_EQ(read_file(host_c("work/a.txt")), "a");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include <cstdint>
+
+#include "archiver/archive_ops.h"
+#include "dos/dos.h"
+#include "files/file_ops.h"
+#include "listing/directory_screen.h"
+#include "listing/file_table.h"
+#include "screen/console.h"
+#include "screen/direct.h"
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "state/paths.h"
+
+namespace {
+
+constexpr int kQuestionAttr = 0x0C;
+constexpr int kYesNoAttr = 0x8E;
+constexpr int kProgressAttr = 0x0B;
+
+const char kDeleteThisFile[] = "  <-- DELETE THIS FILE? ";
+const char kDeleteTagged[] = " ARE YOU SURE YOU WANT TO DELETE THE TAGGED FILES? ";
+const char kYesNo[] = " (Y/N) ";
+
+struct DeleteQuestion {
+  int row;          // MainWindow row
+  int message_col;  // MainWindow column of the message
+  int yes_no_col;
+  const char* message;
+  int screen_row() const { return row + 2; }  // console rows count from 1
+};
+
+DeleteQuestion place_question(bool tagged) {
+  if (tagged) return {1, 10, 60, kDeleteTagged};
+  if (ShellState.file_list_state == 1) return {ListView.bar_row, 31, 54, kDeleteThisFile};
+  return {ListView.bar_row, 21, 45, kDeleteThisFile};
+}
+
+// True for y or Y; an extended key is read whole and counts as No.
+bool ask_delete(const DeleteQuestion& q, bool tagged, TagTable& tags) {
+  uint8_t saved_row[kScreenCols * 2];
+  console_set_background(0);
+  screen_copy_out(1, q.screen_row(), kScreenCols, q.screen_row(), saved_row);
+  // Without tags the row is blanked from just left of the message on, so
+  // the arrow points at the entry's name.
+  console_locate(tagged ? 1 : q.message_col + 1, q.screen_row());
+  console_clear_to_eol();
+  cursor_off();
+  wn_putsa(MainWindow, q.row, q.message_col, q.message, kQuestionAttr);
+  wn_putsa(MainWindow, q.row, q.yes_no_col, kYesNo, kYesNoAttr);
+
+  int key = read_key();
+  if (key == 0) {
+    read_key();
+    key = 0;
+  }
+  screen_copy_in(1, q.screen_row(), kScreenCols, q.screen_row(), saved_row);
+  if (!tagged) draw_bar(tags);
+  return key == 'y' || key == 'Y';
+}
+
+void delete_entry_file(int i) {
+  take_entry_name(entry_line(i));
+  PathText path;
+  if (join_path(&path, ListDir.c_str(), SelectedName.c_str())) dos_delete(path.c_str());
+}
+
+// The view moves back by one entry, as if the entry above had taken the
+// deleted one's place.
+void step_view_back() {
+  if (ListView.selected > 0) --ListView.selected;
+  if (ListView.top > 0) {
+    --ListView.top;
+  } else if (ListView.bar_row > kListFirstRow) {
+    --ListView.bar_row;
+  }
+}
+
+void delete_tagged_files(TagTable& tags) {
+  for (int i = 0; i < ListView.count; ++i) {
+    if (tags.flags[i] <= 0) continue;
+    take_entry_name(entry_line(i));
+    PathText path;
+    if (join_path(&path, ListDir.c_str(), SelectedName.c_str())) {
+      FixedText<kDosPathMax + 16> progress;
+      progress.format("DELETING FILE %s", path.c_str());
+      console_locate(1, 3);
+      console_clear_to_eol();
+      wn_putsa(MainWindow, 1, 1, progress.c_str(), kProgressAttr);
+      dos_delete(path.c_str());
+    }
+    tags.flags[i] = 0;
+  }
+  ShellState.tagged_count = 0;
+}
+
+}  // namespace
+
+void delete_files(TagTable& tags) {
+  bool tagged = ShellState.tagged_count != 0;
+  bool yes = ask_delete(place_question(tagged), tagged, tags);
+  // A root held as C:\ would give C:\\NAME below.
+  if (ListDir.size() < 4) ListDir.cut(2);
+  if (!yes) return;
+
+  if (ShellState.file_list_state != 0) {
+    if (!tagged) {
+      delete_entry_file(ListView.selected);
+      step_view_back();
+      scan_directory();
+    } else {
+      delete_tagged_files(tags);
+      scan_directory();
+      ListView.selected = 0;
+      ListView.bar_row = kListFirstRow;
+      ListView.top = 0;
+    }
+    draw_directory_screen(tags);
+  }
+  if (ShellState.archive_active == 1) delete_members(tags);
+}

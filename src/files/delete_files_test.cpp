@@ -1,0 +1,202 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/file_ops.h"
+#include "files/files_test_support.h"
+#include "listing/archive_reader.h"
+#include "listing/archive_screen.h"
+#include "listing/selection_bar.h"
+#include "screen/keyboard.h"
+
+namespace {
+
+const char kDeleteThis[] = "  <-- DELETE THIS FILE? ";
+const char kDeleteTagged[] = " ARE YOU SURE YOU WANT TO DELETE THE TAGGED FILES? ";
+
+class DeleteTest : public FilesTest {
+ protected:
+  // F00.TXT to F24.TXT in C:\WORK.
+  void make_files(int n = 25) {
+    for (int i = 0; i < n; ++i) write_file(host_c(file_name(i)), "x");
+  }
+  static std::string file_name(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "work/f%02d.txt", i);
+    return name;
+  }
+  void show_files(std::initializer_list<int> tagged, int selected, int top) {
+    show_list("C:\\WORK", "C:\\WORK\\*.*", tagged, selected, top);
+  }
+
+  // An open archive of five members with the bar on the third.
+  void show_archive(std::initializer_list<int> tagged) {
+    show_files({}, 0, 0);
+    ShellState.file_list_state = 0;
+    ShellState.archive_active = 1;
+    SourceSpec.assign("C:\\WORK\\DATA.ARC");
+    ListView.text_col = 7;
+    ListView.line_width = kMemberLineWidth;
+    for (int i = 0; i < 5; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "M%d.TXT", i);
+      MemberTable.lines[i] = MemberTable.slots[i];
+      format_member_line(MemberTable.slots[i], name, 10, 20, 8, 0x2A21, 0x6000);
+    }
+    ListView.count = 5;
+    draw_archive_screen(MemberTags);
+    for (int i : tagged) {
+      MemberTags.flags[i] = 1;
+      ++ShellState.tagged_count;
+    }
+    bar_down(MemberTags);
+    bar_down(MemberTags);
+  }
+};
+
+TEST_F(DeleteTest, QuestionIsPlacedByListAndTags) {
+  struct Case {
+    bool archive;
+    bool tagged;
+    int row;  // MainWindow row
+    int message_col;
+    int yes_no_col;
+    const char* message;
+  };
+  const Case cases[] = {
+      {false, false, 8, 31, 54, kDeleteThis},
+      {true, false, 7, 21, 45, kDeleteThis},
+      {false, true, 1, 10, 60, kDeleteTagged},
+      {true, true, 1, 10, 60, kDeleteTagged},
+  };
+  make_files(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.archive ? "archive" : "files") + (c.tagged ? " tagged" : ""));
+    wn_reset();
+    reset_globals();
+    TagTable* tags = &FileTags;
+    if (c.archive) {
+      show_archive(c.tagged ? std::initializer_list<int>{1, 3} : std::initializer_list<int>{});
+      tags = &MemberTags;
+    } else {
+      show_files(c.tagged ? std::initializer_list<int>{1, 3} : std::initializer_list<int>{}, 3, 0);
+    }
+    VideoMemory before = Video;
+    int r = c.row + 1;  // screen row
+    EXPECT_TRUE(waits_for_key([&] { delete_files(*tags); }));
+    EXPECT_EQ(text(r, c.message_col + 1, static_cast<int>(std::strlen(c.message))), c.message);
+    EXPECT_EQ(attr(r, c.message_col + 1), 0x0C);
+    EXPECT_EQ(text(r, c.yes_no_col + 1, 7), " (Y/N) ");
+    EXPECT_EQ(attr(r, c.yes_no_col + 1), 0x8E);
+    // Blanked from just left of the message (the whole row with tags) on.
+    int cleared_from = c.tagged ? 0 : c.message_col;
+    EXPECT_EQ(text(r, cleared_from, c.message_col + 1 - cleared_from), std::string(c.message_col + 1 - cleared_from, ' '));
+    EXPECT_EQ(attr(r, cleared_from), 0x07);
+    EXPECT_EQ(text(r, c.yes_no_col + 8, kScreenCols - c.yes_no_col - 8), std::string(kScreenCols - c.yes_no_col - 8, ' '));
+    for (int col = 0; col < cleared_from; ++col) {
+      EXPECT_EQ(Video.cells[r][col].ch, before.cells[r][col].ch);
+      EXPECT_EQ(Video.cells[r][col].attr, before.cells[r][col].attr);
+    }
+    EXPECT_EQ(Video.cursor_row, 25);
+  }
+}
+
+TEST_F(DeleteTest, AnyAnswerButYesChangesNothing) {
+  const std::vector<std::function<void()>> answers = {
+      [] { keyboard_push('N'); },
+      [] { keyboard_push(27); },
+      [] { keyboard_push_ext(kScanUp); },
+      [] { keyboard_push_ext(21); },  // the scan code of the Y key
+  };
+  make_files(5);
+  for (bool archive : {false, true}) {
+    for (bool tagged : {false, true}) {
+      for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(std::string(archive ? "archive" : "files") + (tagged ? " tagged " : " ") + std::to_string(i));
+        wn_reset();
+        reset_globals();
+        TagTable* tags = &FileTags;
+        if (archive) {
+          show_archive(tagged ? std::initializer_list<int>{1} : std::initializer_list<int>{});
+          tags = &MemberTags;
+        } else {
+          show_files(tagged ? std::initializer_list<int>{1} : std::initializer_list<int>{}, 2, 0);
+        }
+        VideoMemory before = Video;
+        ListViewFields view = ListView;
+        answers[i]();
+        delete_files(*tags);
+        EXPECT_EQ(keyboard_pending(), 0);
+        EXPECT_TRUE(same_screen(before, Video));
+        EXPECT_EQ(ListView.selected, view.selected);
+        EXPECT_EQ(ListView.bar_row, view.bar_row);
+        EXPECT_EQ(ShellState.tagged_count, tagged ? 1 : 0);
+        for (int f = 0; f < 5; ++f) EXPECT_TRUE(exists(host_c(file_name(f))));
+        EXPECT_EQ(out, "");  // no archiver was run
+      }
+    }
+  }
+}
+
+TEST_F(DeleteTest, DeletingTheHighlightedFileMovesTheViewBackByOne) {
+  struct Case {
+    int selected, top;
+    bool read_only;
+    int after_selected, after_top, after_bar_row;
+  };
+  const Case cases[] = {
+      {0, 0, false, 0, 0, 5},     // the first entry: the bar stays on the new first
+      {3, 0, false, 2, 0, 7},     // not scrolled: the bar moves up one row
+      {10, 3, false, 9, 2, 12},   // scrolled: the list scrolls back, the bar keeps its row
+      {24, 7, false, 23, 6, 22},  // the last entry of a scrolled list
+      {3, 0, true, 2, 0, 7},      // a file that cannot go still moves the view
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    make_files();
+    if (c.read_only) chmod(host_c(file_name(c.selected)).c_str(), 0444);
+    wn_reset();
+    reset_globals();
+    show_files({}, c.selected, c.top);
+    keys("y");
+    delete_files(FileTags);
+    EXPECT_EQ(exists(host_c(file_name(c.selected))), c.read_only);
+    EXPECT_EQ(ListView.count, c.read_only ? 25 : 24);
+    EXPECT_EQ(ListView.selected, c.after_selected);
+    EXPECT_EQ(ListView.top, c.after_top);
+    EXPECT_EQ(ListView.bar_row, c.after_bar_row);
+    // The page starts at the first visible entry, the bar on the selected one.
+    std::string top_line = FileTable.lines[c.after_top];
+    EXPECT_EQ(text(6, 18, 7), top_line.substr(0, 7));
+    std::string bar_line = FileTable.lines[c.after_selected];
+    EXPECT_EQ(text(c.after_bar_row + 1, 18, 7), bar_line.substr(0, 7));
+    EXPECT_EQ(attr(c.after_bar_row + 1, 18), 0x4B);
+    chmod(host_c(file_name(c.selected)).c_str(), 0644);
+  }
+}
+
+TEST_F(DeleteTest, TaggedDeleteInTheRootLeavesNothingTagged) {
+  for (const char* n : {"a", "b", "c", "d", "e"}) write_file(host_c(std::string(n) + ".txt"), n);
+  show_list("C:\\", "C:\\*.*", {1, 3}, 4);
+  keys("Y");
+  delete_files(FileTags);
+  EXPECT_EQ(ListDir.c_str(), std::string("C:"));
+  EXPECT_FALSE(exists(host_c("b.txt")));
+  EXPECT_FALSE(exists(host_c("d.txt")));
+  EXPECT_TRUE(exists(host_c("a.txt")));
+  EXPECT_TRUE(exists(host_c("e.txt")));
+  EXPECT_EQ(ListView.count, 3);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+  for (int i = 0; i < kMaxEntries; ++i) EXPECT_EQ(FileTags.flags[i], 0);
+  EXPECT_EQ(ListView.selected, 0);
+  EXPECT_EQ(ListView.bar_row, 5);
+  EXPECT_EQ(ListView.top, 0);
+  EXPECT_EQ(text(6, 18, 5), "A.TXT");
+  EXPECT_EQ(attr(6, 18), 0x4B);
+  EXPECT_EQ(text(1, 77, 3), "   ");
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// What the file-management tests share: a listed directory on the screen,
+// a fake clock that records the screen while a message is read, and the
+// wait for a key that the script does not give.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "dos/dos.h"
+#include "listing/directory_screen.h"
+#include "listing/file_table.h"
+#include "screen/keyboard.h"
+#include "screen/sound.h"
+#include "screen/video.h"
+#include "state/globals.h"
+#include "support/fixture.h"
+
+namespace files_test {
+
+// Ten hundredths a read; the first read of a pause marks its start.
+inline int clock_ticks = 0;
+inline int pause_first = -1;
+inline int pause_last = -1;
+
+inline DosTime fake_clock() {
+  if (pause_first < 0) pause_first = clock_ticks;
+  pause_last = clock_ticks;
+  DosTime t{0, clock_ticks / 6000, (clock_ticks / 100) % 60, clock_ticks % 100};
+  clock_ticks += 10;
+  return t;
+}
+
+}  // namespace files_test
+
+class FilesTest : public MivoTest {
+ protected:
+  void SetUp() override {
+    MivoTest::SetUp();
+    files_test::clock_ticks = 0;
+    files_test::pause_first = -1;
+    files_test::pause_last = -1;
+    dos_set_clock(files_test::fake_clock);
+  }
+
+  // Hundredths of a second that the pauses of the test took.
+  int paused() const { return files_test::pause_last - files_test::pause_first; }
+
+  // The file list of a directory as start-up leaves it, with the given
+  // entries tagged and the bar on entry `selected`.
+  void show_list(const char* list_dir, const char* spec, std::initializer_list<int> tagged = {},
+                 int selected = 0, int top = 0) {
+    ListDir.assign(list_dir);
+    SourceSpec.assign(spec);
+    ShellState.file_list_state = 1;
+    ShellState.file_loop = 1;
+    ShellState.archive_active = 0;
+    ListView.line_width = kFileLineWidth;
+    scan_directory();
+    FileTags = {};
+    ShellState.tagged_count = 0;
+    for (int i : tagged) {
+      FileTags.flags[i] = 1;
+      ++ShellState.tagged_count;
+    }
+    ListView.selected = static_cast<int16_t>(selected);
+    ListView.top = static_cast<int16_t>(top);
+    ListView.bar_row = static_cast<int16_t>(kListFirstRow + selected - top);
+    draw_directory_screen(FileTags);
+  }
+
+  int index_of(const char* name) const {
+    for (int i = 0; i < ListView.count; ++i) {
+      std::string line = FileTable.lines[i];
+      if (line.substr(0, line.find(' ')) == name) return i;
+    }
+    return -1;
+  }
+
+  // Runs f until it waits for a key that the script does not hold; false
+  // when it ended without waiting.
+  static bool waits_for_key(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const KeyScriptEnded&) {
+      return true;
+    }
+    return false;
+  }
+
+  static std::string screen_text(const VideoMemory& v, int r, int c, int n) {
+    std::string s;
+    for (int i = 0; i < n && c + i < kScreenCols; ++i) s += static_cast<char>(v.cells[r][c + i].ch);
+    return s;
+  }
+
+  static ino_t inode(const std::string& host_path) {
+    struct stat st;
+    return stat(host_path.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+
+  static bool folder_empty(const std::string& host_path) { return std::filesystem::is_empty(host_path); }
+
+  static bool same_screen(const VideoMemory& a, const VideoMemory& b) {
+    return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
+  }
+};

@@ -1,0 +1,179 @@
+#include "listing/archive_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "arc/arc.h"
+#include "dos/dos.h"
+#include "listing/file_table.h"
+#include "screen/console.h"
+#include "state/globals.h"
+
+ArchiveSummaryFields ArchiveSummary;
+
+namespace {
+
+const char* method_name(int method) {
+  switch (method) {
+    case 1:
+    case 2:
+      return "None    ";
+    case 3:
+      return "Packed  ";
+    case 4:
+      return "Squeezed";
+    case 5:
+    case 6:
+    case 7:
+      return "crunched";
+    case 8:
+      return "Crunched";
+    case 9:
+      return "Squashed";
+    default:
+      return "        ";
+  }
+}
+
+// The archive through a DOS handle, read in blocks: skipping a long stub
+// before the first marker and stepping over small members cost one read
+// per block instead of one per byte or per header.
+class DosFileSource : public ArcSource {
+ public:
+  DosFileSource(int handle, int64_t length) : handle_(handle), length_(length) {}
+
+  int64_t length() override { return length_; }
+
+  size_t read_at(int64_t offset, uint8_t* buf, size_t count) override {
+    if (offset < 0 || offset >= length_) return 0;
+    if (!in_block(offset, count) && !fill(offset)) return 0;
+    size_t from = static_cast<size_t>(offset - block_start_);
+    size_t n = block_size_ - from < count ? block_size_ - from : count;
+    std::memcpy(buf, block_ + from, n);
+    return n;
+  }
+
+ private:
+  bool in_block(int64_t offset, size_t count) const {
+    if (offset < block_start_ || offset >= block_start_ + static_cast<int64_t>(block_size_)) {
+      return false;
+    }
+    // A read that runs past the block is served by a fresh block, unless
+    // the block already ends at the end of the file.
+    int64_t end = offset + static_cast<int64_t>(count);
+    return end <= block_start_ + static_cast<int64_t>(block_size_) ||
+           block_start_ + static_cast<int64_t>(block_size_) >= length_;
+  }
+
+  bool fill(int64_t offset) {
+    block_size_ = 0;
+    block_start_ = offset;
+    if (dos_seek(handle_, offset, 0) != offset) return false;
+    long got = dos_read(handle_, block_, sizeof block_);
+    if (got <= 0) return false;
+    block_size_ = static_cast<size_t>(got);
+    return true;
+  }
+
+  int handle_;
+  int64_t length_;
+  uint8_t block_[8192];
+  int64_t block_start_ = 0;
+  size_t block_size_ = 0;
+};
+
+// Closes the archive on every way out, the fatal ends included, so that a
+// program that catches the end (tests, the fuzzer) keeps no handle open.
+struct OpenArchive {
+  int handle;
+  ~OpenArchive() { close(); }
+  void close() {
+    if (handle >= 0) dos_close(handle);
+    handle = -1;
+  }
+};
+
+struct WalkState {
+  int n = 0;
+  uint64_t packed_sum = 0;
+  uint64_t unpacked_sum = 0;
+  bool more = false;
+};
+
+bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
+  auto* walk = static_cast<WalkState*>(context);
+  if (walk->n >= kMaxEntries) {
+    walk->more = true;
+    return false;
+  }
+  int n = walk->n;
+  format_member_line(MemberTable.slots[n], h.name, h.packed_size, h.unpacked_size, h.method, h.date,
+                     h.time);
+  MemberTable.lines[n] = MemberTable.slots[n];
+  MemberTags.flags[n] = 0;
+  walk->packed_sum += h.packed_size;
+  walk->unpacked_sum += h.unpacked_size;
+  walk->n = n + 1;
+  return true;
+}
+
+}  // namespace
+
+void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t unpacked,
+                        int method, uint16_t date, uint16_t time) {
+  char packed_text[8];
+  char unpacked_text[8];
+  fit_number(packed_text, 7, packed);
+  fit_number(unpacked_text, 7, unpacked);
+  lookup_month((date >> 5) & 0x0F);
+  std::snprintf(slot, kMemberLineWidth, "%-12.12s   %7s   %7s   %8s   %2u %3s %02u   %2d:%02d", name,
+                packed_text, unpacked_text, method_name(method), date & 0x1Fu, MonthName,
+                display_year(date), (time >> 11) & 0x1F, (time >> 5) & 0x3F);
+}
+
+void read_archive_directory() {
+  OpenArchive archive{dos_open(SourceSpec.c_str(), kDosRead)};
+  if (archive.handle < 0) {
+    FatalMessage.format("- UNABLE TO OPEN ARCHIVE %s -", SourceSpec.c_str());
+    fatal_listing_error();
+  }
+
+  uint16_t date = 0;
+  uint16_t time = 0;
+  if (!dos_get_ftime(archive.handle, &date, &time)) {
+    archive.close();
+    console_printf("\n*** unable to get date/time stamp for file %s!!! ***\n", SourceSpec.c_str());
+    dos_exit(0);
+  }
+  lookup_month((date >> 5) & 0x0F);
+  ArchiveSummary.archive_date.format("%02u %s %02u", date & 0x1Fu, MonthName, display_year(date));
+
+  int64_t length = dos_seek(archive.handle, 0, 2);
+  if (length < 0) length = 0;
+  dos_seek(archive.handle, 0, 0);
+
+  DosFileSource source(archive.handle, length);
+  WalkState walk;
+  ArcWalkResult result = arc_walk(&source, list_member, &walk);
+  if (result.end == ArcWalkEnd::kInvalidMarker) {
+    FatalMessage.format("* INVALID ARCHIVE FORMAT DETECTED IN %s *", SourceSpec.c_str());
+    fatal_listing_error();
+  }
+  // A header cut short by the end of the file ends the list as the end of
+  // the file does: the members before it are listed, it is not.
+
+  archive.close();
+  ShellState.tagged_count = 0;
+  ListView.count = static_cast<int16_t>(walk.n);
+  ArchiveSummary.more_members = walk.more;
+  if (walk.n == 0) {
+    FatalMessage.format("ARCHIVE %s CONTAINS NO FILES", SourceSpec.c_str());
+    fatal_listing_error();
+  }
+
+  char total[10];
+  fit_number(total, 9, walk.packed_sum);
+  ArchiveSummary.packed_total.assign(total);
+  fit_number(total, 9, walk.unpacked_sum);
+  ArchiveSummary.unpacked_total.assign(total);
+}

@@ -1,0 +1,46 @@
+#include "listing/archive_screen.h"
+
+#include <cstdio>
+
+#include "listing/archive_reader.h"
+#include "listing/directory_screen.h"
+#include "screen/window.h"
+
+void draw_archive_screen(TagTable& tags) {
+  draw_list_frame(0x04, 0x47);
+
+  wn_color(MainWindow, 0x07, 0x00);
+  wn_puts(MainWindow, 0, 0, "ARCHIVE:");
+  wn_puts(MainWindow, 0, 57, "QTY FILES:");
+  wn_puts(MainWindow, 1, 0, "TOTAL BYTES: Archived-         Unarchived-");
+  wn_puts(MainWindow, 1, 52, " LATEST UPDATE:");
+
+  wn_color(MainWindow, 0x0E, 0x00);
+  wn_puts(MainWindow, 0, 9, SourceSpec.c_str());
+  char count[8];
+  // An archive of more members than the list holds shows that there are
+  // more than the ones listed.
+  std::snprintf(count, sizeof count, ArchiveSummary.more_members ? "%d+" : "%-3d", ListView.count);
+  wn_puts(MainWindow, 0, 68, count);
+  wn_puts(MainWindow, 1, 22, ArchiveSummary.packed_total.c_str());
+  wn_puts(MainWindow, 1, 42, ArchiveSummary.unpacked_total.c_str());
+  wn_puts(MainWindow, 1, 68, ArchiveSummary.archive_date.c_str());
+
+  draw_key_legend();
+
+  wn_color(MainWindow, 0x0E, 0x00);
+  wn_puts(MainWindow, 3, 9, "Filename     Sq Size   Length      Type       Date      Time");
+  wn_puts(MainWindow, 4, 7, "============   =======   =======   ========   =========   =====");
+
+  BlankLine.cut(static_cast<size_t>(ListView.line_width) + 1);
+
+  wn_color(MainWindow, 0x03, 0x00);
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  draw_visible_page(tags);
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  draw_bar(tags);
+}

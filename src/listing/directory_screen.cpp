@@ -1,0 +1,182 @@
+#include "listing/directory_screen.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "screen/window.h"
+
+FixedText<81> BlankLine;
+
+const KeyLegendEntry KeyLegend[8] = {
+    {"\x18\x19--", 0, 0x1E},      {"PgUp, PgDn--", 15, 0x1E},
+    {"Home, End--", 35, 0x1E},    {"ESC--", 67, 0x1E},
+    {"Tab up/dn,", 4, 0x17},      {"Scroll,", 27, 0x17},
+    {"Top, Bottom of list,", 46, 0x17}, {"Cancel", 72, 0x17},
+};
+
+namespace {
+
+// The banner is kept scrambled so that it does not stand in the program's
+// data as plain text; the two bytes before the shown part start its line
+// when the whole text is printed.
+constexpr char kBannerPlain[] =
+    "\r\n  MIVO 3.0  -  a keyboard shell for ARC archives \r\n"
+    "Browse, tag, add and extract at a keystroke.\r\n";
+constexpr size_t kBannerLength = sizeof kBannerPlain - 1;
+static_assert(kBannerLength <= 104);
+constexpr size_t kBannerShownOffset = 2;
+constexpr size_t kBannerShownLength = 49;
+
+constexpr uint8_t scramble_key(size_t i) { return static_cast<uint8_t>(0xA5 ^ (i * 29 + 7)); }
+
+consteval std::array<uint8_t, kBannerLength> scramble_banner() {
+  std::array<uint8_t, kBannerLength> out{};
+  for (size_t i = 0; i < kBannerLength; ++i) {
+    out[i] = static_cast<uint8_t>(static_cast<uint8_t>(kBannerPlain[i]) ^ scramble_key(i));
+  }
+  return out;
+}
+constexpr std::array<uint8_t, kBannerLength> kBannerScrambled = scramble_banner();
+
+constexpr int kTagged = 0x0C;
+constexpr int kUntagged = 0x03;
+constexpr int kBarTagged = 0x1C;
+constexpr int kBarUntagged = 0x4B;
+
+bool entry_valid(int i) { return i >= 0 && i < kMaxEntries; }
+
+bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && tags.flags[i] != 0; }
+
+}  // namespace
+
+// Refilled when the screen of the other list cut BlankLine to its width.
+const char* bar_blanks() {
+  size_t width = static_cast<size_t>(ListView.line_width) + 1;
+  if (width > 80) width = 80;
+  if (BlankLine.size() != width) {
+    std::memset(BlankLine.buf, ' ', width);
+    BlankLine.buf[width] = '\0';
+  }
+  return BlankLine.c_str();
+}
+
+const char* banner_text() {
+  static char plain[kBannerLength + 1];
+  for (size_t i = 0; i < kBannerLength; ++i) {
+    plain[i] = static_cast<char>(kBannerScrambled[i] ^ scramble_key(i));
+  }
+  plain[kBannerLength] = '\0';
+  return plain;
+}
+
+void draw_entry(TagTable& tags) {
+  int i = ListView.selected;
+  if (!entry_valid(i)) return;
+  wn_putsa(MainWindow, ListView.bar_row, ListView.text_col, entry_line(i),
+           entry_tagged(tags, i) ? kTagged : kUntagged);
+}
+
+void draw_bar(TagTable& tags) {
+  int i = ListView.selected;
+  if (!entry_valid(i)) return;
+  int attr = entry_tagged(tags, i) ? kBarTagged : kBarUntagged;
+  wn_putsa(MainWindow, ListView.bar_row, ListView.text_col - 1, bar_blanks(), attr);
+  wn_putsa(MainWindow, ListView.bar_row, ListView.text_col, entry_line(i), attr);
+}
+
+void erase_bar(TagTable& tags) {
+  int i = ListView.selected;
+  if (!entry_valid(i)) return;
+  wn_putsa(MainWindow, ListView.bar_row, ListView.text_col - 1, bar_blanks(),
+           entry_tagged(tags, i) ? kTagged : kUntagged);
+  draw_entry(tags);
+}
+
+void draw_tag_indicator() {
+  if (ShellState.tagged_count != 0) {
+    wn_putsa(MainWindow, 0, 76, " T ", 0x1C);
+  } else {
+    wn_putsa(MainWindow, 0, 76, "   ", 0x0C);
+  }
+}
+
+void draw_key_legend() {
+  wn_color(MainWindow, 0x1E, 0x00);
+  wn_puts(MainWindow, 23, -1, BlankLine.c_str());
+  for (const KeyLegendEntry& k : KeyLegend) {
+    if (k.attr == 0x1E) wn_puts(MainWindow, 23, k.column, k.text);
+  }
+  wn_color(MainWindow, 0x17, 0x00);
+  for (const KeyLegendEntry& k : KeyLegend) {
+    if (k.attr == 0x17) wn_puts(MainWindow, 23, k.column, k.text);
+  }
+}
+
+void draw_list_frame(int rule_attr, int banner_attr) {
+  std::memset(BlankLine.buf, ' ', 80);
+  BlankLine.buf[80] = '\0';
+  char rule[81];
+  std::memset(rule, 0xC4, 80);
+  rule[80] = '\0';
+  char banner[kBannerShownLength + 1];
+  std::memcpy(banner, banner_text() + kBannerShownOffset, kBannerShownLength);
+  banner[kBannerShownLength] = '\0';
+
+  if (MainWindow != 0) wn_close(MainWindow);
+  MainWindow = wn_create(0, 0, 0, 78, 23, 0x03, 0x00);
+  if (MainWindow == 0) dos_exit(1);
+
+  wn_color(MainWindow, rule_attr, 0x00);
+  wn_puts(MainWindow, -1, -1, rule);
+  wn_puts(MainWindow, 2, -1, rule);
+  wn_putsa(MainWindow, -1, 14, banner, banner_attr);
+}
+
+void draw_visible_page(TagTable& tags) {
+  int16_t selected = ListView.selected;
+  int16_t bar_row = ListView.bar_row;
+  ListView.selected = static_cast<int16_t>(selected - (bar_row - kListFirstRow));
+  ListView.bar_row = kListFirstRow;
+  while (ListView.selected < ListView.count && ListView.bar_row <= kListLastRow) {
+    draw_entry(tags);
+    ++ListView.selected;
+    ++ListView.bar_row;
+  }
+  ListView.selected = selected;
+  ListView.bar_row = bar_row;
+}
+
+void draw_directory_screen(TagTable& tags) {
+  draw_list_frame(0x01, 0x17);
+
+  wn_color(MainWindow, 0x07, 0x00);
+  wn_puts(MainWindow, 1, 0, "Current Drive:");
+  wn_puts(MainWindow, 1, 57, "QTY FILES:");
+
+  draw_key_legend();
+
+  wn_color(MainWindow, 0x0B, 0x00);
+  if (SourceSpec.ends_with(".ARC")) {
+    wn_puts(MainWindow, 0, 25, "DIRECTORY OF ARCHIVED FILES");
+  } else {
+    wn_puts(MainWindow, 0, 29, "DIRECTORY OF FILES");
+  }
+  wn_puts(MainWindow, 1, 15, SourceSpec.c_str());
+  char count[8];
+  std::snprintf(count, sizeof count, "%-3d", ListView.count);
+  wn_puts(MainWindow, 1, 68, count);
+  wn_puts(MainWindow, 3, 16, "   Filename       Size       Date      Time");
+  wn_puts(MainWindow, 4, 16, " ============   ========   =========   =====");
+
+  draw_tag_indicator();
+
+  wn_color(MainWindow, 0x03, 0x00);
+  ListView.line_width = kFileLineWidth;
+  ListView.text_col = 17;
+  BlankLine.cut(static_cast<size_t>(ListView.line_width) + 1);
+
+  draw_visible_page(tags);
+  draw_bar(tags);
+}

@@ -1,0 +1,148 @@
+#include "listing/file_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "state/globals.h"
+#include "support/fixture.h"
+
+namespace {
+
+uint16_t date_word(int year, int month, int day) {
+  return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+uint16_t time_word(int hour, int minute) { return static_cast<uint16_t>((hour << 11) | (minute << 5)); }
+
+struct LineCase {
+  const char* name;
+  uint32_t size;
+  uint16_t date;
+  uint16_t time;
+  const char* line;
+};
+
+TEST(FileLine, FormatsEveryFieldWithinTheSlot) {
+  const LineCase cases[] = {
+      {"A.ARC", 123, date_word(1980, 1, 1), time_word(9, 5), "A.ARC               123    1 Jan 80    9:05"},
+      {"ABCDEFGH.TXT", 9999999, date_word(1999, 12, 31), time_word(23, 59),
+       "ABCDEFGH.TXT    9999999   31 Dec 99   23:59"},
+      // Sizes beyond seven digits: KiB, then MiB, rounded up.
+      {"BIG.DAT", 10000000, date_word(1990, 2, 2), 0, "BIG.DAT           9766K    2 Feb 90    0:00"},
+      {"BIG.DAT", 999999u * 1024u, date_word(1990, 2, 2), 0, "BIG.DAT         999999K    2 Feb 90    0:00"},
+      {"BIG.DAT", 999999u * 1024u + 1, date_word(1990, 2, 2), 0, "BIG.DAT            977M    2 Feb 90    0:00"},
+      {"MAX.DAT", 0xFFFFFFFFu, date_word(1990, 2, 2), 0, "MAX.DAT           4096M    2 Feb 90    0:00"},
+      // Years from 2000 on: the last two digits.
+      {"Y2K.ARC", 0, date_word(2000, 1, 1), time_word(12, 0), "Y2K.ARC               0    1 Jan 00   12:00"},
+      {"NEW.ARC", 1, date_word(2026, 12, 31), time_word(12, 0), "NEW.ARC               1   31 Dec 26   12:00"},
+      {"LAST.ARC", 1, date_word(2107, 12, 31), time_word(12, 0), "LAST.ARC              1   31 Dec 07   12:00"},
+      // Months without a name.
+      {"M0.ARC", 5, date_word(1988, 0, 3), time_word(1, 2), "M0.ARC                5    3 ??? 88    1:02"},
+      {"M13.ARC", 5, date_word(1988, 13, 3), time_word(1, 2), "M13.ARC               5    3 ??? 88    1:02"},
+      {"M15.ARC", 5, date_word(1988, 15, 3), time_word(1, 2), "M15.ARC               5    3 ??? 88    1:02"},
+  };
+  for (const LineCase& c : cases) {
+    char slot[kFileLineWidth + 8];
+    std::memset(slot, '#', sizeof slot);
+    format_file_line(slot, c.name, c.size, c.date, c.time);
+    EXPECT_STREQ(slot, c.line) << c.name << " " << c.size;
+    EXPECT_EQ(slot[kFileLineWidth], '#') << "wrote past the slot";
+  }
+}
+
+TEST(FileLine, MonthLookup) {
+  lookup_month(1);
+  EXPECT_STREQ(MonthName, "Jan");
+  lookup_month(12);
+  EXPECT_STREQ(MonthName, "Dec");
+  lookup_month(0);
+  EXPECT_STREQ(MonthName, "???");
+  lookup_month(13);
+  EXPECT_STREQ(MonthName, "???");
+}
+
+TEST(FileLine, ComparatorUsesTheBlankPaddedNameField) {
+  const char* a = "A                 1";
+  const char* a_arc = "A.ARC             1";
+  const char* ab_arc = "AB.ARC            1";
+  const char* same_name = "A.ARC             2";
+  EXPECT_LT(compare_entry_names(&a, &a_arc), 0);
+  EXPECT_LT(compare_entry_names(&a_arc, &ab_arc), 0);
+  EXPECT_GT(compare_entry_names(&ab_arc, &a), 0);
+  // Only the name field counts.
+  EXPECT_EQ(compare_entry_names(&a_arc, &same_name), 0);
+}
+
+class ScanDirectory : public MivoTest {
+ protected:
+  std::string line_name(int i) const {
+    std::string l = FileTable.lines[i];
+    return l.substr(0, l.find(' '));
+  }
+};
+
+TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
+  int64_t t = local_time(1988, 3, 5, 14, 7, 0);
+  write_file(host_c("ab.arc"), "123", t);
+  write_file(host_c("a"), "", t);
+  write_file(host_c("a.arc"), "12345", t);
+  write_file(host_c("B.ARC"), "1", t);  // first in the host's byte order
+  write_file(host_c(".hidden.arc"), "x", t);
+  make_dir(host_c("dir.arc"));
+  SourceSpec.assign("C:\\*.*");
+  ListView.selected = 3;
+  ListView.bar_row = 8;
+  ListView.top = 0;
+  FileTags.flags[1] = 1;
+  ShellState.tagged_count = 1;
+
+  scan_directory();
+
+  ASSERT_EQ(ListView.count, 4);
+  EXPECT_EQ(line_name(0), "A");
+  EXPECT_EQ(line_name(1), "A.ARC");
+  EXPECT_EQ(line_name(2), "AB.ARC");
+  EXPECT_EQ(line_name(3), "B.ARC");
+  EXPECT_STREQ(FileTable.lines[1], "A.ARC                 5    5 Mar 88   14:07");
+  EXPECT_EQ(std::string(FileTable.slots[0]).substr(0, 6), "B.ARC ");
+  // The view and the tags are the callers'.
+  EXPECT_EQ(ListView.selected, 3);
+  EXPECT_EQ(ListView.bar_row, 8);
+  EXPECT_EQ(FileTags.flags[1], 1);
+  EXPECT_EQ(ShellState.tagged_count, 1);
+}
+
+TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {
+  write_file(host_c("one.arc"), "1");
+  write_file(host_c("two.arc"), "2");
+  SourceSpec.assign("C:\\ONE.ARC");
+  scan_directory();
+  ASSERT_EQ(ListView.count, 1);
+  EXPECT_EQ(line_name(0), "ONE.ARC");
+}
+
+TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrder) {
+  for (int n : {300, 301}) {
+    SCOPED_TRACE(n);
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%03d.arc", i);
+      write_file(host_c(name), "");
+    }
+    SourceSpec.assign("C:\\*.ARC");
+    scan_directory();
+    ASSERT_EQ(ListView.count, 300);
+    EXPECT_EQ(line_name(0), "F000.ARC");
+    EXPECT_EQ(line_name(299), "F299.ARC");
+  }
+}
+
+TEST_F(ScanDirectory, NothingMatchingEndsTheProgram) {
+  write_file(host_c("a.txt"), "1");
+  SourceSpec.assign("C:\\*.ARC");
+  EXPECT_EQ(exit_status([] { scan_directory(); }), 1);
+  EXPECT_EQ(out, "\x1b[=3h---- MIVO 3.0 ----\nSorry!  I can't find any files that match 'C:\\*.ARC'\n");
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "screen/keyboard.h"
+
+#include <deque>
+#include <string>
+
+#include "screen/key_decoder.h"
+#include "screen/terminal.h"
+
+namespace {
+
+// How long the rest of an escape sequence may take: a lone ESC is Esc.
+constexpr int kEscapeDelayMs = 25;
+
+bool scripted = false;
+std::deque<int> script;
+KeyDecoder decoder;
+std::string decoded;  // DOS bytes decoded from the terminal, not yet read
+
+int read_terminal_key() {
+  terminal_render();
+  while (decoded.empty()) {
+    bool waiting = key_decoder_waiting(&decoder);
+    int b = terminal_read_byte(waiting ? kEscapeDelayMs : -1);
+    if (b >= 0)
+      key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
+    else if (waiting)
+      key_decoder_timeout(&decoder, &decoded);
+  }
+  int key = static_cast<uint8_t>(decoded.front());
+  decoded.erase(0, 1);
+  return key;
+}
+
+}  // namespace
+
+int read_key() {
+  if (!scripted) return read_terminal_key();
+  if (script.empty()) throw KeyScriptEnded{};
+  int key = script.front();
+  script.pop_front();
+  return key;
+}
+
+void keyboard_script_begin() {
+  scripted = true;
+  script.clear();
+}
+
+void keyboard_push(int byte) { script.push_back(byte & 0xFF); }
+
+void keyboard_push_ext(int scan_code) {
+  script.push_back(0);
+  script.push_back(scan_code & 0xFF);
+}
+
+void keyboard_push_text(const char* text) {
+  for (; *text; ++text) script.push_back(static_cast<uint8_t>(*text));
+}
+
+int keyboard_pending() { return static_cast<int>(script.size()); }
+
+void keyboard_script_end() {
+  scripted = false;
+  script.clear();
+}

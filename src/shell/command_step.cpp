@@ -1,0 +1,279 @@
+#include <cstring>
+
+#include "archiver/archive_ops.h"
+#include "archiver/run_command.h"
+#include "files/file_ops.h"
+#include "help/help_screens.h"
+#include "listing/archive_reader.h"
+#include "listing/archive_screen.h"
+#include "listing/select_by_name.h"
+#include "listing/selection_bar.h"
+#include "screen/direct.h"
+#include "screen/keyboard.h"
+#include "screen/sound.h"
+#include "shell/shell.h"
+#include "state/paths.h"
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kPageSteps = 17;
+
+using Condition = bool (*)();
+using KeyAction = void (*)(TagTable& tags);
+using ScanAction = void (*)(int scan_code, TagTable& tags);
+
+struct KeyRow {
+  int key;
+  Condition when;  // nullptr: always
+  KeyAction action;
+};
+
+struct ScanRow {
+  int scan_code;
+  Condition when;
+  ScanAction action;
+};
+
+// ------------------------------------------------------------ conditions
+
+bool archive_is_active() { return ShellState.archive_active == 1; }
+bool only_file_list_runs() {
+  return ShellState.file_loop == 1 && ShellState.archive_loop == 0 && ShellState.source_loop == 0;
+}
+bool file_list_is_active() { return ShellState.file_list_state == 1; }
+bool not_in_source_picker() { return ShellState.source_loop == 0; }
+bool something_tagged() { return ShellState.tagged_count > 0; }
+bool bar_can_go_up() { return ListView.bar_row > kListFirstRow || ListView.top > 0; }
+bool bar_can_go_down() {
+  return ListView.bar_row < kListLastRow ||
+         (ListView.count > kListRows && ListView.top < ListView.count - kListRows);
+}
+
+// ------------------------------------------------------------ key actions
+
+void as_down(TagTable& tags) { extended_key_step(kScanDown, tags); }
+void as_up(TagTable& tags) { extended_key_step(kScanUp, tags); }
+void as_home(TagTable& tags) { extended_key_step(kScanHome, tags); }
+void as_end(TagTable& tags) { extended_key_step(kScanEnd, tags); }
+
+void add_to_open_archive(char letter) {
+  ShellState.operation = 3;
+  archive_picked_files(letter, command_step);
+  ShellState.operation = 0;
+}
+void add_listed_files(TagTable& tags, char letter) {
+  ShellState.operation = 7;
+  archive_listed_files(tags, letter);
+  ShellState.operation = 0;
+}
+void picked_add(TagTable&) { add_to_open_archive('A'); }
+void picked_freshen(TagTable&) { add_to_open_archive('F'); }
+void picked_move(TagTable&) { add_to_open_archive('M'); }
+void picked_update(TagTable&) { add_to_open_archive('U'); }
+void listed_add(TagTable& tags) { add_listed_files(tags, 'A'); }
+void listed_freshen(TagTable& tags) { add_listed_files(tags, 'F'); }
+void listed_move(TagTable& tags) { add_listed_files(tags, 'M'); }
+void listed_update(TagTable& tags) { add_listed_files(tags, 'U'); }
+
+void change_dir(TagTable&) { change_directory(); }
+void delete_entries(TagTable& tags) { delete_files(tags); }
+
+void extract_all(TagTable& tags) {
+  ShellState.operation = 1;
+  extract_all_command(tags);
+  ShellState.operation = 0;
+}
+void extract_selected(TagTable& tags) {
+  // Stays 11 until the next archive command sets it again.
+  ShellState.operation = 11;
+  extract_selected_command(tags);
+}
+
+void help(TagTable&) {
+  if (ShellState.source_loop == 1)
+    help_source_picker();
+  else if (ShellState.archive_loop == 1)
+    help_archive();
+  else if (only_file_list_runs())
+    help_file_list();
+}
+
+void untag(TagTable& tags) { untag_all(tags); }
+void print(TagTable& tags) { print_members(tags); }
+void select_name(TagTable& tags) { select_by_name(tags); }
+void tag(TagTable& tags) { toggle_tag(tags); }
+void view(TagTable&) { view_member(); }
+
+void open_highlighted_file(TagTable& tags);
+void enter_elsewhere(TagTable& tags);
+void leave(TagTable& tags);
+
+const KeyRow kKeyTable[] = {
+    {' ', nullptr, as_down},
+    {'I', nullptr, as_up},
+    {'R', nullptr, as_home},
+    {'B', nullptr, as_end},
+    {kEnter, file_list_is_active, open_highlighted_file},
+    {kEnter, nullptr, enter_elsewhere},
+    {kEsc, nullptr, leave},
+    {'A', archive_is_active, picked_add},
+    {'F', archive_is_active, picked_freshen},
+    {'M', archive_is_active, picked_move},
+    {'U', archive_is_active, picked_update},
+    {'A', only_file_list_runs, listed_add},
+    {'F', only_file_list_runs, listed_freshen},
+    {'M', only_file_list_runs, listed_move},
+    {'U', only_file_list_runs, listed_update},
+    {'C', only_file_list_runs, change_dir},
+    {'D', not_in_source_picker, delete_entries},
+    {'E', archive_is_active, extract_all},
+    {'H', nullptr, help},
+    {'N', something_tagged, untag},
+    {'P', archive_is_active, print},
+    {'S', nullptr, select_name},
+    {'T', nullptr, tag},
+    {'V', archive_is_active, view},
+    {'X', archive_is_active, extract_selected},
+};
+
+// ------------------------------------------------------------ scan actions
+
+void up(int, TagTable& tags) { bar_up(tags); }
+void down(int, TagTable& tags) { bar_down(tags); }
+void page_up(int, TagTable& tags) {
+  for (int i = 0; i < kPageSteps; ++i)
+    if (bar_can_go_up()) scroll_back(tags);
+}
+// scroll_forward stops by itself at the end of the list.
+void page_down(int, TagTable& tags) {
+  for (int i = 0; i < kPageSteps; ++i) scroll_forward(tags);
+}
+void home(int, TagTable& tags) { go_top(tags); }
+void end(int, TagTable& tags) { go_bottom(tags); }
+void exit_program(int, TagTable&) { quit_shell(); }
+void delete_by_alt(int, TagTable& tags) { delete_files(tags); }
+void copy_or_move(int scan_code, TagTable& tags) { copy_move_files(scan_code, tags); }
+
+const ScanRow kScanTable[] = {
+    {kScanUp, bar_can_go_up, up},
+    {kScanDown, bar_can_go_down, down},
+    {kScanPgUp, nullptr, page_up},
+    {kScanPgDn, nullptr, page_down},
+    {kScanHome, bar_can_go_up, home},
+    {kScanEnd, nullptr, end},
+    {kScanF8, nullptr, end},
+    {kScanAltX, nullptr, exit_program},
+    {kScanAltD, not_in_source_picker, delete_by_alt},
+    {kScanAltC, only_file_list_runs, copy_or_move},
+    {kScanAltM, only_file_list_runs, copy_or_move},
+};
+
+// The first row of the key whose condition holds runs; none: nothing.
+void dispatch_key(int key, TagTable& tags) {
+  for (const KeyRow& row : kKeyTable) {
+    if (row.key != key || (row.when && !row.when())) continue;
+    row.action(tags);
+    return;
+  }
+}
+
+// ------------------------------------------------------------ Enter, Esc
+
+void open_archive_in_place() {
+  screen_clear(DrawAttr);
+  ShellState.file_list_state = 0;
+  ShellState.archive_active = 1;
+  read_archive_directory();
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.text_col = 7;
+  ListView.line_width = kMemberLineWidth;
+  draw_archive_screen(MemberTags);
+  ShellState.archive_loop = 1;
+  ListView.selected = 0;
+  while (ShellState.archive_loop == 1) command_step(MemberTags);
+  ShellState.file_list_state = 1;
+  ShellState.archive_active = 0;
+}
+
+// LIST runs on the plain screen: no saved screen, no mode sequence.
+void list_file() {
+  FixedText<80> line;
+  if (!line.format("LIST %s", SourceSpec.c_str())) {
+    beep(1200, 2);
+    return;
+  }
+  run_command(line.c_str());
+  screen_clear(DrawAttr);
+}
+
+void open_highlighted_file(TagTable&) {
+  const ListViewFields view = ListView;
+  const int16_t tagged_count = ShellState.tagged_count;
+  const PathText spec = SourceSpec;
+
+  ShellState.enter_context = 1;
+  const char* line = FileTable.lines[ListView.selected];
+  const char* blank = line ? std::strchr(line, ' ') : nullptr;
+  NameBuffer.clear();
+  if (line) NameBuffer.assign(line);
+  if (blank) NameBuffer.cut(static_cast<size_t>(blank - line));
+  if (ListDir.contains_any("*?")) ListDir.cut(2);
+
+  if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str()))
+    beep(1200, 2);
+  else if (SourceSpec.ends_with(".ARC"))
+    open_archive_in_place();
+  else
+    list_file();
+
+  ListView = view;
+  ShellState.tagged_count = tagged_count;
+  SourceSpec = spec;
+  ShellState.file_loop = 0;
+}
+
+void enter_elsewhere(TagTable& tags) {
+  if (ShellState.source_loop == 1) ShellState.source_loop = 0;
+  if (ShellState.enter_context == 2) {
+    ShellState.file_list_state = 3;
+    return;
+  }
+  dispatch_key('V', tags);
+}
+
+void leave(TagTable&) {
+  screen_clear(DrawAttr);
+  int running = ShellState.archive_loop + ShellState.file_loop + ShellState.source_loop;
+  if (running == 1) quit_shell();
+  if (ShellState.archive_loop != 1) return;
+  if (ShellState.source_loop == 1)
+    ShellState.source_loop = 0;
+  else if (ShellState.file_loop == 1)
+    ShellState.archive_loop = 0;
+}
+
+}  // namespace
+
+void command_step(TagTable& tags) {
+  DrawAttr = 3;
+  int key = read_key();
+  if (key == 0) {
+    extended_key_step(read_key(), tags);
+    return;
+  }
+  // Upper-cases letters; every other code above 0x60 moves too and then
+  // matches nothing.
+  if (key > 0x60) key -= 0x20;
+  dispatch_key(key, tags);
+}
+
+void extended_key_step(int scan_code, TagTable& tags) {
+  for (const ScanRow& row : kScanTable) {
+    if (row.scan_code != scan_code || (row.when && !row.when())) continue;
+    row.action(scan_code, tags);
+    return;
+  }
+}

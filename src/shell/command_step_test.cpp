@@ -1,0 +1,308 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "screen/sound.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "shell/shell_test_support.h"
+
+namespace {
+
+// Keys of a script: a byte, or kExt + scan code for an extended key.
+constexpr int kExt = 0x1000;
+
+class CommandStep : public ShellTest {
+ protected:
+  void TearDown() override {
+    unsetenv("COMSPEC");
+    ShellTest::TearDown();
+  }
+
+  void push(const std::vector<int>& script) {
+    for (int k : script) {
+      if (k >= kExt)
+        ext(k - kExt);
+      else
+        key(k);
+    }
+  }
+
+  // A fresh program: globals, screen, windows and keys as at start.
+  void fresh() {
+    reset_globals();
+    video_reset();
+    wn_reset();
+    keyboard_script_begin();
+  }
+
+  bool screen_is(const VideoMemory& before) const {
+    return std::memcmp(before.cells, Video.cells, sizeof Video.cells) == 0;
+  }
+
+  // A COMSPEC that logs the command line it is given.
+  std::string recording_comspec() {
+    const std::string script = root + "/comspec.sh";
+    const std::string log = root + "/comspec.log";
+    write_file(script, "#!/bin/sh\necho \"$2\" >> '" + log + "'\n");
+    chmod(script.c_str(), 0755);
+    setenv("COMSPEC", script.c_str(), 1);
+    return log;
+  }
+};
+
+TEST_F(CommandStep, LowerAndUpperCaseLettersActAlike) {
+  make_archives(host_c(""), 5);
+  keys("t t");
+  start({});
+  EXPECT_EQ(FileTags.flags[0], 1);
+  EXPECT_EQ(FileTags.flags[1], 1);
+  EXPECT_EQ(ShellState.tagged_count, 2);
+  keys("bi");  // B: end (nothing on 5 entries), I: up
+  step(FileTags);
+  EXPECT_EQ(ListView.selected, 0);
+}
+
+TEST_F(CommandStep, KeysAboveSevenBitsAreIgnored) {
+  make_archives(host_c(""), 30);
+  start({});
+  const VideoMemory before = Video;
+  const ListViewFields view = ListView;
+  // T, t, H and a space with the top bit set, and the highest codes.
+  for (int k : {0xD4, 0xF4, 0xC8, 0xA0, 0x80, 0xFF}) key(k);
+  step(FileTags);
+  EXPECT_TRUE(screen_is(before));
+  EXPECT_EQ(ListView.selected, view.selected);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+  EXPECT_EQ(FileTags.flags[0], 0);
+}
+
+struct Move {
+  const char* name;
+  std::vector<int> script;
+  int selected, bar_row, top;
+};
+
+class Movement : public CommandStep, public ::testing::WithParamInterface<Move> {};
+
+TEST_P(Movement, KeysMoveTheBarOnThirtyEntries) {
+  make_archives(host_c(""), 30);
+  push(GetParam().script);
+  start({});
+  EXPECT_EQ(ListView.selected, GetParam().selected);
+  EXPECT_EQ(ListView.bar_row, GetParam().bar_row);
+  EXPECT_EQ(ListView.top, GetParam().top);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Movement,
+    ::testing::Values(Move{"Space", {' '}, 1, 6, 0},
+                      Move{"Down", {kExt + kScanDown}, 1, 6, 0},
+                      Move{"UpAtTop", {kExt + kScanUp}, 0, 5, 0},
+                      Move{"I", {' ', ' ', 'I'}, 1, 6, 0},
+                      Move{"B", {'B'}, 29, 22, 12},
+                      Move{"End", {kExt + kScanEnd}, 29, 22, 12},
+                      Move{"F8", {kExt + kScanF8}, 29, 22, 12},
+                      Move{"R", {'B', 'r'}, 0, 5, 0},
+                      Move{"Home", {'b', kExt + kScanHome}, 0, 5, 0},
+                      Move{"PgDnStopsAtTheEnd", {kExt + kScanPgDn}, 12, 5, 12},
+                      Move{"PgDnFromRow10", {' ', ' ', ' ', ' ', ' ', kExt + kScanPgDn}, 17, 10, 12},
+                      Move{"PgUpStopsAtTheStart", {'B', kExt + kScanPgUp}, 17, 22, 0},
+                      Move{"DownAtRow22Scrolls", std::vector<int>(18, kExt + kScanDown), 18, 22, 1}),
+    [](const ::testing::TestParamInfo<Move>& p) { return std::string(p.param.name); });
+
+TEST_F(CommandStep, NWithoutTagsDoesNothing) {
+  make_archives(host_c(""), 5);
+  start({});
+  // A flag the count does not know of shows whether N reached untag_all.
+  FileTags.flags[3] = 1;
+  keys("n");
+  step(FileTags);
+  EXPECT_EQ(FileTags.flags[3], 1);
+  ShellState.tagged_count = 1;
+  keys("N");
+  step(FileTags);
+  EXPECT_EQ(FileTags.flags[3], 0);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+}
+
+TEST_F(CommandStep, FileCommandsDoNothingInAnArchive) {
+  make_archives(host_c(""), 3);
+  start({"A00.ARC"});
+  const VideoMemory before = Video;
+  for (int k : {'C', 'c'}) key(k);
+  ext(kScanAltC);
+  ext(kScanAltM);
+  step(MemberTags);
+  EXPECT_TRUE(screen_is(before));
+  EXPECT_EQ(ShellState.archive_loop, 1);
+}
+
+TEST_F(CommandStep, FileCommandsOpenTheirDialogueInTheFileList) {
+  make_archives(host_c(""), 3);
+  for (int k : std::vector<int>{'c', kExt + kScanAltC, kExt + kScanAltM, 'D', kExt + kScanAltD}) {
+    SCOPED_TRACE(k);
+    fresh();
+    start({});
+    const VideoMemory before = Video;
+    push({k});
+    step(FileTags);
+    EXPECT_FALSE(screen_is(before));
+  }
+}
+
+TEST_F(CommandStep, DeleteDoesNothingInTheSourcePicker) {
+  make_archives(host_c(""), 3);
+  // A in an archive, Enter on the default source: the picker runs.
+  push({'A', 13});
+  start({"A00.ARC"});
+  ASSERT_EQ(ShellState.source_loop, 1);
+  const VideoMemory before = Video;
+  push({'D', 'd', kExt + kScanAltD});
+  step(FileTags);
+  EXPECT_TRUE(screen_is(before));
+  EXPECT_TRUE(exists(host_c("a00.arc")));
+  // C, Alt-C and Alt-M, and the archive commands, do nothing there either.
+  push({'C', kExt + kScanAltC, kExt + kScanAltM, 'A', 'F', 'M', 'U', 'E', 'X', 'P', 'V'});
+  step(FileTags);
+  EXPECT_TRUE(screen_is(before));
+  EXPECT_EQ(ShellState.source_loop, 1);
+}
+
+TEST_F(CommandStep, EnterOnAnArchiveOpensItInANestedLoop) {
+  make_archives(host_c(""), 30);
+  std::vector<int> script = {kExt + kScanDown, kExt + kScanDown, kExt + kScanDown, 'T'};
+  for (int i = 0; i < 20; ++i) script.push_back(kExt + kScanDown);
+  script.push_back('T');
+  script.push_back(13);
+  push(script);
+  start({});
+  // Inside the archive, opened from the list.
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\A23.ARC");
+  EXPECT_EQ(ShellState.archive_loop, 1);
+  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+  EXPECT_EQ(text(6, 8, 7), "ONE.TXT");
+
+}
+
+TEST_F(CommandStep, FileListComesBackWithItsBarTagsAndCount) {
+  make_archives(host_c(""), 30);
+  std::vector<int> script = {kExt + kScanDown, kExt + kScanDown, kExt + kScanDown, 'T'};
+  for (int i = 0; i < 20; ++i) script.push_back(kExt + kScanDown);
+  // Tag, open, tag a member, move, back with Esc.
+  for (int k : std::vector<int>{'T', 13, 'T', kExt + kScanDown, 27}) script.push_back(k);
+  push(script);
+  start({});
+
+  EXPECT_EQ(ShellState.archive_loop, 0);
+  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(ShellState.archive_active, 0);
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\*.ARC");
+  EXPECT_EQ(ListView.count, 30);
+  EXPECT_EQ(ListView.selected, 23);
+  EXPECT_EQ(ListView.bar_row, 22);
+  EXPECT_EQ(ListView.top, 6);
+  EXPECT_EQ(ListView.text_col, 17);
+  EXPECT_EQ(ListView.line_width, 44);
+  EXPECT_EQ(ShellState.tagged_count, 2);
+  EXPECT_EQ(FileTags.flags[3], 1);
+  EXPECT_EQ(FileTags.flags[23], 1);
+  // Redrawn: the first line shows entry 6, the bar on row 22 is tagged.
+  EXPECT_EQ(text(1, 26, 27), "DIRECTORY OF ARCHIVED FILES");
+  EXPECT_EQ(text(6, 18, 7), "A06.ARC");
+  EXPECT_EQ(text(23, 18, 7), "A23.ARC");
+  EXPECT_EQ(attr(23, 18), 0x1C);
+  EXPECT_EQ(text(1, 77, 3), " T ");
+}
+
+TEST_F(CommandStep, EnterOnATextFileRunsListOnItsFullPath) {
+  make_dir(host_c("docs"));
+  write_file(host_c("docs/readme.txt"), "hello");
+  write_file(host_c("docs/other.txt"), "other");
+  const std::string log = recording_comspec();
+  push({' ', 13});
+  start({"\\DOCS\\*.TXT"});
+  EXPECT_EQ(read_file(log), "LIST C:\\DOCS\\README.TXT\n");
+  // Read again and redrawn with the bar where it was.
+  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(ListView.selected, 1);
+  EXPECT_EQ(text(1, 30, 18), "DIRECTORY OF FILES");
+  EXPECT_EQ(text(7, 18, 10), "README.TXT");
+  EXPECT_EQ(attr(7, 18), 0x4B);
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\DOCS\\*.TXT");
+}
+
+TEST_F(CommandStep, ListLineThatDoesNotFitIsRefused) {
+  // A 65-character folder and a 12-character name: 78 characters of path,
+  // 83 with "LIST ".
+  std::string host = "c";
+  std::string dos = "C:";
+  for (int i = 0; i < 7; ++i) {
+    host += "/aaaaaaa" + std::to_string(i);
+    dos += "\\AAAAAAA" + std::to_string(i);
+  }
+  ASSERT_EQ(dos.size(), 65u);
+  write_file(root + "/" + host + "/abcdefgh.txt", "x");
+  const std::string log = recording_comspec();
+  const std::string arg = dos + "\\*.TXT";
+  push({13});
+  start({arg.c_str()});
+  EXPECT_FALSE(exists(log));
+  EXPECT_EQ(sound_beep_count(), 1);
+  EXPECT_EQ(text(6, 18, 12), "ABCDEFGH.TXT");
+}
+
+struct HelpLevel {
+  const char* name;
+  const char* arg;  // nullptr: no argument
+  std::vector<int> script;
+  int closing_row;  // screen row of the closing line
+};
+
+class HelpByLevel : public CommandStep, public ::testing::WithParamInterface<HelpLevel> {};
+
+TEST_P(HelpByLevel, HShowsTheSummaryOfTheList) {
+  make_archives(host_c(""), 3);
+  push(GetParam().script);
+  if (GetParam().arg)
+    start({GetParam().arg});
+  else
+    start({});
+  EXPECT_NE(row(GetParam().closing_row).find("Press any key to return to MIVO"), std::string::npos)
+      << row(GetParam().closing_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, HelpByLevel,
+    ::testing::Values(HelpLevel{"FileList", nullptr, {'h'}, 18},
+                      HelpLevel{"ArchiveNamedAtStart", "A00.ARC", {'H'}, 21},
+                      HelpLevel{"ArchiveOpenedWithEnter", nullptr, {13, 'h'}, 21},
+                      HelpLevel{"SourcePicker", "A00.ARC", {'A', 13, 'H'}, 11}),
+    [](const ::testing::TestParamInfo<HelpLevel>& p) { return std::string(p.param.name); });
+
+TEST_F(CommandStep, ArrowThatClosesTheHelpIsNotSeenByTheLoop) {
+  make_archives(host_c(""), 5);
+  start({});
+  const VideoMemory before = Video;
+  push({'H', kExt + kScanDown});
+  command_step(FileTags);
+  EXPECT_EQ(keyboard_pending(), 0);
+  EXPECT_EQ(ListView.selected, 0);
+  EXPECT_TRUE(screen_is(before));
+}
+
+TEST_F(CommandStep, EscInTheSourcePickerGoesBackToTheArchive) {
+  make_archives(host_c(""), 3);
+  key('A');
+  key(13);
+  key(27);
+  start({"A00.ARC"});
+  EXPECT_EQ(ShellState.source_loop, 0);
+  EXPECT_EQ(ShellState.archive_loop, 1);
+  EXPECT_EQ(ShellState.archive_active, 1);
+  EXPECT_EQ(text(6, 8, 7), "ONE.TXT");
+}
+
+}  // namespace

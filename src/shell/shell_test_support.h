@@ -1,0 +1,98 @@
+// Test helpers of the shell: small stored ARC archives written byte by
+// byte, a clock the test sets, and runs of the whole start-up.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dos/dos.h"
+#include "screen/keyboard.h"
+#include "shell/shell.h"
+#include "support/fixture.h"
+
+// An archive of stored members (method 2), with its end marker.
+inline std::string stored_arc(const std::vector<std::pair<std::string, std::string>>& members) {
+  auto le = [](std::string* s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string a;
+  for (const auto& [name, data] : members) {
+    a.push_back(0x1A);
+    a.push_back(2);
+    std::string n = name;
+    n.resize(13, '\0');
+    a += n;
+    le(&a, static_cast<uint32_t>(data.size()), 4);
+    le(&a, dos_pack_date(2020, 1, 2), 2);
+    le(&a, dos_pack_time(10, 30, 0), 2);
+    le(&a, 0, 2);
+    le(&a, static_cast<uint32_t>(data.size()), 4);
+    a += data;
+  }
+  a.push_back(0x1A);
+  a.push_back(0);
+  return a;
+}
+
+inline int& test_clock_second() {
+  static int second = 10;
+  return second;
+}
+inline DosTime test_clock() { return {12, 34, test_clock_second(), 0}; }
+
+class ShellTest : public MivoTest {
+ protected:
+  void SetUp() override {
+    MivoTest::SetUp();
+    test_clock_second() = 10;
+    dos_set_clock(test_clock);
+  }
+
+  // A folder of n archives A00.ARC, A01.ARC ..., each of three members.
+  void make_archives(const std::string& host_dir, int n) {
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/a%02d.arc", i);
+      write_file(host_dir + name,
+                 stored_arc({{"ONE.TXT", "one"}, {"TWO.TXT", "two two"}, {"THREE.TXT", "3"}}));
+    }
+  }
+
+  // Runs start-up with the arguments until the scripted keys run out.
+  void start(std::initializer_list<const char*> args) {
+    std::vector<char*> argv = {const_cast<char*>("mivo")};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    try {
+      mivo_start(static_cast<int>(argv.size()), argv.data());
+      ADD_FAILURE() << "start-up returned";
+    } catch (const KeyScriptEnded&) {
+    } catch (const ProgramExit& e) {
+      ADD_FAILURE() << "the program ended with status " << e.status;
+    }
+  }
+
+  // Runs start-up with the arguments; it must end the program.
+  int run(std::initializer_list<const char*> args) {
+    std::vector<char*> argv = {const_cast<char*>("mivo")};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    return exit_status([&] {
+      try {
+        mivo_start(static_cast<int>(argv.size()), argv.data());
+      } catch (const KeyScriptEnded&) {
+        ADD_FAILURE() << "the keys ran out";
+        throw ProgramExit{-1};
+      }
+    });
+  }
+
+  // One more command step with the keys given, until they run out.
+  void step(TagTable& tags) {
+    try {
+      while (keyboard_pending() > 0) command_step(tags);
+    } catch (const KeyScriptEnded&) {
+    }
+  }
+};

@@ -1,0 +1,124 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dos/dos.h"
+#include "listing/archive_reader.h"
+#include "listing/archive_screen.h"
+#include "listing/directory_screen.h"
+#include "listing/file_table.h"
+#include "screen/console.h"
+#include "screen/direct.h"
+#include "screen/window.h"
+#include "shell/shell.h"
+#include "state/paths.h"
+
+namespace {
+
+// The paths of the host can be longer than the DOS buffers; such an
+// argument is refused whole before any screen work.
+[[noreturn]] void refuse_long_path(const char* what) {
+  std::fprintf(stderr, "mivo: path too long for an 80-character DOS path: %s\n", what);
+  dos_exit(1);
+}
+
+void take_argument(const char* arg) {
+  if (!NameBuffer.assign(arg)) refuse_long_path(arg);
+  upper_case_dos(NameBuffer.buf);
+  ShellState.refresh_list_dir = 1;
+  if (!resolve_source_spec(NameBuffer.c_str())) refuse_long_path(NameBuffer.c_str());
+}
+
+void read_command_line(int argc, char** argv) {
+  int arguments = argc - 1;
+  if (arguments == 0) {
+    if (!join_path(&SourceSpec, StartDir.c_str(), "*.ARC")) refuse_long_path(StartDir.c_str());
+    ShellState.initial_mode = 1;
+  } else if (arguments == 1 && std::strcmp(argv[1], "r") == 0) {
+    // Before upper-casing: R is an ordinary argument.
+    console_printf("%s\n", banner_text());
+    dos_exit(0);
+  } else if (arguments == 1) {
+    take_argument(argv[1]);
+  }
+  // Two or more: ignored, so the archive start fails on the empty name.
+}
+
+void file_list_loop() {
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ShellState.file_list_state = 1;
+  ShellState.archive_active = 0;
+  while (ShellState.file_list_state == 1) {
+    scan_directory();
+    ListView.line_width = kFileLineWidth;
+    draw_directory_screen(FileTags);
+    ShellState.enter_context = 0;
+    ShellState.file_loop = 1;
+    int16_t selected = 0, bar_row = 0, top = 0;
+    while (ShellState.file_loop == 1) {
+      selected = ListView.selected;
+      bar_row = ListView.bar_row;
+      top = ListView.top;
+      command_step(FileTags);
+    }
+    ListView.selected = selected;
+    ListView.bar_row = bar_row;
+    ListView.top = top;
+    ShellState.initial_mode = 1;
+  }
+}
+
+void archive_start() {
+  read_archive_directory();
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.text_col = 7;
+  ListView.line_width = kMemberLineWidth;
+  ShellState.file_list_state = 0;
+  ShellState.archive_active = 1;
+  draw_archive_screen(MemberTags);
+  ShellState.archive_loop = 1;
+  ListView.selected = 0;
+  while (ShellState.archive_loop == 1) command_step(MemberTags);
+}
+
+}  // namespace
+
+void read_start_dir(PathText* buf) {
+  int drive = dos_current_drive();
+  char dir[kDosPathMax] = "";
+  dos_current_dir(drive, dir, sizeof dir);
+  if (!buf->format("%c:\\%s", 'A' + drive, dir)) refuse_long_path(dir);
+}
+
+bool dos_form_of_argument(const char* arg, PathText* out) {
+  if (std::strchr(arg, '/') == nullptr) return out->assign(arg);
+  std::string host = arg;
+  std::string mask;
+  // A mask is no host name: map its folder and keep the mask as typed.
+  size_t slash = host.find_last_of('/');
+  if (host.find_first_of("*?", slash + 1) != std::string::npos) {
+    mask = host.substr(slash + 1);
+    host = slash == 0 ? "/" : host.substr(0, slash);
+  }
+  char dos[kDosPathMax];
+  if (!dos_from_host_path(host.c_str(), dos, sizeof dos)) return false;
+  if (mask.empty()) return out->assign(dos);
+  return join_path(out, dos, mask.c_str());
+}
+
+void mivo_start(int argc, char** argv) {
+  // The window kit always writes straight into video memory; there is no
+  // retrace or display blanking to choose here.
+  wn_boxchars(0xDA, 0xBF, 0xC4, 0xB3, 0xC0, 0xD9);
+  StartScreen = wn_saveregion(0, 0, 0, 78, 23);
+  screen_clear(3);
+  read_start_dir(&StartDir);
+  ListDir = StartDir;
+  read_command_line(argc, argv);
+  if (ShellState.initial_mode == 1)
+    file_list_loop();
+  else
+    archive_start();
+}

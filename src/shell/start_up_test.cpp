@@ -1,0 +1,156 @@
+#include <string>
+
+#include "listing/directory_screen.h"
+#include "screen/terminal.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "shell/shell_test_support.h"
+
+namespace {
+
+using StartUp = ShellTest;
+
+TEST_F(StartUp, FolderOfArchivesShowsItsDirectoryScreen) {
+  map_drives(false, "util");
+  make_archives(host_c("util"), 3);
+  write_file(host_c("util/notes.txt"), "not listed");
+  start({});
+
+  EXPECT_STREQ(StartDir.c_str(), "C:\\UTIL");
+  EXPECT_STREQ(ListDir.c_str(), "C:\\UTIL");
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\UTIL\\*.ARC");
+  EXPECT_NE(StartScreen, 0);
+  EXPECT_NE(MainWindow, 0);
+  EXPECT_EQ(text(1, 26, 27), "DIRECTORY OF ARCHIVED FILES");
+  EXPECT_EQ(text(2, 1, 14), "Current Drive:");
+  EXPECT_EQ(text(2, 16, 14), "C:\\UTIL\\*.ARC ");
+  EXPECT_EQ(text(2, 58, 14), "QTY FILES: 3  ");
+  EXPECT_EQ(text(6, 18, 7), "A00.ARC");
+  EXPECT_EQ(text(7, 18, 7), "A01.ARC");
+  EXPECT_EQ(text(8, 18, 7), "A02.ARC");
+  EXPECT_EQ(text(9, 18, 7), "       ");
+  EXPECT_EQ(attr(6, 17), 0x4B);
+  EXPECT_EQ(attr(6, 18), 0x4B);
+  EXPECT_EQ(attr(7, 18), 0x03);
+  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(ShellState.file_list_state, 1);
+  EXPECT_EQ(ShellState.archive_active, 0);
+}
+
+struct ArgumentCase {
+  const char* cwd;
+  const char* arg;  // nullptr: no argument
+  const char* spec;
+  bool archive;
+  const char* title;  // on screen row 1 from column 26, or the archive's first member
+};
+
+class CommandLine : public ShellTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(CommandLine, DecidesWhatIsShownFirst) {
+  const ArgumentCase& c = GetParam();
+  map_drives(false, c.cwd);
+  make_archives(host_c(""), 2);
+  make_archives(host_c("util"), 2);
+  make_archives(host_c("util/sub"), 2);
+  write_file(host_c("util/docs.arc"), stored_arc({{"DOCS.TXT", "d"}}));
+  write_file(host_c("util/r.arc"), stored_arc({{"R.TXT", "r"}}));
+  if (c.arg)
+    start({c.arg});
+  else
+    start({});
+  EXPECT_STREQ(SourceSpec.c_str(), c.spec);
+  EXPECT_EQ(ShellState.archive_active, c.archive ? 1 : 0);
+  EXPECT_EQ(ShellState.archive_loop, c.archive ? 1 : 0);
+  EXPECT_EQ(ShellState.file_loop, c.archive ? 0 : 1);
+  const std::string shown = c.archive ? text(6, 8, 12) : text(1, 26, 27);
+  EXPECT_EQ(shown.substr(0, std::string(c.title).size()), c.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLine,
+    ::testing::Values(
+        ArgumentCase{"", nullptr, "C:\\*.ARC", false, "DIRECTORY OF ARCHIVED FILES"},
+        ArgumentCase{"util", nullptr, "C:\\UTIL\\*.ARC", false, "DIRECTORY OF ARCHIVED FILES"},
+        ArgumentCase{"util", "C:", "C:\\UTIL\\*.ARC", false, "DIRECTORY OF ARCHIVED FILES"},
+        ArgumentCase{"util", "*.*", "C:\\UTIL\\*.*", false, "    DIRECTORY OF FILES"},
+        ArgumentCase{"util", "sub", "C:\\UTIL\\SUB\\*.ARC", false, "DIRECTORY OF ARCHIVED FILES"},
+        ArgumentCase{"util", "docs", "C:\\UTIL\\DOCS.ARC", true, "DOCS.TXT"},
+        ArgumentCase{"util", "R", "C:\\UTIL\\R.ARC", true, "R.TXT"},
+        ArgumentCase{"", "\\UTIL\\SUB\\A01.ARC", "C:\\UTIL\\SUB\\A01.ARC", true, "ONE.TXT"}));
+
+TEST_F(StartUp, ArchiveNamedOnTheCommandLineEndsWithEsc) {
+  make_archives(host_c(""), 1);
+  key(27);
+  EXPECT_EQ(run({"A00"}), 1);
+  EXPECT_EQ(out, "\nThanks for using MIVO!");
+}
+
+TEST_F(StartUp, LowerCaseRPrintsTheBannerAndOpensNoWindow) {
+  make_archives(host_c(""), 1);
+  video_put(3, 3, 'X', 0x07);
+  EXPECT_EQ(run({"r"}), 0);
+  EXPECT_EQ(out, std::string(banner_text()) + "\n");
+  EXPECT_EQ(MainWindow, 0);
+  EXPECT_FALSE(terminal_fullscreen());
+  // The cleared screen stays.
+  EXPECT_EQ(video_row_text(3), std::string(80, ' '));
+  EXPECT_EQ(attr(3, 3), 0x03);
+}
+
+TEST_F(StartUp, NoMatchEndsWithTheSorryMessage) {
+  write_file(host_c("notes.txt"), "x");
+  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(out,
+            "\x1b[=3h---- MIVO 3.0 ----\n"
+            "Sorry!  I can't find any files that match 'C:\\*.ARC'\n");
+}
+
+TEST_F(StartUp, WhatCannotBeOpenedEndsWithTheOpenError) {
+  make_archives(host_c(""), 2);
+  EXPECT_EQ(run({"A00.ARC", "A01.ARC"}), 1);
+  EXPECT_NE(out.find("- UNABLE TO OPEN ARCHIVE  -"), std::string::npos) << out;
+  out.clear();
+  reset_globals();
+  EXPECT_EQ(run({"NOSUCH"}), 1);
+  EXPECT_NE(out.find("- UNABLE TO OPEN ARCHIVE C:\\NOSUCH\\*.ARC -"), std::string::npos) << out;
+  out.clear();
+  reset_globals();
+  EXPECT_EQ(run({"*.ZIP"}), 1);
+  EXPECT_NE(out.find("- UNABLE TO OPEN ARCHIVE C:\\*.ZIP -"), std::string::npos) << out;
+}
+
+TEST_F(StartUp, PathTooLongIsRefusedOnStandardError) {
+  const std::string deep = "C:\\" + std::string(60, 'A') + "\\" + std::string(20, 'B');
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({deep.c_str()}), 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("too long"), std::string::npos) << err;
+  EXPECT_EQ(MainWindow, 0);
+}
+
+TEST_F(StartUp, HostPathsBecomeDosPaths) {
+  make_dir(host_c("util/sub"));
+  struct Case {
+    std::string arg;
+    const char* dos;  // nullptr: refused
+  } cases[] = {
+      {host_c("util"), "C:\\UTIL"},
+      {host_c("util/sub/"), "C:\\UTIL\\SUB"},
+      {host_c("util/*.ARC"), "C:\\UTIL\\*.ARC"},
+      {host_c("*.*"), "C:\\*.*"},
+      {"DOCS", "DOCS"},
+      {"C:\\UTIL", "C:\\UTIL"},
+      {root + "/d/x", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    PathText out_path;
+    ASSERT_EQ(dos_form_of_argument(c.arg.c_str(), &out_path), c.dos != nullptr);
+    if (c.dos) {
+      EXPECT_STREQ(out_path.c_str(), c.dos);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "state/paths.h"
+
+#include <string>
+
+#include "support/fixture.h"
+
+namespace {
+
+class PathsTest : public MivoTest {
+ protected:
+  void SetUp() override {
+    MivoTest::SetUp();
+    map_drives(true);
+    write_file(host_c("top.arc"), "x");
+    write_file(host_c("util/docs.arc"), "x");
+    write_file(host_c("util/readme.txt"), "x");
+    write_file(host_c("util/sub/a.arc"), "x");
+    write_file(host_d("x.arc"), "x");
+  }
+};
+
+struct Case {
+  const char* list_dir;
+  const char* path;
+  const char* spec;
+  int mode;
+  const char* new_list_dir;  // with refresh_list_dir set
+};
+
+const Case kCases[] = {
+    // An archive, with and without its extension.
+    {"C:\\UTIL", "DOCS.ARC", "C:\\UTIL\\DOCS.ARC", 2, "C:\\UTIL"},
+    {"C:\\UTIL", "DOCS", "C:\\UTIL\\DOCS.ARC", 2, "C:\\UTIL"},
+    // An extension always means an archive, found or not.
+    {"C:\\UTIL", "NOSUCH.ARC", "C:\\UTIL\\NOSUCH.ARC", 2, "C:\\UTIL"},
+    // A directory holding ARC files; a name that is nothing.
+    {"C:\\UTIL", "SUB", "C:\\UTIL\\SUB\\*.ARC", 1, "C:\\UTIL\\SUB"},
+    {"C:\\UTIL", "NOSUCH", "C:\\UTIL\\NOSUCH\\*.ARC", 0, "C:\\UTIL\\NOSUCH"},
+    // Drives: the list's own keeps its path, another starts at its root.
+    {"C:\\UTIL", "C:", "C:\\UTIL\\*.ARC", 1, "C:\\UTIL"},
+    {"C:\\UTIL", "D:", "D:\\*.ARC", 1, "D:"},
+    {"C:\\UTIL", "D:X", "D:\\X.ARC", 2, "D:"},
+    // Wildcards: a match is a file list, no match leaves the archive mode.
+    {"C:\\UTIL", "*.TXT", "C:\\UTIL\\*.TXT", 1, "C:\\UTIL"},
+    {"C:\\UTIL", "*.ZIP", "C:\\UTIL\\*.ZIP", 2, "C:\\UTIL"},
+    {"C:\\UTIL", "D*", "C:\\UTIL\\D*.ARC", 1, "C:\\UTIL"},
+    {"C:\\UTIL", "Q*", "C:\\UTIL\\Q*\\*.ARC", 0, "C:\\UTIL\\Q*"},
+    // Directory parts: absolute as typed, relative right after the drive.
+    {"C:\\UTIL", "\\UTIL\\SUB\\", "C:\\UTIL\\SUB\\*.ARC", 1, "C:\\UTIL\\SUB"},
+    {"C:\\", "UTIL\\DOCS.ARC", "C:UTIL\\DOCS.ARC", 2, "C:UTIL"},
+    // Both root forms: C:\ from start-up, C: from the analysis.
+    {"C:\\", "TOP", "C:\\TOP.ARC", 2, "C:"},
+    {"C:", "TOP", "C:\\TOP.ARC", 2, "C:"},
+    {"C:\\", "C:", "C:\\*.ARC", 1, "C:"},
+    {"C:", "C:", "C:\\*.ARC", 1, "C:"},
+    // Two backslashes after the drive lose one.
+    {"C:\\UTIL", "\\\\UTIL\\DOCS.ARC", "C:\\UTIL\\DOCS.ARC", 2, "C:\\UTIL"},
+    {"C:\\UTIL", "C:\\\\", "C:\\*.ARC", 1, "C:"},
+};
+
+TEST_F(PathsTest, ResolvesEveryOutcome) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.list_dir) + " + " + c.path);
+    ListDir.assign(c.list_dir);
+    ShellState.initial_mode = 9;
+    ShellState.refresh_list_dir = 1;
+    ASSERT_TRUE(resolve_source_spec(c.path));
+    EXPECT_STREQ(SourceSpec.c_str(), c.spec);
+    EXPECT_EQ(ShellState.initial_mode, c.mode);
+    EXPECT_STREQ(ListDir.c_str(), c.new_list_dir);
+    EXPECT_EQ(ShellState.refresh_list_dir, 0);
+  }
+}
+
+TEST_F(PathsTest, ListDirMovesOnlyWhenAsked) {
+  ListDir.assign("C:\\UTIL");
+  ASSERT_TRUE(resolve_source_spec("D:"));
+  EXPECT_STREQ(SourceSpec.c_str(), "D:\\*.ARC");
+  EXPECT_STREQ(ListDir.c_str(), "C:\\UTIL");
+}
+
+TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
+  make_dir(host_c("util/dir.arc"));
+  write_file(host_c("util/ro.arc"), "x");
+  chmod(host_c("util/ro.arc").c_str(), 0444);
+  ListDir.assign("C:\\UTIL");
+  ASSERT_TRUE(resolve_source_spec("RO"));
+  EXPECT_EQ(ShellState.initial_mode, 2);
+  ASSERT_TRUE(resolve_source_spec("DIR"));
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\UTIL\\DIR\\*.ARC");
+  EXPECT_EQ(ShellState.initial_mode, 0);
+}
+
+TEST_F(PathsTest, RefusesWhatDoesNotFit) {
+  const std::string deep = "C:\\" + std::string(70, 'A');
+  ListDir.assign(deep.c_str());
+  SourceSpec.assign("C:\\KEEP\\*.ARC");
+  ShellState.refresh_list_dir = 1;
+  ShellState.initial_mode = 1;
+  EXPECT_FALSE(resolve_source_spec("LONGNAME.TXT"));
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\KEEP\\*.ARC");
+  EXPECT_STREQ(ListDir.c_str(), deep.c_str());
+  EXPECT_EQ(ShellState.initial_mode, 0);
+}
+
+TEST(TakeEntryName, CopiesUpToTheFirstBlank) {
+  take_entry_name("README.TXT      1234   1 Jan 80    9:05");
+  EXPECT_STREQ(SelectedName.c_str(), "README.TXT");
+  take_entry_name("ABCDEFGH.ARC    1234   1 Jan 80    9:05");
+  EXPECT_STREQ(SelectedName.c_str(), "ABCDEFGH.ARC");
+}
+
+TEST(JoinPath, BothRootFormsGiveOneBackslash) {
+  PathText out;
+  ASSERT_TRUE(join_path(&out, "C:\\", "NAME"));
+  EXPECT_STREQ(out.c_str(), "C:\\NAME");
+  ASSERT_TRUE(join_path(&out, "C:", "NAME"));
+  EXPECT_STREQ(out.c_str(), "C:\\NAME");
+  ASSERT_TRUE(join_path(&out, "C:\\UTIL", "NAME"));
+  EXPECT_STREQ(out.c_str(), "C:\\UTIL\\NAME");
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tools/tools.h"
+
+pid_t start_child(const ChildSpec& spec) {
+  if (spec.argv.empty()) return -1;
+  std::vector<std::string> args = spec.argv;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
+  int in = spec.stdin_fd >= 0 ? spec.stdin_fd : open("/dev/null", O_RDONLY);
+  if (in < 0 || dup2(in, 0) < 0) _exit(127);
+  if (spec.stdout_fd >= 0 && dup2(spec.stdout_fd, 1) < 0) _exit(127);
+  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(127);
+  if (!spec.tmpdir.empty()) setenv("TMPDIR", spec.tmpdir.c_str(), 1);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+int wait_child(pid_t pid) {
+  if (pid < 0) return -1;
+  int status = 0;
+  pid_t w;
+  do {
+    w = waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+int run_child(const ChildSpec& spec) {
+  struct sigaction ignore = {}, old_int = {}, old_quit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  int status = wait_child(start_child(spec));
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  return status;
+}

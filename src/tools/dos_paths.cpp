@@ -1,0 +1,48 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "dos/dos.h"
+#include "tools/tools.h"
+
+bool full_dos_path(const std::string& path, std::string* full) {
+  char buf[kDosPathMax];
+  if (!dos_canonical(path.c_str(), buf, sizeof buf)) return false;
+  *full = buf;
+  return true;
+}
+
+std::string join_dos(const std::string& dir, const std::string& name) {
+  if (!dir.empty() && dir.back() == '\\') return dir + name;
+  return dir + "\\" + name;
+}
+
+std::string archive_dos_path(const std::string& full) {
+  DosPathSplit split = split_dos_path(full.c_str());
+  return split.has_ext ? full : full + ".ARC";
+}
+
+bool host_is_folder(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool host_is_file(const std::string& host) {
+  struct stat st;
+  return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool make_work_folder(const std::string& parent, const char* tag, std::string* folder) {
+  std::string pattern = parent + (parent.empty() || parent.back() != '/' ? "/" : "") + "." + tag + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) return false;
+  *folder = buf.data();
+  return true;
+}
+
+void remove_work_folder(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}

@@ -1,0 +1,36 @@
+#include <cstdio>
+
+#include "dos/dos.h"
+#include "tools/tools.h"
+
+namespace {
+
+bool is_switch_c(const char* arg) { return (arg[0] == '/' || arg[0] == '-') && (arg[1] == 'c' || arg[1] == 'C') && arg[2] == '\0'; }
+
+}  // namespace
+
+int run_mivo_cmd(int argc, char** argv) {
+  if (argc != 3 || !is_switch_c(argv[1])) {
+    std::fprintf(stderr, "usage: mivo-cmd /c LINE\n");
+    return 2;
+  }
+  std::vector<std::string> words = split_blanks(argv[2]);
+  if (words.empty()) return 0;
+
+  std::vector<std::string> folders = {own_folder()};
+  for (const std::string& f : path_folders()) folders.push_back(f);
+  std::string program = find_command(words[0], folders);
+  if (program.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Bad command or file name\n");
+    return 1;
+  }
+  words[0] = program;
+  int status = dos_exec(program, words);
+  if (status < 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Bad command or file name\n");
+    return 1;
+  }
+  return status;
+}

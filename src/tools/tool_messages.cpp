@@ -1,0 +1,16 @@
+#include <cstdio>
+
+#include "dos/dos.h"
+#include "tools/tools.h"
+
+void tool_error(const char* tool, const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", tool, text.c_str());
+}
+
+bool tool_init_drives(const char* tool) {
+  std::string error;
+  if (dos_init_drives(&error)) return true;
+  tool_error(tool, error);
+  return false;
+}

@@ -1,0 +1,110 @@
+// The external programs that MIVO's command lines name: mivo-cmd, pkarc,
+// pkxarc and list. Each main only calls its run_ function; the rest is
+// shared by them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------- programs
+
+int run_mivo_cmd(int argc, char** argv);
+int run_pkarc(int argc, char** argv);
+int run_pkxarc(int argc, char** argv);
+int run_list(int argc, char** argv);
+
+// ---------------------------------------------------------------- messages
+
+// "tool: text" on standard error.
+void tool_error(const char* tool, const std::string& text);
+
+// Maps the drives from MIVO_DRIVES and the working directory; says why not.
+bool tool_init_drives(const char* tool);
+
+// ---------------------------------------------------------------- words
+
+// The words of a command line, split at blanks (spaces and tabs).
+std::vector<std::string> split_blanks(const std::string& line);
+
+std::string lower_ascii(std::string text);
+std::string upper_ascii(std::string text);
+bool equal_ignoring_case(const std::string& a, const std::string& b);
+
+// ---------------------------------------------------------------- search
+
+// The program that a command word names, as the DOS interpreter finds it:
+// case-insensitively, a .COM, .EXE or .BAT ending ignored, in each folder
+// in turn. "" when no folder holds it. A word holding a slash names none.
+std::string find_command(const std::string& word, const std::vector<std::string>& folders);
+
+// The folders of PATH, in order, without empty entries.
+std::vector<std::string> path_folders();
+
+// The folder of the running executable.
+std::string own_folder();
+
+// The host path of a program on PATH (exact name), or "".
+std::string find_on_path(const std::string& name);
+
+// ---------------------------------------------------------------- children
+
+struct ChildSpec {
+  std::vector<std::string> argv;  // argv[0] is searched on PATH
+  std::string cwd;                // "" keeps the working directory
+  std::string tmpdir;             // TMPDIR for the child, "" keeps it
+  int stdin_fd = -1;              // -1: /dev/null
+  int stdout_fd = -1;             // -1: inherited
+};
+
+// Starts a child without a shell; -1 when fork fails. A child that cannot
+// run its program ends with status 127.
+pid_t start_child(const ChildSpec& spec);
+// Waits for it: its exit status, 128 + signal when killed, -1 on error.
+int wait_child(pid_t pid);
+// Both, with SIGINT and SIGQUIT ignored while waiting, so that Ctrl-C
+// stops the child and the tool still tidies up.
+int run_child(const ChildSpec& spec);
+
+// ---------------------------------------------------------------- archives
+
+struct StoredMember {
+  std::string name;  // as stored, any case
+  uint8_t method;
+};
+
+// The members of the archive at a DOS path, in archive order, read with
+// the header walk. False when the file cannot be opened.
+bool read_members(const char* dos_path, std::vector<StoredMember>* members);
+
+// Does a DOS member name (any case, * and ? as DOS matches them) name the
+// stored member?
+bool member_matches(const std::string& request, const std::string& stored);
+
+// A stored name that cannot leave the folder it is extracted into: no
+// slash, backslash, drive, "..", and not empty.
+bool member_name_is_safe(const std::string& stored);
+
+// ---------------------------------------------------------------- DOS paths
+
+// The full DOS form of a path (drive, folders, upper case); false when the
+// drive is invalid or it does not fit.
+bool full_dos_path(const std::string& path, std::string* full);
+
+// Directory and name joined with one backslash.
+std::string join_dos(const std::string& dir, const std::string& name);
+
+// The DOS path of an archive: ".ARC" is added to a name without an
+// extension, as the archivers do.
+std::string archive_dos_path(const std::string& full);
+
+// Does the host path name an existing folder / regular file?
+bool host_is_folder(const std::string& host);
+bool host_is_file(const std::string& host);
+
+// A fresh folder below parent (host path) for the tool's own work.
+bool make_work_folder(const std::string& parent, const char* tag, std::string* folder);
+// Removes it with whatever is left in it.
+void remove_work_folder(const std::string& folder);

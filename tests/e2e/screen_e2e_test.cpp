@@ -1,0 +1,306 @@
+// The renderer and the key decoder in a real terminal: screen_demo in tmux.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/tmux_session.h"
+
+namespace {
+
+const std::string kDemo = std::string(MIVO_BIN_DIR) + "/screen_demo";
+
+class ScreenE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mivo-screen-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    stty_file = dir + "/stty";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // The demo, then the terminal's modes as the shell finds them afterwards.
+  // The demo's status is kept past stty.
+  std::string demo_then_stty(const std::string& args = "") const {
+    return "ulimit -c 0; " + kDemo + " " + args + "; s=$?; stty -a > " + stty_file + "; (exit $s)";
+  }
+
+  // The words of stty -a that name the modes.
+  static std::vector<std::string> stty_words(const std::string& file) {
+    std::ifstream f(file);
+    std::vector<std::string> words;
+    std::string w;
+    while (f >> w) {
+      if (!w.empty() && w.back() == ';') w.pop_back();
+      words.push_back(w);
+    }
+    return words;
+  }
+
+  static void expect_normal_modes(const std::string& file) {
+    std::vector<std::string> words = stty_words(file);
+    ASSERT_FALSE(words.empty()) << "stty did not run";
+    auto has = [&](const char* m) { return std::find(words.begin(), words.end(), m) != words.end(); };
+    EXPECT_TRUE(has("echo"));
+    EXPECT_TRUE(has("icanon"));
+    EXPECT_TRUE(has("isig"));
+    EXPECT_FALSE(has("-echo"));
+    EXPECT_FALSE(has("-icanon"));
+  }
+
+  void expect_terminal_restored(TmuxSession& t) const {
+    expect_normal_modes(stty_file);
+    EXPECT_EQ(t.display("#{alternate_on}"), "0");
+  }
+
+  std::string dir;
+  std::string stty_file;
+};
+
+// One pane cell as tmux reports it: the character and its SGR state.
+struct PaneCell {
+  char32_t ch = U' ';
+  int fg = -1;  // -1: the terminal's default; 0-15 otherwise
+  int bg = -1;
+  bool blink = false;
+};
+
+void apply_sgr(const std::vector<int>& codes, PaneCell* style) {
+  for (size_t i = 0; i < codes.size(); ++i) {
+    int c = codes[i];
+    if (c == 0) {
+      *style = PaneCell{};
+    } else if (c == 5) {
+      style->blink = true;
+    } else if (c == 25) {
+      style->blink = false;
+    } else if (c >= 30 && c <= 37) {
+      style->fg = c - 30;
+    } else if (c >= 90 && c <= 97) {
+      style->fg = c - 90 + 8;
+    } else if (c == 39) {
+      style->fg = -1;
+    } else if (c >= 40 && c <= 47) {
+      style->bg = c - 40;
+    } else if (c >= 100 && c <= 107) {
+      style->bg = c - 100 + 8;
+    } else if (c == 49) {
+      style->bg = -1;
+    } else if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+      (c == 38 ? style->fg : style->bg) = codes[i + 2];
+      i += 2;
+    }
+  }
+}
+
+// capture-pane -e as cells; the SGR state runs on from line to line.
+std::vector<std::vector<PaneCell>> parse_pane(const std::string& escaped) {
+  std::vector<std::vector<PaneCell>> rows(1);
+  PaneCell style;
+  for (size_t i = 0; i < escaped.size();) {
+    unsigned char b = static_cast<unsigned char>(escaped[i]);
+    if (b == 0x1b && i + 1 < escaped.size() && escaped[i + 1] == '[') {
+      size_t end = escaped.find_first_of("ABCDEFGHJKLMPSTfhlmnsu", i + 2);
+      if (end == std::string::npos) break;
+      if (escaped[end] == 'm') {
+        std::vector<int> codes;
+        std::istringstream params(escaped.substr(i + 2, end - i - 2));
+        std::string p;
+        while (std::getline(params, p, ';')) codes.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
+        if (codes.empty()) codes.push_back(0);
+        apply_sgr(codes, &style);
+      }
+      i = end + 1;
+      continue;
+    }
+    if (b == '\n') {
+      rows.emplace_back();
+      ++i;
+      continue;
+    }
+    int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t code = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len && i + k < escaped.size(); ++k) code = (code << 6) | (escaped[i + k] & 0x3F);
+    PaneCell cell = style;
+    cell.ch = code;
+    rows.back().push_back(cell);
+    i += len;
+  }
+  return rows;
+}
+
+PaneCell cell_at(const std::vector<std::vector<PaneCell>>& pane, int row, int col) {
+  if (row >= static_cast<int>(pane.size()) || col >= static_cast<int>(pane[row].size())) return PaneCell{};
+  return pane[row][col];
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// A row of the demo's window: 10 blanks, the borders and 58 columns inside.
+std::string framed(const std::string& inside, int inside_chars) {
+  return std::string(10, ' ') + "║" + inside + std::string(58 - inside_chars, ' ') + "║" + std::string(10, ' ');
+}
+
+TEST_F(ScreenE2eTest, DrawsTheWindowInBoxCharactersAndColours) {
+  TmuxSession t(demo_then_stty(), dir);
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  std::vector<std::string> rows = t.capture();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[3], std::string(80, ' '));
+  EXPECT_EQ(rows[4], std::string(10, ' ') + "╔" + repeat("═", 20) + " MIVO screen demo " + repeat("═", 20) + "╗" +
+                         std::string(10, ' '));
+  EXPECT_EQ(rows[5], framed("  Press keys; each shows as its DOS bytes. q ends,", 50));
+  EXPECT_EQ(rows[7], framed("  Shades ░▒▓█  lines ┌─┬┐ │ └┴┘  arrows ↑↓→←", 44));
+  EXPECT_EQ(rows[8], framed("  Symbols ☺☻♥♦♣♠  letters ÇüéäÄöÖß", 34));
+  EXPECT_EQ(rows[20], std::string(10, ' ') + "╚" + repeat("═", 58) + "╝" + std::string(10, ' '));
+
+  // PC colours as ANSI: blue 1 -> 4, red 4 -> 1, cyan 3 -> 6; 8-15 bright.
+  auto pane = parse_pane(t.capture_escaped());
+  const struct {
+    int row, col;
+    char32_t ch;
+    int fg, bg;
+    bool blink;
+  } cells[] = {
+      {4, 0, U' ', -2, 4, false},      // screen 0x13: only the background shows
+      {4, 10, U'╔', 14, 4, false},     // border 0x1B
+      {4, 32, U'M', 15, 1, false},     // title 0x4F
+      {5, 13, U'P', 11, 4, false},     // text 0x1E
+      {7, 13, U'S', 10, 4, false},     // 0x1A
+      {8, 13, U'S', 9, 4, false},      // 0x1C
+      {9, 13, U'B', 11, 0, true},      // 0x8E blinks
+      {9, 20, U'r', 11, 1, false},     // 0x4E
+      {24, 1, U'q', 0, 6, false},      // 0x30
+  };
+  for (const auto& c : cells) {
+    PaneCell got = cell_at(pane, c.row, c.col);
+    EXPECT_EQ(got.ch, c.ch) << c.row << "," << c.col;
+    if (c.fg != -2) {
+      EXPECT_EQ(got.fg, c.fg) << c.row << "," << c.col;
+    }
+    EXPECT_EQ(got.bg, c.bg) << c.row << "," << c.col;
+    EXPECT_EQ(got.blink, c.blink) << c.row << "," << c.col;
+  }
+  t.send_keys("q");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST_F(ScreenE2eTest, KeysArriveAsDosCodesAndTheTerminalIsRestored) {
+  TmuxSession t(demo_then_stty(), dir);
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  // tmux key names, or -H and the bytes other terminals send.
+  const struct {
+    const char* keys;
+    const char* dos;
+  } keys[] = {
+      {"Up", "0 72"},          {"Down", "0 80"},      {"Left", "0 75"},       {"Right", "0 77"},
+      {"PPage", "0 73"},       {"NPage", "0 81"},     {"Home", "0 71"},       {"End", "0 79"},
+      {"IC", "0 82"},          {"DC", "0 83"},        {"F1", "0 59"},         {"F8", "0 66"},
+      {"F10", "0 68"},         {"M-x", "0 45"},       {"M-d", "0 32"},        {"M-c", "0 46"},
+      {"M-m", "0 50"},         {"Enter", "13"},       {"BSpace", "8"},        {"C-h", "8"},
+      {"Tab", "9"},            {"Escape", "27"},      {"C-c", "3"},           {"C-z", "26"},
+      {"a", "97"},             {"-H 1b 4f 42", "0 80"},  // application-mode Down
+      {"-H 1b 5b 5b 41", "0 59"},                        // Linux console F1
+      {"-H 1b 5b 37 7e", "0 71"},                        // rxvt Home
+      {"-H c3 a9", "130"},                               // e acute, typed as UTF-8
+  };
+  int n = 0;
+  for (const auto& k : keys) {
+    ++n;
+    t.send_keys(k.keys);
+    std::string line = "Key " + std::to_string(n) + ": " + k.dos;
+    ASSERT_TRUE(t.wait_for(line, 3000)) << k.keys << "\n" << t.screen_text();
+    // The synchronised cursor stands after the newest key's text.
+    EXPECT_EQ(t.display("#{cursor_x},#{cursor_y}"), std::to_string(13 + line.size()) + ",18") << k.keys;
+  }
+  t.send_keys("q");
+  EXPECT_EQ(t.wait_exit(), 0);
+  expect_terminal_restored(t);
+  EXPECT_EQ(t.screen_text().find("MIVO screen demo"), std::string::npos);
+}
+
+TEST_F(ScreenE2eTest, ModeSequenceShowsTheNormalScreenForAProgramAndTheNextKeyRepaints) {
+  std::string child_stty = dir + "/child-stty";
+  TmuxSession t(demo_then_stty(child_stty), dir);
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  t.send_keys("s");
+  ASSERT_TRUE(t.wait_for("the normal screen: type a line")) << t.screen_text();
+  EXPECT_EQ(t.display("#{alternate_on}"), "0");
+  std::string normal = t.screen_text();
+  EXPECT_LT(normal.find("text written in full-screen mode\n"), normal.find("the normal screen"));
+  EXPECT_EQ(normal.find("MIVO screen demo"), std::string::npos);
+  // The program finds the terminal in its normal modes, echo included.
+  t.send_text("typed");
+  ASSERT_TRUE(t.wait_for("typed")) << t.screen_text();
+  expect_normal_modes(child_stty);
+  t.send_keys("Enter");
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  t.send_keys("x");
+  ASSERT_TRUE(t.wait_for("Key 2: 120")) << t.screen_text();
+  EXPECT_EQ(t.display("#{alternate_on}"), "1");
+  std::vector<std::string> rows = t.capture();
+  EXPECT_EQ(rows[4], std::string(10, ' ') + "╔" + repeat("═", 20) + " MIVO screen demo " + repeat("═", 20) + "╗" +
+                         std::string(10, ' '));
+  EXPECT_EQ(rows[7], framed("  Shades ░▒▓█  lines ┌─┬┐ │ └┴┘  arrows ↑↓→←", 44));
+  t.send_keys("q");
+  EXPECT_EQ(t.wait_exit(), 0);
+  expect_terminal_restored(t);
+  EXPECT_NE(t.screen_text().find("the normal screen: type a line"), std::string::npos);
+}
+
+TEST_F(ScreenE2eTest, SmallTerminalGetsANoticeAndAResizeRedraws) {
+  TmuxSession t(demo_then_stty(), dir, {}, 70, 20);
+  ASSERT_TRUE(t.wait_for("mivo needs a terminal of 80 x 25 characters; this one is 70 x 20")) << t.screen_text();
+  EXPECT_EQ(t.screen_text().find("MIVO screen demo"), std::string::npos);
+  t.resize(80, 25);
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  EXPECT_EQ(t.screen_text().find("needs a terminal"), std::string::npos);
+  t.resize(80, 24);
+  ASSERT_TRUE(t.wait_for("this one is 80 x 24")) << t.screen_text();
+  t.send_keys("q");
+  EXPECT_EQ(t.wait_exit(), 0);
+  expect_terminal_restored(t);
+}
+
+TEST_F(ScreenE2eTest, SignalsEndTheProgramWithTheTerminalRestored) {
+  for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+    SCOPED_TRACE(sig);
+    std::filesystem::remove(stty_file);
+    TmuxSession t(demo_then_stty(), dir);
+    ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+    int pid = t.program_pid("screen_demo");
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    EXPECT_EQ(t.wait_exit(), 128 + sig);
+    expect_terminal_restored(t);
+  }
+}
+
+TEST_F(ScreenE2eTest, WithoutATerminalItSaysSoAndEndsWithStatus1) {
+  FILE* p = popen((kDemo + " < /dev/null 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_EQ(out, "mivo needs a terminal\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
