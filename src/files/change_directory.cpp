@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "archiver/line_input.h"
@@ -18,6 +19,7 @@ constexpr int kTitleAttr = 0x4E;
 constexpr int kAnswerAttr = 0x0E;
 constexpr int kWindowWidth = 47;
 constexpr int kAnswerLength = 39;
+constexpr size_t kFieldWidth = 40;  // inside the box, after the mark
 
 WindowHandle open_change_window() {
   WindowHandle w = wn_create(0, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
@@ -29,7 +31,13 @@ WindowHandle open_change_window() {
   draw_input_box(w, 5, 2);
   wn_color(w, kAnswerAttr, kBorderAttr);
   wn_puts(w, 6, 3, "> ");
-  wn_puts(w, 6, 4, SourceSpec.c_str());
+  // Cut to the field: a longer text would cross the box and the border,
+  // and closing the window would leave it on the list.
+  char shown[kFieldWidth + 1];
+  size_t n = std::min(SourceSpec.size(), kFieldWidth);
+  std::memcpy(shown, SourceSpec.c_str(), n);
+  shown[n] = '\0';
+  wn_puts(w, 6, 4, shown);
   wn_putsa(w, 8, 3, "or press ESC to cancel", kTextAttr);
   return w;
 }

@@ -19,7 +19,7 @@ class ChangeDirectoryTest : public FilesTest {
   void show_util() { show_list("C:\\UTIL", "C:\\UTIL\\*.ARC", {1}, 1); }
 };
 
-TEST_F(ChangeDirectoryTest, WindowShowsTheCurrentSpecification) {
+TEST_F(ChangeDirectoryTest, WindowShowsTheCurrentSearchPath) {
   make_util();
   show_util();
   EXPECT_TRUE(waits_for_key([] { change_directory(); }));
@@ -35,7 +35,7 @@ TEST_F(ChangeDirectoryTest, WindowShowsTheCurrentSpecification) {
   EXPECT_EQ(text(9, 61, 1), "\xB3");
   EXPECT_EQ(text(10, 19, 43), "\xC0" + std::string(41, '\xC4') + "\xD9");
   EXPECT_EQ(attr(8, 19), 0x04);
-  EXPECT_EQ(text(9, 20, 15), "> C:\\UTIL\\*.ARC");
+  EXPECT_EQ(text(9, 20, 15), ">C:\\UTIL\\*.ARC ");  // the path is written over the blank
   EXPECT_EQ(attr(9, 20), 0x0E);
   EXPECT_EQ(attr(9, 22), 0x0E);
   EXPECT_EQ(text(11, 20, 22), "or press ESC to cancel");
@@ -110,7 +110,7 @@ TEST_F(ChangeDirectoryTest, ThirtyNineCharactersAreTheLongestAnswer) {
 
 TEST_F(ChangeDirectoryTest, AResultTooLongForItsBufferChangesNothing) {
   make_util();
-  // A listed folder of 74 characters and a relative answer of 39.
+  // A listed folder of 70 characters and a name that goes below it.
   std::string host = "util";
   std::string dos = "C:\\UTIL";
   for (int i = 0; i < 7; ++i) {
@@ -122,7 +122,7 @@ TEST_F(ChangeDirectoryTest, AResultTooLongForItsBufferChangesNothing) {
   show_list(dos.c_str(), (dos + "\\*.ARC").c_str(), {0}, 0);
   VideoMemory before = Video;
   int beeps = sound_beep_count();
-  keys("SUBDIRECTORY\\SUBDIRECTORY\\SUBDIRECTORY\r");
+  keys("SUBDIREC\r");
   change_directory();
   EXPECT_EQ(sound_beep_count(), beeps + 1);
   EXPECT_TRUE(same_screen(before, Video));
@@ -130,6 +130,15 @@ TEST_F(ChangeDirectoryTest, AResultTooLongForItsBufferChangesNothing) {
   EXPECT_EQ(SourceSpec.c_str(), dos + "\\*.ARC");
   EXPECT_EQ(ShellState.refresh_list_dir, 0);
   EXPECT_EQ(ShellState.tagged_count, 1);
+}
+
+TEST_F(ChangeDirectoryTest, AWindowThatCannotOpenEndsTheProgram) {
+  make_util();
+  show_util();
+  wn_fail_after(0);
+  EXPECT_EQ(exit_status([] { change_directory(); }), 1);
+  wn_fail_after(-1);
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "archiver/line_input.h"
@@ -22,6 +23,7 @@ constexpr int kProgressAttr = 0x0E;
 constexpr int kRejectAttr = 0x1E;
 constexpr int kPressKeyAttr = 0x97;
 constexpr int kAnswerLength = 26;
+constexpr int kPromptWidth = 58;
 constexpr int kBlankWidth = 56;
 
 const char kHint[] = " Provide a Drive:\\Path\\[Newfname].  ESC Cancels.";
@@ -72,6 +74,18 @@ int read_answer_key() {
   return is_yes(scan) ? 0 : scan;
 }
 
+// Texts with a path are cut at the window's right border: closing the
+// window puts back only what it covered, so a longer one would stay
+// written over the list.
+void prompt_put(WindowHandle w, int row, int col, const char* text, int attr) {
+  FixedText<kPromptWidth + 1> shown;
+  size_t room = static_cast<size_t>(kPromptWidth - col);
+  size_t n = std::min(std::strlen(text), room);
+  std::memcpy(shown.buf, text, n);
+  shown.buf[n] = '\0';
+  wn_putsa(w, row, col, shown.c_str(), attr);
+}
+
 void show_error_line(WindowHandle w, const char* blank, const char* message) {
   wn_putsa(w, 2, 1, blank, kErrorAttr);
   wn_putsa(w, 2, 1, message, kErrorAttr);
@@ -82,7 +96,7 @@ void show_progress(WindowHandle w, const CopyMoveJob& job, const char* what) {
   FixedText<kDosPathMax * 3> line;
   line.format(" %s %s to %s ", job.verb.c_str(), what, job.destination.c_str());
   wn_putsa(w, 0, 1, job.blank, kProgressAttr);
-  wn_putsa(w, 0, 1, line.c_str(), kProgressAttr);
+  prompt_put(w, 0, 1, line.c_str(), kProgressAttr);
 }
 
 WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
@@ -98,10 +112,10 @@ WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
     hint.cut(22);
     hint.append(kHint + 33);
   }
-  WindowHandle w = wn_create(0, 2, 9, 58, 3, kPromptAttr, kPromptAttr);
+  WindowHandle w = wn_create(0, 2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
   if (w == 0) dos_exit(1);
-  wn_puts(w, 0, 1, title.c_str());
-  if (single) wn_putsa(w, 0, job.move ? 17 : 7, job.source.c_str(), kSourceAttr);
+  prompt_put(w, 0, 1, title.c_str(), kPromptAttr);
+  if (single) prompt_put(w, 0, job.move ? 17 : 7, job.source.c_str(), kSourceAttr);
   wn_putsa(w, 1, 2, ">", kPromptAttr);
   wn_putsa(w, 2, 1, hint.c_str(), kHintAttr);
   return w;
@@ -260,7 +274,7 @@ void show_overwrite_question(WindowHandle w, const char* blank, const char* mess
   wn_color(w, kErrorAttr, 0);
   wn_puts(w, 1, 1, blank);
   wn_puts(w, 2, 1, blank);
-  wn_puts(w, 1, 1, message);
+  prompt_put(w, 1, 1, message, kErrorAttr);
   wn_puts(w, 2, 1, " Overwrite it? (Y/N) ");
 }
 

@@ -282,6 +282,13 @@ TEST_F(CopyMoveTest, OverwriteQuestionAndItsAnswers) {
               cases[i].overwritten ? "old data" : "a longer file that was here first");
     EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
   }
+
+  // A move over the file it was allowed to replace.
+  wn_reset();
+  show_list("C:\\WORK", "C:\\WORK\\*.*", {}, 2);
+  run(kAltM, "NEW.TXT\rY");
+  EXPECT_EQ(read_file(host_c("work/new.txt")), "old data");
+  EXPECT_FALSE(exists(host_c("work/old.txt")));
 }
 
 // Every way of naming the highlighted file itself is refused and the file
@@ -314,6 +321,19 @@ TEST_F(CopyMoveTest, SingleDestinationThatIsTheSourceIsRefused) {
   std::string error;
   ASSERT_TRUE(dos_set_drives(alias.c_str(), (root + "/c").c_str(), &error)) << error;
   for (const char* answer : other_drive) check(answer);
+}
+
+TEST_F(CopyMoveTest, LongPathsStayInsideThePrompt) {
+  map_drives(true);
+  const std::string dir = "c/projects/clients/reports/quarters";
+  write_file(root + "/" + dir + "/summary.txt", "sum");
+  show_list("C:\\PROJECTS\\CLIENTS\\REPORTS\\QUARTERS", "C:\\PROJECTS\\CLIENTS\\REPORTS\\QUARTERS\\*.*");
+  VideoMemory before = Video;
+  run(kAltM, "\x1b");
+  EXPECT_TRUE(same_screen(before, Video));
+  run(kAltC, "D:\\ARCHIVE.TXT\r");  // another drive: no refresh
+  EXPECT_EQ(read_file(host_d("archive.txt")), "sum");
+  EXPECT_TRUE(same_screen(before, Video));
 }
 
 class TaggedCopyMoveTest : public CopyMoveTest {

@@ -151,6 +151,7 @@ TEST_F(DeleteTest, DeletingTheHighlightedFileMovesTheViewBackByOne) {
       {0, 0, false, 0, 0, 5},     // the first entry: the bar stays on the new first
       {3, 0, false, 2, 0, 7},     // not scrolled: the bar moves up one row
       {10, 3, false, 9, 2, 12},   // scrolled: the list scrolls back, the bar keeps its row
+      {5, 1, false, 4, 0, 9},
       {24, 7, false, 23, 6, 22},  // the last entry of a scrolled list
       {3, 0, true, 2, 0, 7},      // a file that cannot go still moves the view
   };

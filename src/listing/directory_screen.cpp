@@ -49,16 +49,18 @@ bool entry_valid(int i) { return i >= 0 && i < kMaxEntries; }
 
 bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && tags.flags[i] != 0; }
 
+void fill_blank_line(size_t width) {
+  std::memset(BlankLine.buf, ' ', width);
+  BlankLine.buf[width] = '\0';
+}
+
 }  // namespace
 
 // Refilled when the screen of the other list cut BlankLine to its width.
 const char* bar_blanks() {
   size_t width = static_cast<size_t>(ListView.line_width) + 1;
   if (width > 80) width = 80;
-  if (BlankLine.size() != width) {
-    std::memset(BlankLine.buf, ' ', width);
-    BlankLine.buf[width] = '\0';
-  }
+  if (BlankLine.size() != width) fill_blank_line(width);
   return BlankLine.c_str();
 }
 
@@ -103,6 +105,7 @@ void draw_tag_indicator() {
 }
 
 void draw_key_legend() {
+  if (BlankLine.size() != 80) fill_blank_line(80);
   wn_color(MainWindow, 0x1E, 0x00);
   wn_puts(MainWindow, 23, -1, BlankLine.c_str());
   for (const KeyLegendEntry& k : KeyLegend) {
@@ -115,8 +118,7 @@ void draw_key_legend() {
 }
 
 void draw_list_frame(int rule_attr, int banner_attr) {
-  std::memset(BlankLine.buf, ' ', 80);
-  BlankLine.buf[80] = '\0';
+  fill_blank_line(80);
   char rule[81];
   std::memset(rule, 0xC4, 80);
   rule[80] = '\0';

@@ -87,7 +87,7 @@ TEST_F(DirectoryScreen, AnyOtherSpecificationIsADirectoryOfFiles) {
   p.put(1, 30, "DIRECTORY OF FILES", 0x0B);
   listing_test::expect_row(p, 1);
   listing_test::expect_row(p, 2);
-  EXPECT_EQ(video_text(9, 18, 9), "NOTES.TXT");
+  EXPECT_EQ(video_text(8, 18, 9), "NOTES.TXT");
 }
 
 TEST_F(DirectoryScreen, TagColoursAndTheIndicator) {
@@ -128,7 +128,7 @@ TEST_F(DirectoryScreen, KeepsTheCallersSelection) {
   p.put(1, 26, "DIRECTORY OF ARCHIVED FILES", 0x0B);
   for (int i = 15; i < 30; ++i) {
     char line[48];
-    std::snprintf(line, sizeof line, "F%02d.ARC                0    1 Jun 90   10:00", i);
+    std::snprintf(line, sizeof line, "F%02d.ARC               0    1 Jun 90   10:00", i);
     if (i == 20) {
       put_bar(&p, 11, line, 0x4B);
     } else {

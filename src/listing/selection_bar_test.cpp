@@ -25,7 +25,9 @@ class SelectionBar : public MivoTest {
       char name[16];
       std::snprintf(name, sizeof name, "F%03d.ARC", i);
       FileTable.lines[i] = FileTable.slots[i];
-      format_file_line(FileTable.slots[i], name, static_cast<uint32_t>(i), 0x21, 0);
+      // Every column differs from the entry before, the last one too.
+      uint16_t time = static_cast<uint16_t>(((i % 24) << 11) | ((i % 60) << 5));
+      format_file_line(FileTable.slots[i], name, static_cast<uint32_t>(i), 0x21, time);
     }
     ListView.count = static_cast<int16_t>(n);
     SourceSpec.assign("C:\\*.ARC");
@@ -64,23 +66,33 @@ class SelectionBar : public MivoTest {
     for (int i = 0; i < times; ++i) press(k);
   }
 
-  static Picture snapshot() {
+  // The screen as the user sees it: a blank shows only its background, so
+  // a blank margin in light red on black looks as one in cyan on black.
+  static Picture seen() {
     Picture p;
     for (int r = 0; r < kScreenRows; ++r)
-      for (int c = 0; c < kScreenCols; ++c)
-        p.put(r, c, std::string(1, static_cast<char>(Video.cells[r][c].ch)), Video.cells[r][c].attr);
+      for (int c = 0; c < kScreenCols; ++c) {
+        Cell cell = Video.cells[r][c];
+        uint8_t a = cell.ch == ' ' ? cell.attr & 0x70 : cell.attr;
+        p.put(r, c, std::string(1, static_cast<char>(cell.ch)), a);
+      }
     return p;
   }
 
-  // The view is where expected, and the screen painted row by row is the
-  // screen that a full redraw of that view gives.
+  // The view is where expected, and the screen painted row by row looks as
+  // a full redraw of that view.
   void expect_view(int selected, int bar_row, int top) {
     EXPECT_EQ(ListView.selected, selected);
     EXPECT_EQ(ListView.bar_row, bar_row);
     EXPECT_EQ(ListView.top, top);
-    Picture painted = snapshot();
+    Picture painted = seen();
     draw_directory_screen(FileTags);
-    listing_test::expect_screen(painted);
+    Picture redrawn = seen();
+    for (int r = 0; r < kScreenRows; ++r) {
+      EXPECT_EQ(painted.text[r], redrawn.text[r]) << "screen row " << r;
+      EXPECT_EQ(listing_test::hex_attrs(painted.attrs[r]), listing_test::hex_attrs(redrawn.attrs[r]))
+          << "attributes of screen row " << r;
+    }
   }
 
   // Row of entry i's name on the screen.
@@ -214,17 +226,22 @@ TEST_F(SelectionBar, TagsOnAndOffThePage) {
   press(Key::Down);
   expect_view(4, 9, 0);
   EXPECT_EQ(attr(9, 18), 0x0C);  // entry 3, tagged, off the bar
+  press(Key::Down, 13);
+  toggle_tag(FileTags);
+  press(Key::Down, 3);
+  toggle_tag(FileTags);
   press(Key::End);
   toggle_tag(FileTags);
-  EXPECT_EQ(ShellState.tagged_count, 3);
+  EXPECT_EQ(ShellState.tagged_count, 5);
   expect_view(39, 22, 22);
 
-  // Entries 0 and 3 are off the page now: their rows are not painted.
+  // Entries 0, 3, 17 and 20 are off the page now: nothing is painted for
+  // them, neither far off the screen nor over the rows above the list.
   Video.cells[7][30].ch = '@';
   untag_all(FileTags);
   EXPECT_EQ(Video.cells[7][30].ch, '@');
   Video.cells[7][30].ch = ' ';
-  EXPECT_EQ(FileTags.flags[0] + FileTags.flags[3] + FileTags.flags[39], 0);
+  for (int i : {0, 3, 17, 20, 39}) EXPECT_EQ(FileTags.flags[i], 0) << i;
   EXPECT_EQ(ShellState.tagged_count, 0);
   EXPECT_EQ(text(1, 77, 3), "   ");
   expect_view(39, 22, 22);

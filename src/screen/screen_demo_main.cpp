@@ -72,6 +72,8 @@ int run(const char* child_stty) {
     if (key == 's') show_normal_screen(child_stty);
   }
   wn_close(w);
+  // Written in full-screen mode: it waits for the end and shows after it.
+  console_write("screen_demo ended\n");
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "screen/sound.h"
 
+#include <errno.h>
 #include <time.h>
 
 #include "dos/dos.h"
@@ -18,7 +19,7 @@ VideoMemory beep_screen;
 
 void sleep_us(long us) {
   struct timespec t = {us / 1000000, (us % 1000000) * 1000};
-  while (nanosleep(&t, &t) != 0) {
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
   }
 }
 

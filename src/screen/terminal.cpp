@@ -267,8 +267,8 @@ void terminal_end() {
   if (mode == Mode::kOn) leave_fullscreen();
   bool was_started = mode != Mode::kNever;
   mode = Mode::kEnded;
-  console_flush();
   if (was_started) console_release_held();
+  console_flush();
   fflush(stdout);
 }
 

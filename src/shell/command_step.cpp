@@ -246,7 +246,8 @@ void enter_elsewhere(TagTable& tags) {
 
 void leave(TagTable&) {
   screen_clear(DrawAttr);
-  int running = ShellState.archive_loop + ShellState.file_loop + ShellState.source_loop;
+  const int running = (ShellState.archive_loop == 1) + (ShellState.file_loop == 1) +
+                      (ShellState.source_loop == 1);
   if (running == 1) quit_shell();
   if (ShellState.archive_loop != 1) return;
   if (ShellState.source_loop == 1)

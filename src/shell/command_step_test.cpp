@@ -305,4 +305,45 @@ TEST_F(CommandStep, EscInTheSourcePickerGoesBackToTheArchive) {
   EXPECT_EQ(text(6, 8, 7), "ONE.TXT");
 }
 
+struct Operation {
+  const char* name;
+  const char* arg;  // nullptr: the file list
+  const char* keys;
+  const char* command;  // the start of the first command line run
+  int operation_after;
+};
+
+class Operations : public CommandStep, public ::testing::WithParamInterface<Operation> {};
+
+// Each command row reaches its operation: the command line it runs shows
+// which one ran, and with which operation code.
+TEST_P(Operations, CommandKeysRunTheirOperation) {
+  const Operation& op = GetParam();
+  make_archives(host_c(""), 2);
+  const std::string log = recording_comspec();
+  keys(op.keys);
+  if (op.arg)
+    start({op.arg});
+  else
+    start({});
+  const std::string ran = read_file(log);
+  EXPECT_EQ(ran.rfind(op.command, 0), 0u) << ran;
+  EXPECT_EQ(ShellState.operation, op.operation_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Operations,
+    ::testing::Values(
+        Operation{"ExtractAll", "A00.ARC", "e\r", "PKXARC -E C:\\A00.ARC ", 0},
+        Operation{"ExtractSelected", "A00.ARC", "x\r", "PKXARC -X C:\\A00.ARC ", 11},
+        Operation{"View", "A00.ARC", "v", "PKXARC -R C:\\A00.ARC ", 0},
+        Operation{"EnterViews", "A00.ARC", "\r", "PKXARC -R C:\\A00.ARC ", 0},
+        Operation{"Print", "A00.ARC", "p", "PKXARC -P C:\\A00.ARC ", 0},
+        Operation{"DeleteMembers", "A00.ARC", "dy", "PKARC -D C:\\A00.ARC ", 0},
+        Operation{"AddInArchive", "A00.ARC", "a\r\r", "PKARC -oct a C:\\A00.ARC C:\\A00.ARC", 0},
+        Operation{"UpdateInArchive", "A00.ARC", "U\r\r", "PKARC -oct u C:\\A00.ARC ", 0},
+        Operation{"AddFromList", nullptr, "aNEW.ARC\r", "PKARC -oct A C:\\NEW.ARC C:\\A00.ARC", 0},
+        Operation{"FreshenFromList", nullptr, "fNEW.ARC\r", "PKARC -oct F C:\\NEW.ARC ", 0}),
+    [](const ::testing::TestParamInfo<Operation>& p) { return std::string(p.param.name); });
+
 }  // namespace

@@ -89,6 +89,8 @@ TEST_F(StartUp, ArchiveNamedOnTheCommandLineEndsWithEsc) {
 TEST_F(StartUp, LowerCaseRPrintsTheBannerAndOpensNoWindow) {
   make_archives(host_c(""), 1);
   video_put(3, 3, 'X', 0x07);
+  // The start screen is saved; any window opened after it would fail.
+  wn_fail_after(1);
   EXPECT_EQ(run({"r"}), 0);
   EXPECT_EQ(out, std::string(banner_text()) + "\n");
   EXPECT_EQ(MainWindow, 0);

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "arc/arc.h"
 #include "dos/dos.h"
 #include "tools/tools.h"
@@ -20,8 +22,9 @@ struct DosFileSource : ArcSource {
   }
 };
 
-bool keep_member(void* context, const ArcHeader& header, int64_t) {
-  static_cast<std::vector<StoredMember>*>(context)->push_back({header.name, header.method});
+bool keep_member(void* context, const ArcHeader& header, int64_t position) {
+  static_cast<std::vector<StoredMember>*>(context)->push_back(
+      {header.name, header.method, position, static_cast<int64_t>(header.header_size) + header.packed_size});
   return true;
 }
 
@@ -37,6 +40,30 @@ bool read_members(const char* dos_path, std::vector<StoredMember>* members) {
   arc_walk(&src, keep_member, members);
   dos_close(handle);
   return true;
+}
+
+bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file) {
+  int handle = dos_open(dos_path, kDosRead);
+  if (handle < 0) return false;
+  std::FILE* out = std::fopen(host_file.c_str(), "wb");
+  bool ok = out != nullptr;
+  std::vector<uint8_t> buf(1 << 16);
+  for (size_t i = 0; ok && i < members.size(); ++i) {
+    int64_t left = members[i].length;
+    ok = dos_seek(handle, members[i].position, 0) == members[i].position;
+    while (ok && left > 0) {
+      size_t want = left < static_cast<int64_t>(buf.size()) ? static_cast<size_t>(left) : buf.size();
+      long got = dos_read(handle, buf.data(), want);
+      if (got <= 0) break;  // a member cut by the end of the file goes as it is
+      ok = std::fwrite(buf.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+      left -= got;
+    }
+  }
+  const uint8_t end_marker[2] = {kArcMarker, 0};
+  ok = ok && std::fwrite(end_marker, 1, 2, out) == 2;
+  if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+  dos_close(handle);
+  return ok;
 }
 
 bool member_matches(const std::string& request, const std::string& stored) {

@@ -15,18 +15,38 @@ pid_t start_child(const ChildSpec& spec) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The child reports through this pipe that its program did not start.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
   std::fflush(nullptr);
   pid_t pid = fork();
-  if (pid != 0) return pid;
+  if (pid != 0) {
+    close(report[1]);
+    int err = 0;
+    ssize_t n;
+    do {
+      n = read(report[0], &err, sizeof err);
+    } while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (pid > 0 && n > 0) {
+      wait_child(pid);
+      return -1;
+    }
+    return pid;
+  }
+  close(report[0]);
 
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
-  int in = spec.stdin_fd >= 0 ? spec.stdin_fd : open("/dev/null", O_RDONLY);
-  if (in < 0 || dup2(in, 0) < 0) _exit(127);
-  if (spec.stdout_fd >= 0 && dup2(spec.stdout_fd, 1) < 0) _exit(127);
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(127);
+  int in = spec.stdin_fd >= 0 ? spec.stdin_fd : open("/dev/null", O_RDONLY | O_CLOEXEC);
+  bool ready = in >= 0 && dup2(in, 0) >= 0;
+  ready = ready && (spec.stdout_fd < 0 || dup2(spec.stdout_fd, 1) >= 0);
+  ready = ready && (spec.cwd.empty() || chdir(spec.cwd.c_str()) == 0);
   if (!spec.tmpdir.empty()) setenv("TMPDIR", spec.tmpdir.c_str(), 1);
-  execvp(argv[0], argv.data());
+  if (ready) execvp(argv[0], argv.data());
+  int err = errno;
+  ssize_t ignored = write(report[1], &err, sizeof err);
+  (void)ignored;
   _exit(127);
 }
 

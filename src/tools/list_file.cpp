@@ -28,6 +28,6 @@ int run_list(int argc, char** argv) {
   spec.argv.push_back(host);
   spec.stdin_fd = 0;
   int status = run_child(spec);
-  if (status == 127) tool_error("list", "cannot run the pager " + pager[0]);
-  return status;
+  if (status < 0) tool_error("list", "cannot run the pager " + pager[0]);
+  return status < 0 ? 1 : status;
 }

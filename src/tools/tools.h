@@ -59,10 +59,11 @@ struct ChildSpec {
   int stdout_fd = -1;             // -1: inherited
 };
 
-// Starts a child without a shell; -1 when fork fails. A child that cannot
-// run its program ends with status 127.
+// Starts a child without a shell; -1 when it cannot be started (no such
+// program, a working folder that cannot be entered).
 pid_t start_child(const ChildSpec& spec);
-// Waits for it: its exit status, 128 + signal when killed, -1 on error.
+// Waits for it: its exit status, 128 + signal when killed, -1 on error
+// (and for pid -1).
 int wait_child(pid_t pid);
 // Both, with SIGINT and SIGQUIT ignored while waiting, so that Ctrl-C
 // stops the child and the tool still tidies up.
@@ -73,11 +74,17 @@ int run_child(const ChildSpec& spec);
 struct StoredMember {
   std::string name;  // as stored, any case
   uint8_t method;
+  int64_t position;  // of its header
+  int64_t length;    // header and data
 };
 
 // The members of the archive at a DOS path, in archive order, read with
 // the header walk. False when the file cannot be opened.
 bool read_members(const char* dos_path, std::vector<StoredMember>* members);
+
+// Writes an archive of just these members (copied as they are, in the
+// order given) and an end marker to a new host file.
+bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file);
 
 // Does a DOS member name (any case, * and ? as DOS matches them) name the
 // stored member?

@@ -73,6 +73,7 @@ struct PaneCell {
   int fg = -1;  // -1: the terminal's default; 0-15 otherwise
   int bg = -1;
   bool blink = false;
+  bool bold = false;
 };
 
 void apply_sgr(const std::vector<int>& codes, PaneCell* style) {
@@ -80,6 +81,10 @@ void apply_sgr(const std::vector<int>& codes, PaneCell* style) {
     int c = codes[i];
     if (c == 0) {
       *style = PaneCell{};
+    } else if (c == 1) {
+      style->bold = true;
+    } else if (c == 22) {
+      style->bold = false;
     } else if (c == 5) {
       style->blink = true;
     } else if (c == 25) {
@@ -231,6 +236,7 @@ TEST_F(ScreenE2eTest, KeysArriveAsDosCodesAndTheTerminalIsRestored) {
   EXPECT_EQ(t.wait_exit(), 0);
   expect_terminal_restored(t);
   EXPECT_EQ(t.screen_text().find("MIVO screen demo"), std::string::npos);
+  EXPECT_EQ(t.capture()[0].substr(0, 17), "screen_demo ended");
 }
 
 TEST_F(ScreenE2eTest, ModeSequenceShowsTheNormalScreenForAProgramAndTheNextKeyRepaints) {
@@ -262,6 +268,35 @@ TEST_F(ScreenE2eTest, ModeSequenceShowsTheNormalScreenForAProgramAndTheNextKeyRe
   EXPECT_NE(t.screen_text().find("the normal screen: type a line"), std::string::npos);
 }
 
+TEST_F(ScreenE2eTest, EightColourTerminalShowsBrightAsBold) {
+  TmuxSession t(demo_then_stty(), dir, {"TERM=xterm"});
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  auto pane = parse_pane(t.capture_escaped());
+  PaneCell title = cell_at(pane, 4, 32);  // 0x4F
+  EXPECT_EQ(title.ch, U'M');
+  EXPECT_EQ(title.fg, 7);
+  EXPECT_EQ(title.bg, 1);
+  EXPECT_TRUE(title.bold);
+  PaneCell bar = cell_at(pane, 24, 1);  // 0x30: dark, so not bold
+  EXPECT_EQ(bar.fg, 0);
+  EXPECT_EQ(bar.bg, 6);
+  EXPECT_FALSE(bar.bold);
+  t.send_keys("q");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST_F(ScreenE2eTest, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
+  TmuxSession t(demo_then_stty(), dir, {"LANG=C", "LC_ALL=C"});
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  std::vector<std::string> rows = t.capture();
+  EXPECT_EQ(rows[4], std::string(10, ' ') + "+" + std::string(20, '=') + " MIVO screen demo " + std::string(20, '=') +
+                         "+" + std::string(10, ' '));
+  EXPECT_EQ(rows[7], std::string(10, ' ') + "|  Shades ####  lines +-++ | +++  arrows ^v><" + std::string(14, ' ') + "|" +
+                         std::string(10, ' '));
+  t.send_keys("q");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
 TEST_F(ScreenE2eTest, SmallTerminalGetsANoticeAndAResizeRedraws) {
   TmuxSession t(demo_then_stty(), dir, {}, 70, 20);
   ASSERT_TRUE(t.wait_for("mivo needs a terminal of 80 x 25 characters; this one is 70 x 20")) << t.screen_text();
@@ -285,7 +320,12 @@ TEST_F(ScreenE2eTest, SignalsEndTheProgramWithTheTerminalRestored) {
     int pid = t.program_pid("screen_demo");
     ASSERT_GT(pid, 0);
     kill(pid, sig);
-    EXPECT_EQ(t.wait_exit(), 128 + sig);
+    int status = 128 + sig;
+#if defined(__SANITIZE_ADDRESS__)
+    // The crash goes on to AddressSanitizer's report, which ends with 1.
+    if (sig == SIGSEGV) status = 1;
+#endif
+    EXPECT_EQ(t.wait_exit(), status);
     expect_terminal_restored(t);
   }
 }

@@ -1,0 +1,27 @@
+#include "archiver/archive_ops.h"
+#include "archiver/archiver_test_fixture.h"
+
+namespace {
+
+using PromptWindowTest = ArchiverTest;
+
+void no_step(TagTable&) {}
+
+TEST_F(PromptWindowTest, PromptThatCannotOpenEndsTheProgram) {
+  write_file(host_c("work/foo.c"), "x");
+  write_arc(host_c("work/data.arc"), {"README.TXT"});
+  StartDir.assign("C:\\WORK");
+  show_file_list("C:\\WORK", "C:\\WORK\\*.*");
+  wn_fail_after(0);
+  EXPECT_EQ(exit_status([] { archive_listed_files(FileTags, 'A'); }), 1);
+  wn_fail_after(-1);
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+  wn_fail_after(0);
+  ShellState.operation = 1;
+  EXPECT_EQ(exit_status([] { extract_all_command(MemberTags); }), 1);
+  EXPECT_EQ(exit_status([] { archive_picked_files('A', no_step); }), 1);
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace

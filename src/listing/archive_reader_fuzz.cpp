@@ -1,0 +1,64 @@
+// Reads arbitrary bytes as an archive through the DOS layer; the table it
+// builds must stay within its slots whatever the bytes are.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "dos/dos.h"
+#include "listing/archive_reader.h"
+#include "screen/console.h"
+#include "state/globals.h"
+
+namespace {
+
+std::string host_folder;
+std::string host_file;
+
+void clean_up() {
+  unlink(host_file.c_str());
+  rmdir(host_folder.c_str());
+}
+
+void set_up() {
+  char folder[] = "/tmp/mivo-arcfuzz-XXXXXX";
+  if (!mkdtemp(folder)) std::abort();
+  std::string map = std::string("C=") + folder;
+  std::string error;
+  if (!dos_set_drives(map.c_str(), folder, &error)) std::abort();
+  host_folder = folder;
+  host_file = host_folder + "/fuzz.arc";
+  std::atexit(clean_up);
+  static std::string sink;
+  console_capture(&sink);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = (set_up(), true);
+  (void)ready;
+  FILE* f = std::fopen(host_file.c_str(), "wb");
+  if (!f) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+
+  reset_globals();
+  SourceSpec.assign("C:\\FUZZ.ARC");
+  try {
+    read_archive_directory();
+  } catch (const ProgramExit& e) {
+    if (e.status != 1) std::abort();
+    return 0;
+  }
+  if (ListView.count < 1 || ListView.count > kMaxEntries) std::abort();
+  for (int i = 0; i < ListView.count; ++i) {
+    if (MemberTable.lines[i] != MemberTable.slots[i]) std::abort();
+    if (std::strlen(MemberTable.lines[i]) != kMemberLineWidth - 1) std::abort();
+  }
+  if (ArchiveSummary.packed_total.size() > 9 || ArchiveSummary.unpacked_total.size() > 9) std::abort();
+  if (ArchiveSummary.archive_date.size() != 9) std::abort();
+  return 0;
+}

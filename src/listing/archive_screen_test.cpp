@@ -1,0 +1,145 @@
+#include "listing/archive_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "listing/archive_reader.h"
+#include "listing/directory_screen.h"
+#include "listing/listing_test_support.h"
+#include "listing/selection_bar.h"
+#include "screen/window.h"
+#include "support/fixture.h"
+
+namespace {
+
+using listing_test::arc_end;
+using listing_test::arc_member;
+using listing_test::Picture;
+
+const char* kFive[] = {
+    "M0.TXT              10        20   None        1 Mar 88   10:00",
+    "M1.TXT              20        40   Packed      2 Mar 88   10:01",
+    "M2.TXT              30        60   Squeezed    3 Mar 88   10:02",
+    "M3.TXT              40        80   crunched    4 Mar 88   10:03",
+    "M4.TXT              50       100   crunched    5 Mar 88   10:04",
+};
+
+class ArchiveScreen : public MivoTest {
+ protected:
+  // Reads the archive and opens it as the command loop does, with the
+  // view left somewhere else before.
+  void open_archive(const std::string& name, const std::string& bytes) {
+    write_file(host_c(name), bytes, local_time(1988, 3, 5, 12, 0, 0));
+    std::string dos = "C:\\" + name;
+    for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    SourceSpec.assign(dos.c_str());
+    read_archive_directory();
+    ShellState.archive_active = 1;
+    ListView.selected = 3;
+    ListView.bar_row = 8;
+    ListView.top = 0;
+    ListView.text_col = 7;
+    ListView.line_width = 64;
+    draw_archive_screen(MemberTags);
+  }
+
+  static Picture frame(const char* spec, const char* count, const char* packed, const char* unpacked) {
+    Picture p = listing_test::main_window_picture();
+    listing_test::put_list_frame(&p, std::string(banner_text()).substr(2, 49), 0x04, 0x47);
+    p.put(1, 1, "ARCHIVE:", 0x07);
+    p.put(1, 10, spec, 0x0E);
+    p.put(1, 58, "QTY FILES:", 0x07);
+    p.put(1, 69, count, 0x0E);
+    p.put(2, 1, "TOTAL BYTES: Archived-         Unarchived-", 0x07);
+    p.put(2, 23, packed, 0x0E);
+    p.put(2, 43, unpacked, 0x0E);
+    p.put(2, 53, " LATEST UPDATE:", 0x07);
+    p.put(2, 69, "05 Mar 88", 0x0E);
+    p.put(4, 10, "Filename     Sq Size   Length      Type       Date      Time", 0x0E);
+    p.put(5, 8, "============   =======   =======   ========   =========   =====", 0x0E);
+    return p;
+  }
+
+  static void put_bar(Picture* p, int screen_row, const std::string& line) {
+    p->fill(screen_row, 7, 65, ' ', 0x4B);
+    p->put(screen_row, 8, line, 0x4B);
+  }
+
+  static std::string many_line(int i) {
+    char line[72];
+    std::snprintf(line, sizeof line, "N%02d.TXT              1         1   None        1 Jan 80    0:00", i);
+    return line;
+  }
+  static std::string many_archive(int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "N%02d.TXT", i);
+      bytes += arc_member(2, name, 1, 1, 0x21, 0);
+    }
+    return bytes + arc_end();
+  }
+};
+
+TEST_F(ArchiveScreen, FiveMembersToTheCell) {
+  std::string bytes;
+  for (int i = 0; i < 5; ++i) {
+    uint16_t date = static_cast<uint16_t>((8 << 9) | (3 << 5) | (i + 1));
+    bytes += arc_member(2 + i, "M" + std::to_string(i) + ".TXT", 10u * (i + 1), 20u * (i + 1), date,
+                        static_cast<uint16_t>((10 << 11) | (i << 5)));
+  }
+  open_archive("five.arc", bytes + arc_end());
+
+  Picture p = frame("C:\\FIVE.ARC", "5  ", "150", "300");
+  put_bar(&p, 6, kFive[0]);
+  for (int i = 1; i < 5; ++i) p.put(6 + i, 8, kFive[i], 0x03);
+  listing_test::expect_screen(p);
+  EXPECT_EQ(ListView.selected, 0);
+  EXPECT_EQ(ListView.bar_row, 5);
+  EXPECT_EQ(ListView.top, 0);
+}
+
+TEST_F(ArchiveScreen, FortyMembersShowTheFirstEighteen) {
+  open_archive("forty.arc", many_archive(40));
+  Picture p = frame("C:\\FORTY.ARC", "40 ", "40", "40");
+  put_bar(&p, 6, many_line(0));
+  for (int i = 1; i < 18; ++i) p.put(6 + i, 8, many_line(i), 0x03);
+  listing_test::expect_screen(p);
+}
+
+TEST_F(ArchiveScreen, MoreMembersThanTheListHoldsShowAPlus) {
+  open_archive("lots.arc", many_archive(320));
+  EXPECT_EQ(text(1, 58, 15), "QTY FILES: 300+");
+}
+
+TEST_F(ArchiveScreen, TheBarSpansTheMemberColumnsWhenItMoves) {
+  open_archive("forty.arc", many_archive(40));
+  Picture fresh = frame("C:\\FORTY.ARC", "40 ", "40", "40");
+  put_bar(&fresh, 6, many_line(0));
+  for (int i = 1; i < 18; ++i) fresh.put(6 + i, 8, many_line(i), 0x03);
+
+  go_bottom(MemberTags);
+  Picture bottom = frame("C:\\FORTY.ARC", "40 ", "40", "40");
+  for (int i = 22; i < 39; ++i) bottom.put(i - 22 + 6, 8, many_line(i), 0x03);
+  put_bar(&bottom, 23, many_line(39));
+  listing_test::expect_screen(bottom);
+
+  bar_up(MemberTags);
+  scroll_back(MemberTags);
+  go_top(MemberTags);
+  listing_test::expect_screen(fresh);
+}
+
+TEST_F(ArchiveScreen, AWindowThatCannotOpenEndsTheProgramSilently) {
+  write_file(host_c("one.arc"), many_archive(1));
+  SourceSpec.assign("C:\\ONE.ARC");
+  read_archive_directory();
+  wn_fail_after(0);
+  EXPECT_EQ(exit_status([] { draw_archive_screen(MemberTags); }), 1);
+  EXPECT_EQ(out, "");
+  wn_fail_after(-1);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "dos/dos.h"
+#include "tools/tools.h"
+
+namespace {
+
+const char* const kTool = "pkxarc";
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: pkxarc -E ARCHIVE DEST            extract all members\n"
+               "       pkxarc -X ARCHIVE DEST NAME...    extract members\n"
+               "       pkxarc -R ARCHIVE DIR [NAME...]   extract, replacing existing files\n"
+               "       pkxarc -P ARCHIVE [NAME...]       print members\n");
+  return 2;
+}
+
+struct Archive {
+  std::string dos;
+  std::string host;
+  std::vector<StoredMember> members;
+};
+
+bool open_archive(const std::string& operand, Archive* archive) {
+  std::string full;
+  if (!full_dos_path(operand, &full)) {
+    tool_error(kTool, "invalid archive name " + operand);
+    return false;
+  }
+  archive->dos = archive_dos_path(full);
+  if (!dos_host_path(archive->dos.c_str(), &archive->host) || !host_is_file(archive->host) ||
+      !read_members(archive->dos.c_str(), &archive->members)) {
+    tool_error(kTool, "archive " + archive->dos + " not found");
+    return false;
+  }
+  return true;
+}
+
+// The members that the requests choose, in archive order; no request means
+// every member. all_found tells whether each request chose one.
+std::vector<StoredMember> choose_members(const Archive& archive, const std::vector<std::string>& requests,
+                                         bool* all_found) {
+  std::vector<bool> chosen(archive.members.size(), requests.empty());
+  for (const std::string& request : requests) {
+    bool found = false;
+    for (size_t i = 0; i < archive.members.size(); ++i) {
+      if (member_matches(request, archive.members[i].name)) chosen[i] = found = true;
+    }
+    if (!found) {
+      tool_error(kTool, upper_ascii(request) + " not found in " + archive.dos);
+      *all_found = false;
+    }
+  }
+  // A name with a path or a drive could write outside the destination;
+  // arc would also refuse the whole archive for it.
+  std::vector<StoredMember> members;
+  for (size_t i = 0; i < archive.members.size(); ++i) {
+    if (!chosen[i]) continue;
+    if (member_name_is_safe(archive.members[i].name)) {
+      members.push_back(archive.members[i]);
+    } else {
+      tool_error(kTool, "member \"" + archive.members[i].name + "\" refused: its name holds a path or a drive");
+      *all_found = false;
+    }
+  }
+  return members;
+}
+
+// Where an extracted member goes: the host file that its DOS name already
+// finds, or a new one under the lower-case name.
+std::string target_of(const std::string& dest_dos, const std::string& dest_host, const std::string& name) {
+  std::string host;
+  std::string dos = join_dos(dest_dos, upper_ascii(name));
+  if (dos.size() < kDosPathMax && dos_valid_83(upper_ascii(name).c_str()) && dos_host_path(dos.c_str(), &host)) {
+    return host;
+  }
+  return dest_host + "/" + lower_ascii(name);
+}
+
+// arc reads a copy of just the chosen members and extracts it into an empty
+// folder inside the destination (so it never asks about a file that
+// exists, and a member moves in by a rename); each member then takes its
+// place under the host name that its DOS name finds.
+int extract(const Archive& archive, const std::string& dest_operand, const std::vector<std::string>& requests,
+            bool replace) {
+  std::string dest_dos, dest_host;
+  if (!full_dos_path(dest_operand, &dest_dos) || !dos_host_path(dest_dos.c_str(), &dest_host) ||
+      !host_is_folder(dest_host)) {
+    tool_error(kTool, "destination " + (dest_dos.empty() ? dest_operand : dest_dos) + " does not exist");
+    return 1;
+  }
+  bool all_found = true;
+  std::vector<StoredMember> members = choose_members(archive, requests, &all_found);
+  if (members.empty()) return 1;
+
+  std::string work;
+  if (!make_work_folder(dest_host, "mivo-pkxarc", &work)) {
+    tool_error(kTool, "cannot write into " + dest_dos);
+    return 1;
+  }
+  const std::string into = work + "/x";
+  const std::string selection = work + "/selection.arc";
+  if (mkdir(into.c_str(), 0700) != 0 || !write_selection(archive.dos.c_str(), members, selection)) {
+    tool_error(kTool, "cannot write into " + dest_dos);
+    remove_work_folder(work);
+    return 1;
+  }
+  ChildSpec spec;
+  spec.argv = {"arc", "xo", selection};
+  spec.cwd = into;
+  spec.tmpdir = work;
+  int status = run_child(spec);
+  if (status < 0) {
+    tool_error(kTool, "cannot run arc");
+    remove_work_folder(work);
+    return 1;
+  }
+  std::set<std::string> moved;
+  for (const StoredMember& m : members) {
+    if (!moved.insert(m.name).second) continue;
+    std::string from = into + "/" + m.name;
+    if (!host_is_file(from)) continue;  // arc said why
+    std::string to = target_of(dest_dos, dest_host, m.name);
+    std::string shown = join_dos(dest_dos, upper_ascii(m.name));
+    if (!replace && access(to.c_str(), F_OK) == 0) {
+      tool_error(kTool, shown + " exists, not replaced");
+      all_found = false;
+    } else if (rename(from.c_str(), to.c_str()) != 0) {
+      tool_error(kTool, "cannot write " + shown);
+      all_found = false;
+    }
+  }
+  remove_work_folder(work);
+  return status != 0 ? status : all_found ? 0 : 1;
+}
+
+std::string temp_parent() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+}
+
+int print(const Archive& archive, const std::vector<std::string>& requests) {
+  std::string spooler = find_on_path("lp");
+  if (spooler.empty()) spooler = find_on_path("lpr");
+  if (spooler.empty()) {
+    tool_error(kTool, "no print spooler: neither lp nor lpr is installed");
+    return 1;
+  }
+  bool all_found = true;
+  std::vector<StoredMember> members = choose_members(archive, requests, &all_found);
+  if (members.empty()) return 1;
+  std::string work;
+  if (!make_work_folder(temp_parent(), "mivo-pkxarc", &work)) {
+    tool_error(kTool, "cannot make a work folder");
+    return 1;
+  }
+  const std::string selection = work + "/selection.arc";
+  int pipefd[2];
+  if (!write_selection(archive.dos.c_str(), members, selection) || pipe2(pipefd, O_CLOEXEC) != 0) {
+    tool_error(kTool, "cannot make a work folder");
+    remove_work_folder(work);
+    return 1;
+  }
+  ChildSpec printer;
+  printer.argv = {spooler};
+  printer.stdin_fd = pipefd[0];
+  ChildSpec arc;
+  arc.argv = {"arc", "p", selection};
+  arc.stdout_fd = pipefd[1];
+  pid_t printer_pid = start_child(printer);
+  close(pipefd[0]);
+  pid_t arc_pid = start_child(arc);
+  close(pipefd[1]);
+  int arc_status = wait_child(arc_pid);
+  int printer_status = wait_child(printer_pid);
+  remove_work_folder(work);
+  if (arc_pid < 0 || printer_pid < 0) {
+    tool_error(kTool, arc_pid < 0 ? "cannot run arc" : "cannot run " + spooler);
+    return 1;
+  }
+  if (arc_status != 0) return arc_status;
+  if (printer_status != 0) return printer_status;
+  return all_found ? 0 : 1;
+}
+
+}  // namespace
+
+int run_pkxarc(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0].size() != 2 || args[0][0] != '-') return usage();
+  const char option = static_cast<char>(args[0][1] & ~0x20);
+  const size_t n = args.size();
+  const bool fits = (option == 'E' && n == 3) || (option == 'X' && n >= 4) || (option == 'R' && n >= 3) ||
+                    (option == 'P' && n >= 2);
+  if (!fits) return usage();
+  if (!tool_init_drives(kTool)) return 1;
+  Archive archive;
+  if (!open_archive(args[1], &archive)) return 1;
+  if (option == 'P') return print(archive, {args.begin() + 2, args.end()});
+  return extract(archive, args[2], {args.begin() + 3, args.end()}, option == 'R');
+}

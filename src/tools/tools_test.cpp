@@ -1,0 +1,463 @@
+#include "tools/tools.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "dos/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ------------------------------------------------------------ pure helpers
+
+TEST(SplitBlanks, SplitsAtRunsOfBlanksOnly) {
+  EXPECT_EQ(split_blanks("PKXARC -P C:\\A.ARC  A.TXT\tB.TXT "),
+            (std::vector<std::string>{"PKXARC", "-P", "C:\\A.ARC", "A.TXT", "B.TXT"}));
+  EXPECT_TRUE(split_blanks("   ").empty());
+  EXPECT_EQ(split_blanks("a;b|c>d"), (std::vector<std::string>{"a;b|c>d"}));
+}
+
+TEST(MemberNames, MatchInAnyCaseAndAsDosPatterns) {
+  struct Case {
+    const char* request;
+    const char* stored;
+    bool matches;
+  } cases[] = {
+      {"README.TXT", "readme.txt", true}, {"readme.txt", "README.TXT", true},
+      {"README.TX", "README.TXT", false}, {"*.TXT", "notes.txt", true},
+      {"*.TXT", "notes.doc", false},      {"R?ADME.*", "README.TXT", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(member_matches(c.request, c.stored), c.matches) << c.request << " " << c.stored;
+}
+
+TEST(MemberNames, OnlyPlainNamesAreSafeToExtract) {
+  for (const char* bad : {"../EVIL", "..", "A/B", "\\EVIL", "SUB\\EVIL", "C:EVIL", "/TMP/X", "", "."}) {
+    EXPECT_FALSE(member_name_is_safe(bad)) << bad;
+  }
+  for (const char* good : {"README.TXT", "A", "X.Y.Z", "-DASH.C", "@"}) EXPECT_TRUE(member_name_is_safe(good)) << good;
+}
+
+// ------------------------------------------------------------ the programs
+
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool have(const char* program) {
+  return !find_on_path(program).empty();
+}
+
+class ToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have("arc") || !have("nomarch") || !have("lsar")) GTEST_SKIP() << "arc, nomarch and lsar are needed";
+    char tmpl[] = "/tmp/mivo-tools-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    fs::create_directories(root + "/c/work");
+    fs::create_directories(root + "/c/out");
+    fs::create_directories(root + "/bin");
+    map = "C=" + root + "/c";
+    setenv("MIVO_DRIVES", map.c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c/work").c_str(), &error)) << error;
+  }
+  void TearDown() override {
+    if (!root.empty()) fs::remove_all(root);
+    unsetenv("MIVO_DRIVES");
+  }
+
+  // Runs a program in C:\WORK with extra variables; captures its output.
+  Ran run(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
+    Ran r;
+    std::string out_file = root + "/stdout", err_file = root + "/stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+      int in = open("/dev/null", O_RDONLY);
+      int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      if (chdir((root + "/c/work").c_str()) != 0) _exit(126);
+      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = read_text(out_file);
+    r.err = read_text(err_file);
+    return r;
+  }
+
+  // A command line exactly as MIVO hands it to COMSPEC.
+  Ran cmd(const std::string& line, const std::map<std::string, std::string>& env = {}) {
+    return run({std::string(MIVO_TOOLS_DIR) + "/mivo-cmd", "/c", line}, env);
+  }
+
+  std::string host(const std::string& rel) const { return root + "/c/" + rel; }
+
+  void write(const std::string& rel, const std::string& content, int64_t mtime = 946728000) {
+    std::ofstream(host(rel), std::ios::binary) << content;
+    struct utimbuf times = {static_cast<time_t>(mtime), static_cast<time_t>(mtime)};
+    utime(host(rel).c_str(), &times);
+  }
+  bool exists(const std::string& rel) const { return fs::exists(host(rel)); }
+
+  // Member names as lsar lists them (its first line names the archive).
+  std::vector<std::string> lsar(const std::string& rel) {
+    Ran r = run({find_on_path("lsar"), host(rel)});
+    std::vector<std::string> names;
+    std::istringstream in(r.out);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) names.push_back(line);
+    return names;
+  }
+
+  // Member name -> unpacked size, as nomarch lists them.
+  std::map<std::string, long> sizes(const std::string& rel) {
+    Ran r = run({find_on_path("nomarch"), "-lvU", host(rel)});
+    std::map<std::string, long> out;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+      if (tab2 == std::string::npos) continue;
+      std::string name = line.substr(0, tab1);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      long packed = 0, unpacked = 0;
+      std::sscanf(line.c_str() + tab2 + 1, "%ld %ld", &packed, &unpacked);
+      out[name] = unpacked;
+    }
+    return out;
+  }
+
+  // Every file below the temporary folder, for "nothing else was written".
+  std::set<std::string> all_files() const {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      std::string p = e.path().string();
+      if (p != root + "/stdout" && p != root + "/stderr") files.insert(p);
+    }
+    return files;
+  }
+
+  void make_archive(const std::string& line) {
+    Ran r = cmd(line);
+    ASSERT_EQ(r.status, 0) << line << "\n" << r.out << r.err;
+  }
+
+  std::string root;
+  std::string map;
+};
+
+const int64_t kJan2000 = 946728000;
+const int64_t kJan2010 = 1262347200;
+const int64_t kJan2020 = 1577880000;
+
+TEST_F(ToolsTest, AddCreatesTheArchiveUnderItsLowerCaseNameAndAddsToIt) {
+  write("work/readme.txt", "read me\n");
+  write("work/foo.c", "int foo;\n");
+  write("work/Long Name.text", "long\n");
+  Ran r = cmd("PKARC -oct A C:\\WORK\\NEW.ARC C:\\WORK\\README.TXT C:\\WORK\\FOO.C");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists("work/new.arc"));
+  EXPECT_EQ(lsar("work/new.arc"), (std::vector<std::string>{"FOO.C", "README.TXT"}));
+
+  // Into the existing archive, a name given by its DOS alias; sources stay.
+  r = cmd("PKARC -oct a C:\\WORK\\NEW.ARC C:\\WORK\\LONGNA~1.TEX");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lsar("work/new.arc"), (std::vector<std::string>{"FOO.C", "LONGNA~1.TEX", "README.TXT"}));
+  EXPECT_TRUE(exists("work/readme.txt") && exists("work/foo.c") && exists("work/Long Name.text"));
+  // A new archive is readable by others (arc itself makes it 0600).
+  struct stat st;
+  ASSERT_EQ(stat(host("work/new.arc").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IRGRP);
+}
+
+TEST_F(ToolsTest, MoveRemovesExactlyTheSourcesThatWentIn) {
+  write("work/a.txt", "aaa\n");
+  write("work/b.txt", "bbb\n");
+  Ran r = cmd("PKARC -oct M C:\\WORK\\NEW.ARC C:\\WORK\\A.TXT C:\\WORK\\MISSING.TXT");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("C:\\WORK\\MISSING.TXT"), std::string::npos) << r.err;
+  EXPECT_EQ(lsar("work/new.arc"), (std::vector<std::string>{"A.TXT"}));
+  EXPECT_FALSE(exists("work/a.txt"));
+  EXPECT_TRUE(exists("work/b.txt"));
+
+  // Into the existing archive, from another folder, in lower-case letters.
+  write("out/c.txt", "ccc\n");
+  r = cmd("pkarc -oct m C:\\WORK\\NEW.ARC C:\\WORK\\B.TXT C:\\OUT\\C.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lsar("work/new.arc"), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+  EXPECT_FALSE(exists("work/b.txt"));
+  EXPECT_FALSE(exists("out/c.txt"));
+  EXPECT_TRUE(exists("work/new.arc"));
+}
+
+TEST_F(ToolsTest, UpdateAndFreshenReplaceOnlyOlderMembers) {
+  // The archive holds README.TXT from 2000 and FOO.C from 2020.
+  write("work/readme.txt", "old", kJan2000);
+  write("work/foo.c", "new foo", kJan2020);
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT C:\\WORK\\FOO.C");
+  // Now the sources: README.TXT newer, FOO.C older, BAR.TXT not archived yet.
+  write("work/readme.txt", "newer text", kJan2010);
+  write("work/foo.c", "older foo text", kJan2010);
+  write("work/bar.txt", "bar", kJan2010);
+
+  Ran r = cmd("PKARC -oct F C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT C:\\WORK\\FOO.C C:\\WORK\\BAR.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sizes("work/data.arc"), (std::map<std::string, long>{{"FOO.C", 7}, {"README.TXT", 10}}));
+
+  write("work/readme.txt", "newest readme", kJan2020);
+  r = cmd("PKARC -oct u C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT C:\\WORK\\FOO.C C:\\WORK\\BAR.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sizes("work/data.arc"),
+            (std::map<std::string, long>{{"BAR.TXT", 3}, {"FOO.C", 7}, {"README.TXT", 13}}));
+}
+
+TEST_F(ToolsTest, UpdateCreatesANewArchiveButFreshenRefuses) {
+  write("work/readme.txt", "text");
+  Ran r = cmd("PKARC -oct F C:\\WORK\\NONE.ARC C:\\WORK\\README.TXT");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("C:\\WORK\\NONE.ARC"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(root), std::string::npos) << r.err;
+  EXPECT_FALSE(exists("work/none.arc"));
+
+  r = cmd("PKARC -oct U C:\\WORK\\NEW.ARC C:\\WORK\\README.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lsar("work/new.arc"), (std::vector<std::string>{"README.TXT"}));
+}
+
+TEST_F(ToolsTest, DeleteTakesMemberNamesInAnyCase) {
+  write("work/a.txt", "a");
+  write("work/b.txt", "b");
+  write("work/c.txt", "c");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT C:\\WORK\\C.TXT");
+  Ran r = cmd("PKARC -D C:\\WORK\\DATA.ARC a.txt C.Txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lsar("work/data.arc"), (std::vector<std::string>{"B.TXT"}));
+
+  r = cmd("PKARC -D C:\\WORK\\DATA.ARC NOPE.TXT");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("NOPE.TXT"), std::string::npos);
+  EXPECT_EQ(lsar("work/data.arc"), (std::vector<std::string>{"B.TXT"}));
+}
+
+TEST_F(ToolsTest, ExtractAllAndNamedMembersIntoAFolder) {
+  write("work/readme.txt", "read me\n");
+  write("work/foo.c", "int foo;\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT C:\\WORK\\FOO.C");
+  fs::create_directories(host("out/one"));
+
+  Ran r = cmd("PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT\\ONE readme.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(host("out/one/readme.txt")), "read me\n");
+  EXPECT_FALSE(exists("out/one/foo.c"));
+
+  r = cmd("PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(host("out/readme.txt")), "read me\n");
+  EXPECT_EQ(read_text(host("out/foo.c")), "int foo;\n");
+  // The member's time comes with it.
+  EXPECT_EQ(fs::last_write_time(host("out/foo.c")), fs::last_write_time(host("work/foo.c")));
+  // Only the members: no work folder is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(host("out")), fs::directory_iterator()), 3);
+
+  // Without -R an existing file stays.
+  write("out/foo.c", "mine");
+  r = cmd("PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT FOO.C");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("C:\\OUT\\FOO.C"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(host("out/foo.c")), "mine");
+}
+
+TEST_F(ToolsTest, AMissingDestinationOrArchiveIsReportedAndNothingIsMade) {
+  write("work/readme.txt", "x");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT");
+  std::set<std::string> before = all_files();
+  struct Case {
+    const char* line;
+    const char* named;
+  } cases[] = {
+      {"PKXARC -E C:\\WORK\\DATA.ARC C:\\NOWHERE", "C:\\NOWHERE"},
+      {"PKXARC -X C:\\WORK\\DATA.ARC C:\\NOWHERE\\DEEP README.TXT", "C:\\NOWHERE\\DEEP"},
+      {"PKXARC -R C:\\WORK\\NONE.ARC C:\\OUT", "C:\\WORK\\NONE.ARC"},
+      {"PKARC -D C:\\WORK\\NONE.ARC README.TXT", "C:\\WORK\\NONE.ARC"},
+  };
+  for (const Case& c : cases) {
+    Ran r = cmd(c.line);
+    EXPECT_NE(r.status, 0) << c.line;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << c.line << ": " << r.err;
+    EXPECT_EQ(r.err.find(root), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(all_files(), before);
+}
+
+TEST_F(ToolsTest, ReplaceIntoTheTempFolderGivesAFileFoundByItsDosName) {
+  write("work/readme.txt", "first\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT");
+  fs::create_directories(host("work/@"));
+  write("work/@/readme.txt", "stale");
+
+  Ran r = cmd("PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string found;
+  ASSERT_TRUE(dos_host_path("C:\\WORK\\@\\README.TXT", &found));
+  EXPECT_EQ(found, host("work/@/readme.txt"));
+  EXPECT_EQ(read_text(found), "first\n");
+
+  // The member can go on into another archive and the folder is left empty.
+  r = cmd("PKARC -oct M C:\\WORK\\OTHER.ARC C:\\WORK\\@\\README.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_empty(host("work/@")));
+  EXPECT_EQ(lsar("work/other.arc"), (std::vector<std::string>{"README.TXT"}));
+}
+
+TEST_F(ToolsTest, PrintSendsTheMembersTextToTheSpooler) {
+  write("work/a.txt", "alpha\n");
+  write("work/b.txt", "beta\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT");
+  std::string spooled = root + "/spooled";
+  std::ofstream(root + "/bin/lp") << "#!/bin/sh\ncat > \"$SPOOL_TO\"\n";
+  fs::permissions(root + "/bin/lp", fs::perms::owner_all);
+  std::string path = root + "/bin:" + std::getenv("PATH");
+
+  // Two blanks after the archive, as MIVO's batches make them.
+  Ran r = cmd("PKXARC -P C:\\WORK\\DATA.ARC  b.txt A.TXT", {{"PATH", path}, {"SPOOL_TO", spooled}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string text = read_text(spooled);
+  EXPECT_NE(text.find("alpha\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("beta\n"), std::string::npos) << text;
+
+  // With no spooler at all: said on standard error, status 1.
+  fs::create_directories(root + "/nobin");
+  r = cmd("PKXARC -P C:\\WORK\\DATA.ARC A.TXT", {{"PATH", root + "/nobin"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("lp"), std::string::npos) << r.err;
+}
+
+TEST_F(ToolsTest, ListShowsTheHostFileWithThePager) {
+  write("work/notes.txt", "some notes\n");
+  std::ofstream(root + "/bin/pager") << "#!/bin/sh\nprintf '%s|' \"$@\"\ncat \"$2\"\n";
+  fs::permissions(root + "/bin/pager", fs::perms::owner_all);
+  Ran r = cmd("LIST C:\\WORK\\NOTES.TXT", {{"PAGER", root + "/bin/pager  -R"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "-R|" + host("work/notes.txt") + "|some notes\n");
+
+  r = cmd("LIST C:\\WORK\\NONE.TXT", {{"PAGER", root + "/bin/pager"}});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("C:\\WORK\\NONE.TXT"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(root), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ToolsTest, TheInterpreterFindsProgramsInAnyCaseAndReturnsTheirStatus) {
+  std::ofstream(root + "/bin/exit3") << "#!/bin/sh\necho \"$#:$1:$2\"\nexit 3\n";
+  fs::permissions(root + "/bin/exit3", fs::perms::owner_all);
+  std::string path = root + "/bin:" + std::getenv("PATH");
+  Ran r = cmd("EXIT3.EXE  one   two", {{"PATH", path}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "2:one:two\n");
+
+  r = cmd("NOSUCH.COM x", {{"PATH", path}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Bad command or file name\n");
+  // A word is a name, never a path or a shell command.
+  r = cmd("/bin/echo hi");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ToolsTest, BadArgumentsGiveTheUsage) {
+  const std::string dir = MIVO_TOOLS_DIR;
+  std::vector<std::vector<std::string>> calls = {
+      {dir + "/mivo-cmd"},
+      {dir + "/mivo-cmd", "/c"},
+      {dir + "/mivo-cmd", "/k", "LIST X"},
+      {dir + "/mivo-cmd", "/c", "LIST", "X"},
+      {dir + "/pkarc", "-oct", "Q", "A.ARC", "B"},
+      {dir + "/pkarc", "-oct", "A", "A.ARC"},
+      {dir + "/pkarc", "-D", "A.ARC"},
+      {dir + "/pkxarc", "-E", "A.ARC"},
+      {dir + "/pkxarc", "-X", "A.ARC", "C:\\OUT"},
+      {dir + "/pkxarc", "-Z", "A.ARC", "C:\\OUT"},
+      {dir + "/list"},
+      {dir + "/list", "A", "B"},
+  };
+  for (const auto& call : calls) {
+    Ran r = run(call);
+    EXPECT_NE(r.status, 0) << call.size();
+    EXPECT_EQ(r.err.rfind("usage:", 0), 0u) << r.err;
+  }
+}
+
+// A member header written by hand: stored, with its data.
+std::string stored_member(const std::string& name, const std::string& data) {
+  std::string h = {0x1A, 0x02};
+  std::string field = name;
+  field.resize(13, '\0');
+  h += field;
+  auto le = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  le(static_cast<uint32_t>(data.size()), 4);
+  le(0x2821, 2);  // 1 Jan 2000
+  le(0x6000, 2);  // 12:00
+  uint16_t crc = 0;  // CRC-16 as the archivers compute it
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+  }
+  le(crc, 2);
+  le(static_cast<uint32_t>(data.size()), 4);
+  return h + data;
+}
+
+TEST_F(ToolsTest, MembersWhoseNamesLeaveTheDestinationAreRefused) {
+  fs::create_directories(host("out/deep"));
+  std::string bytes = stored_member("../EVIL", "evil\n") + stored_member("C:EVIL2", "evil\n") +
+                      stored_member("GOOD.TXT", "good\n") + std::string("\x1A\x00", 2);
+  std::ofstream(host("work/evil.arc"), std::ios::binary) << bytes;
+  std::set<std::string> before = all_files();
+
+  Ran r = cmd("PKXARC -E C:\\WORK\\EVIL.ARC C:\\OUT\\DEEP");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("../EVIL"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(host("out/deep/good.txt")), "good\n");
+  std::set<std::string> after = all_files();
+  before.insert(host("out/deep/good.txt"));
+  EXPECT_EQ(after, before);
+
+  r = cmd("PKXARC -X C:\\WORK\\EVIL.ARC C:\\OUT\\DEEP ../evil");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(all_files(), before);
+}
+
+}  // namespace

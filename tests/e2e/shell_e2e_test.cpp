@@ -1,0 +1,446 @@
+// The whole program in a real terminal: mivo in tmux at 80 x 25 over
+// archives made with Debian's arc.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/tmux_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kMivo = MIVO_BIN_DIR "/mivo";
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// One cell of the pane as the terminal shows it: the character (UTF-8)
+// and its colours, -1 for the terminal's default.
+struct PaneCell {
+  std::string ch;
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+};
+using Pane = std::vector<std::vector<PaneCell>>;
+
+void apply_sgr(const std::vector<int>& codes, PaneCell* pen) {
+  if (codes.empty()) *pen = PaneCell{};
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int c = codes[i];
+    if (c == 0) {
+      *pen = PaneCell{};
+    } else if (c == 1) {
+      pen->bold = true;
+    } else if (c == 22) {
+      pen->bold = false;
+    } else if (c >= 30 && c <= 37) {
+      pen->fg = c - 30;
+    } else if (c >= 90 && c <= 97) {
+      pen->fg = c - 90 + 8;
+    } else if (c == 39) {
+      pen->fg = -1;
+    } else if (c >= 40 && c <= 47) {
+      pen->bg = c - 40;
+    } else if (c >= 100 && c <= 107) {
+      pen->bg = c - 100 + 8;
+    } else if (c == 49) {
+      pen->bg = -1;
+    } else if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+      (c == 38 ? pen->fg : pen->bg) = codes[i + 2];
+      i += 2;
+    } else if ((c == 38 || c == 48) && i + 4 < codes.size() && codes[i + 1] == 2) {
+      i += 4;
+    }
+  }
+}
+
+// The pane from capture-pane -e: characters and the SGR colours in force.
+Pane parse_pane(const std::string& s) {
+  Pane pane(1);
+  PaneCell pen;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
+      size_t j = i + 2;
+      std::vector<int> codes;
+      int n = -1;
+      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
+        if (s[j] == ';') {
+          codes.push_back(n < 0 ? 0 : n);
+          n = -1;
+        } else {
+          n = (n < 0 ? 0 : n * 10) + (s[j] - '0');
+        }
+        ++j;
+      }
+      if (n >= 0) codes.push_back(n);
+      if (j < s.size() && s[j] == 'm') apply_sgr(codes, &pen);
+      i = j + 1;
+    } else if (c == 0x1B) {
+      i += 2;
+    } else if (c == '\n') {
+      pane.emplace_back();
+      ++i;
+    } else {
+      size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      PaneCell cell = pen;
+      cell.ch = s.substr(i, len);
+      pane.back().push_back(cell);
+      i += len;
+    }
+  }
+  return pane;
+}
+
+// ANSI colours of the PC attributes in use here.
+constexpr int kRed = 1, kBlue = 4, kCyan = 6;
+bool light_red(const PaneCell& c) { return c.fg == 9 || (c.fg == kRed && c.bold); }
+
+class ShellE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mivo-e2e-shell-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    ASSERT_NE(made, nullptr);
+    root_ = made;
+    fs::create_directories(root_ + "/arcs");
+  }
+  void TearDown() override {
+    session_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // n archives A00.ARC ... made by arc from three small text files.
+  void make_archives(int n) {
+    const std::string work = root_ + "/make";
+    fs::create_directories(work);
+    std::ofstream(work + "/ONE.TXT") << "one\n";
+    std::ofstream(work + "/TWO.TXT") << "two two\n";
+    std::ofstream(work + "/THREE.TXT") << "three three three\n";
+    std::string cmd = "(cd " + quote(work) + " && touch -d '2020-01-02 10:30' *.TXT";
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "a%02d.arc", i);
+      cmd += std::string(" && arc a ") + name + " ONE.TXT TWO.TXT THREE.TXT && mv " + name + " ../arcs/";
+    }
+    ASSERT_EQ(std::system((cmd + ") >/dev/null 2>&1").c_str()), 0);
+    fs::remove_all(work);
+  }
+
+  // Starts mivo with the argument text (already quoted for sh) in arcs/;
+  // afterwards the terminal's settings go to stty.txt.
+  void start(const std::string& args = "", std::vector<std::string> env = {}) {
+    env.push_back("MIVO_DRIVES=C=" + root_);
+    const std::string command = quote(kMivo) + (args.empty() ? "" : " " + args) +
+                                "; s=$?; stty -a > " + quote(root_ + "/stty.txt") + "; (exit $s)";
+    session_ = std::make_unique<TmuxSession>(command, root_ + "/arcs", env);
+  }
+
+  Pane pane() { return parse_pane(session_->capture_escaped()); }
+  // The rows one character a cell; box and other non-ASCII glyphs as '~'.
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    for (const auto& cells : pane()) {
+      std::string line;
+      for (const PaneCell& c : cells) line += c.ch.size() == 1 ? c.ch[0] : '~';
+      line.resize(80, ' ');  // the capture drops trailing blanks
+      out.push_back(line);
+    }
+    return out;
+  }
+  std::string row(int r) {
+    auto all = rows();
+    return r < static_cast<int>(all.size()) ? all[r] : "";
+  }
+  const PaneCell& cell(const Pane& p, int r, int c) {
+    static const PaneCell none;
+    if (r >= static_cast<int>(p.size()) || c >= static_cast<int>(p[r].size())) return none;
+    return p[r][c];
+  }
+
+  // Waits until the check holds for the pane; true when it did.
+  bool eventually(const std::function<bool()>& check, int timeout_ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (check()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return check();
+  }
+  bool shows_at(int r, int c, const std::string& text) {
+    return eventually([&] { return row(r).compare(c, text.size(), text) == 0; });
+  }
+  // The bar: light cyan on red, or light red on blue over a tagged entry.
+  bool bar_on(int r) {
+    return eventually([&] {
+      Pane p = pane();
+      const int bg = cell(p, r, 20).bg;
+      return bg == kRed || bg == kBlue;
+    });
+  }
+  bool tagged_bar_on(int r) {
+    return eventually([&] { return cell(pane(), r, 20).bg == kBlue; });
+  }
+
+  // The exit note belongs to seconds 51 to 55; the farewell alone is
+  // checked away from them.
+  void wait_for_plain_second() {
+    while (true) {
+      std::time_t now = std::time(nullptr);
+      std::tm local;
+      localtime_r(&now, &local);
+      if (local.tm_sec < 47 || local.tm_sec > 57) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  void quit_with_esc() {
+    wait_for_plain_second();
+    session_->send_keys("Escape");
+    EXPECT_EQ(session_->wait_exit(), 1);
+    EXPECT_TRUE(session_->wait_for("Thanks for using MIVO!"));
+    expect_terminal_back();
+  }
+
+  void expect_terminal_back() {
+    std::string stty;
+    ASSERT_TRUE(eventually([&] {
+      stty = slurp(root_ + "/stty.txt");
+      return !stty.empty();
+    }));
+    std::istringstream words(stty);
+    std::string w;
+    bool echo = false, icanon = false;
+    while (words >> w) {
+      if (w.back() == ';') w.pop_back();
+      if (w == "echo") echo = true;
+      if (w == "icanon") icanon = true;
+    }
+    EXPECT_TRUE(echo) << stty;
+    EXPECT_TRUE(icanon) << stty;
+  }
+
+  std::string root_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(ShellE2E, BrowseAFolderOfThirtyArchives) {
+  make_archives(30);
+  start();
+  ASSERT_TRUE(session_->wait_for("QTY FILES: 30"));
+  EXPECT_TRUE(shows_at(1, 26, "DIRECTORY OF ARCHIVED FILES"));
+  EXPECT_TRUE(shows_at(2, 1, "Current Drive: C:\\ARCS\\*.ARC"));
+  EXPECT_TRUE(shows_at(4, 20, "Filename       Size       Date      Time"));
+  EXPECT_TRUE(shows_at(6, 18, "A00.ARC"));
+  EXPECT_TRUE(shows_at(23, 18, "A17.ARC"));
+  EXPECT_TRUE(bar_on(6));
+  EXPECT_EQ(cell(pane(), 7, 20).fg, kCyan);
+
+  // Down three times, then a page: the bar keeps its row.
+  session_->send_keys("Down Down Down");
+  EXPECT_TRUE(bar_on(9));
+  session_->send_keys("PageDown");
+  EXPECT_TRUE(shows_at(6, 18, "A12.ARC"));
+  EXPECT_TRUE(shows_at(23, 18, "A29.ARC"));
+  EXPECT_TRUE(bar_on(9));
+  EXPECT_TRUE(shows_at(9, 18, "A15.ARC"));
+
+  // Tag A15 and A16: the bar turns blue, the indicator shows.
+  session_->send_keys("t");
+  EXPECT_TRUE(tagged_bar_on(9));
+  EXPECT_TRUE(shows_at(1, 77, " T "));
+  session_->send_keys("Down T");
+  EXPECT_TRUE(tagged_bar_on(10));
+  EXPECT_TRUE(light_red(cell(pane(), 9, 20)));
+
+  // Home, then untag all, then End.
+  session_->send_keys("Home");
+  EXPECT_TRUE(shows_at(6, 18, "A00.ARC"));
+  EXPECT_TRUE(bar_on(6));
+  session_->send_keys("n");
+  EXPECT_TRUE(shows_at(1, 77, "   "));
+  session_->send_keys("End");
+  EXPECT_TRUE(shows_at(23, 18, "A29.ARC"));
+  EXPECT_TRUE(bar_on(23));
+  EXPECT_EQ(cell(pane(), 9, 20).fg, kCyan);  // A15, untagged
+  EXPECT_EQ(cell(pane(), 10, 20).fg, kCyan);
+
+  quit_with_esc();
+}
+
+TEST_F(ShellE2E, SelectByNameAndTheHelpSummary) {
+  make_archives(30);
+  start();
+  ASSERT_TRUE(session_->wait_for("QTY FILES: 30"));
+
+  session_->send_keys("s");
+  EXPECT_TRUE(shows_at(4, 1, "Select Filename:"));
+  session_->send_text("a2");
+  EXPECT_TRUE(shows_at(23, 18, "A20.ARC"));
+  EXPECT_TRUE(bar_on(23));
+  session_->send_text("5");
+  EXPECT_TRUE(shows_at(23, 18, "A25.ARC"));
+  session_->send_keys("Enter");
+  EXPECT_TRUE(shows_at(4, 17, "   Filename       Size"));
+  EXPECT_TRUE(bar_on(23));
+
+  const std::vector<std::string> before = rows();
+  session_->send_keys("h");
+  ASSERT_TRUE(session_->wait_for("MIVO 3.0 VALID COMMAND KEYS"));
+  EXPECT_TRUE(session_->wait_for("Press any key to return to MIVO"));
+  EXPECT_TRUE(session_->wait_for("Use the highlighted file to Freshen an archive."));
+  // An arrow closes it and is not taken as a move.
+  session_->send_keys("Up");
+  EXPECT_TRUE(eventually([&] { return rows() == before; }));
+  EXPECT_TRUE(bar_on(23));
+  EXPECT_TRUE(shows_at(23, 18, "A25.ARC"));
+
+  quit_with_esc();
+}
+
+TEST_F(ShellE2E, EnterOpensAnArchiveAndEscComesBack) {
+  make_archives(30);
+  start();
+  ASSERT_TRUE(session_->wait_for("QTY FILES: 30"));
+  session_->send_keys("Down Down t Down");
+  EXPECT_TRUE(bar_on(9));
+  EXPECT_TRUE(shows_at(1, 77, " T "));
+
+  session_->send_keys("Enter");
+  ASSERT_TRUE(session_->wait_for("THREE.TXT"));
+  EXPECT_TRUE(shows_at(6, 8, "ONE.TXT"));
+  EXPECT_TRUE(shows_at(7, 8, "THREE.TXT"));
+  EXPECT_TRUE(shows_at(8, 8, "TWO.TXT"));
+  EXPECT_TRUE(shows_at(1, 77, "  "));  // no indicator; the frame's border cell follows
+  session_->send_keys("Down t");
+  EXPECT_TRUE(eventually([&] { return cell(pane(), 7, 10).bg == kBlue; }));
+  EXPECT_TRUE(shows_at(1, 77, " T "));
+
+  session_->send_keys("Escape");
+  EXPECT_TRUE(session_->wait_for("DIRECTORY OF ARCHIVED FILES"));
+  EXPECT_TRUE(shows_at(9, 18, "A03.ARC"));
+  EXPECT_TRUE(bar_on(9));
+  EXPECT_TRUE(light_red(cell(pane(), 8, 20)));  // A02 still tagged
+  EXPECT_TRUE(shows_at(1, 77, " T "));
+  EXPECT_TRUE(shows_at(2, 58, "QTY FILES: 30"));
+
+  quit_with_esc();
+}
+
+TEST_F(ShellE2E, EnterOnATextFileShowsItThroughList) {
+  std::ofstream(root_ + "/arcs/notes.txt") << "first line of the notes\n";
+  std::ofstream(root_ + "/arcs/readme.txt") << "the readme\n";
+  // The pager shows the file and waits for Enter.
+  const std::string pager = root_ + "/pager.sh";
+  std::ofstream(pager) << "#!/bin/sh\necho \"PAGER SHOWS $1\"\ncat \"$1\"\nread answer\n";
+  chmod(pager.c_str(), 0755);
+  start("'*.TXT'", {"PAGER=" + pager});
+  ASSERT_TRUE(session_->wait_for("DIRECTORY OF FILES"));
+  session_->send_keys("Down");
+  EXPECT_TRUE(bar_on(7));
+
+  session_->send_keys("Enter");
+  ASSERT_TRUE(session_->wait_for("PAGER SHOWS " + root_ + "/arcs/readme.txt"));
+  EXPECT_TRUE(session_->wait_for("the readme"));
+  session_->send_keys("Enter");
+  ASSERT_TRUE(session_->wait_for("DIRECTORY OF FILES"));
+  EXPECT_TRUE(shows_at(6, 18, "NOTES.TXT"));
+  EXPECT_TRUE(shows_at(7, 18, "README.TXT"));
+  EXPECT_TRUE(bar_on(7));
+  EXPECT_TRUE(eventually([&] { return session_->screen_text().find("PAGER SHOWS") == std::string::npos; }));
+
+  quit_with_esc();
+}
+
+TEST_F(ShellE2E, HostPathArgumentOpensTheArchive) {
+  make_archives(2);
+  start("./a01.arc");
+  ASSERT_TRUE(session_->wait_for("THREE.TXT"));
+  EXPECT_TRUE(shows_at(6, 8, "ONE.TXT"));
+  quit_with_esc();
+}
+
+TEST_F(ShellE2E, NoMatchEndsOnTheNormalScreen) {
+  start();
+  EXPECT_EQ(session_->wait_exit(), 1);
+  EXPECT_TRUE(session_->wait_for("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC'"));
+  EXPECT_TRUE(session_->wait_for("---- MIVO 3.0 ----"));
+  expect_terminal_back();
+}
+
+// Runs mivo without a terminal, with an environment entry; its exit status
+// and its output (standard output and error).
+int run_plain_env(const std::string& env, const std::string& args, std::string* out) {
+  const std::string cd = "cd /tmp && ";
+  FILE* p = popen((cd + (env.empty() ? "" : "env " + quote(env) + " ") + quote(kMivo) + " " + args +
+                   " </dev/null 2>&1")
+                      .c_str(),
+                  "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  out->clear();
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_plain(const std::string& args, std::string* out) { return run_plain_env("", args, out); }
+
+TEST(ShellPlain, HelpVersionAndBannerNeedNoTerminal) {
+  std::string out;
+  EXPECT_EQ(run_plain("--help", &out), 0);
+  EXPECT_NE(out.find("MIVO_DRIVES"), std::string::npos) << out;
+  EXPECT_NE(out.find("Alt-X"), std::string::npos) << out;
+  EXPECT_EQ(run_plain("--version", &out), 0);
+  EXPECT_EQ(out.rfind("mivo 3.", 0), 0u) << out;
+  EXPECT_EQ(run_plain("r", &out), 0);
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(out.find("needs a terminal"), std::string::npos) << out;
+}
+
+TEST(ShellPlain, StartFailuresEndWithStatusOneAndAMessage) {
+  std::string out;
+  EXPECT_EQ(run_plain_env("MIVO_DRIVES=nonsense", "", &out), 1);
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(run_plain_env("MIVO_DRIVES=C=/tmp/mivo-no-such-drive-folder", "", &out), 1);
+  EXPECT_FALSE(out.empty());
+  // A host path that lies on no drive.
+  EXPECT_EQ(run_plain_env("MIVO_DRIVES=C=/tmp", "/usr", &out), 1);
+  EXPECT_NE(out.find("/usr"), std::string::npos) << out;
+}
+
+TEST(ShellPlain, ExitNoteIsNotStoredAsText) {
+  const std::string binary = slurp(kMivo);
+  ASSERT_FALSE(binary.empty());
+  EXPECT_EQ(binary.find("Keep your archives safe!"), std::string::npos);
+  EXPECT_NE(binary.find("Thanks for using MIVO!"), std::string::npos);
+}
+
+}  // namespace
