@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -41,12 +42,17 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
   size_t dot = bare.rfind('.');
   std::string base = valid_chars(dot == std::string::npos ? bare : bare.substr(0, dot), 6);
   std::string ext = dot == std::string::npos ? "" : valid_chars(bare.substr(dot + 1), 3);
-  if (base.empty()) base = "_";
+  if (base.empty()) base.push_back('_');
   for (long n = 1;; ++n) {
-    std::string tail = "~" + std::to_string(n);
-    size_t keep = tail.size() < 8 ? 8 - tail.size() : 0;
-    std::string name = base.substr(0, std::min(base.size(), keep)) + tail;
-    if (!ext.empty()) name += "." + ext;
+    char tail[24];
+    int tail_len = std::snprintf(tail, sizeof tail, "~%ld", n);
+    size_t keep = tail_len < 8 ? 8 - static_cast<size_t>(tail_len) : 0;
+    std::string name = base.substr(0, std::min(base.size(), keep));
+    name.append(tail);
+    if (!ext.empty()) {
+      name.push_back('.');
+      name.append(ext);
+    }
     if (taken.count(name) == 0) return name;
   }
 }

@@ -4,8 +4,6 @@
 #include "archiver/run_command.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
-#include "listing/archive_reader.h"
-#include "listing/archive_screen.h"
 #include "listing/select_by_name.h"
 #include "listing/selection_bar.h"
 #include "screen/direct.h"
@@ -185,15 +183,7 @@ void open_archive_in_place() {
   screen_clear(DrawAttr);
   ShellState.file_list_state = 0;
   ShellState.archive_active = 1;
-  read_archive_directory();
-  ListView.selected = 0;
-  ListView.bar_row = kListFirstRow;
-  ListView.text_col = 7;
-  ListView.line_width = kMemberLineWidth;
-  draw_archive_screen(MemberTags);
-  ShellState.archive_loop = 1;
-  ListView.selected = 0;
-  while (ShellState.archive_loop == 1) command_step(MemberTags);
+  run_archive_list();
   ShellState.file_list_state = 1;
   ShellState.archive_active = 0;
 }

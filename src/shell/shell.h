@@ -8,6 +8,9 @@
 void mivo_start(int argc, char** argv);
 void read_start_dir(PathText* buf);
 void command_step(TagTable& tags);
+// Reads the archive named by SourceSpec, draws its member list and runs its
+// command loop until ShellState.archive_loop is cleared.
+void run_archive_list();
 void extended_key_step(int scan_code, TagTable& tags);
 [[noreturn]] void quit_shell();
 

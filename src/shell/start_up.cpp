@@ -69,21 +69,19 @@ void file_list_loop() {
   }
 }
 
-void archive_start() {
+}  // namespace
+
+void run_archive_list() {
   read_archive_directory();
   ListView.selected = 0;
   ListView.bar_row = kListFirstRow;
   ListView.text_col = 7;
   ListView.line_width = kMemberLineWidth;
-  ShellState.file_list_state = 0;
-  ShellState.archive_active = 1;
   draw_archive_screen(MemberTags);
   ShellState.archive_loop = 1;
   ListView.selected = 0;
   while (ShellState.archive_loop == 1) command_step(MemberTags);
 }
-
-}  // namespace
 
 void read_start_dir(PathText* buf) {
   int drive = dos_current_drive();
@@ -117,8 +115,12 @@ void mivo_start(int argc, char** argv) {
   read_start_dir(&StartDir);
   ListDir = StartDir;
   read_command_line(argc, argv);
-  if (ShellState.initial_mode == 1)
+  if (ShellState.initial_mode == 1) {
     file_list_loop();
-  else
-    archive_start();
+  } else {
+    // With no file list underneath, Esc in this archive ends the program.
+    ShellState.file_list_state = 0;
+    ShellState.archive_active = 1;
+    run_archive_list();
+  }
 }

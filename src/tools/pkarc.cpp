@@ -127,15 +127,25 @@ ChildSpec arc_in_folder(const Archive& archive, const std::string& command) {
 // links named by the DOS names, so that the members get them (and arc never
 // asks about a name too long for it). Two sources with one DOS name go in
 // different rounds, the later one replacing the earlier as on DOS.
-int store_sources(const Archive& archive, char letter, const std::vector<Source>& sources) {
+int store_sources(const Archive& archive, char letter, std::vector<Source> sources) {
   const std::string command(1, static_cast<char>(letter | 0x20));
   const bool move = command == "m";
+  // arc tells members apart by their exact name: a source takes the
+  // spelling of the member that its DOS name already finds.
+  std::vector<StoredMember> members;
+  if (host_is_file(archive.host) && read_members(archive.dos.c_str(), &members)) {
+    for (Source& s : sources) {
+      for (const StoredMember& m : members) {
+        if (member_name_is_safe(m.name) && equal_ignoring_case(m.name, s.name)) s.name = m.name;
+      }
+    }
+  }
   int status = 0;
   std::vector<Source> pending = sources;
   while (!pending.empty()) {
     std::vector<Source> round, later;
     std::set<std::string> names;
-    for (const Source& s : pending) (names.insert(s.name).second ? round : later).push_back(s);
+    for (const Source& s : pending) (names.insert(upper_ascii(s.name)).second ? round : later).push_back(s);
 
     std::string stage;
     if (!make_work_folder(temp_parent(), "mivo-pkarc", &stage)) {

@@ -58,6 +58,10 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
       *all_found = false;
     }
   }
+  if (requests.empty() && archive.members.empty()) {
+    tool_error(kTool, "archive " + archive.dos + " contains no files");
+    *all_found = false;
+  }
   // A name with a path or a drive could write outside the destination;
   // arc would also refuse the whole archive for it.
   std::vector<StoredMember> members;
@@ -113,7 +117,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     return 1;
   }
   ChildSpec spec;
-  spec.argv = {"arc", "xo", selection};
+  spec.argv = {"arc", "xo", "../selection.arc"};  // arc's messages name no host folder
   spec.cwd = into;
   spec.tmpdir = work;
   int status = run_child(spec);
@@ -172,7 +176,8 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
   printer.argv = {spooler};
   printer.stdin_fd = pipefd[0];
   ChildSpec arc;
-  arc.argv = {"arc", "p", selection};
+  arc.argv = {"arc", "p", "selection.arc"};
+  arc.cwd = work;
   arc.stdout_fd = pipefd[1];
   pid_t printer_pid = start_child(printer);
   close(pipefd[0]);

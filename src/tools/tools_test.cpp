@@ -242,6 +242,17 @@ TEST_F(ToolsTest, UpdateAndFreshenReplaceOnlyOlderMembers) {
             (std::map<std::string, long>{{"BAR.TXT", 3}, {"FOO.C", 7}, {"README.TXT", 13}}));
 }
 
+TEST_F(ToolsTest, AMemberStoredInLowerCaseIsTheOneReplaced) {
+  write("work/readme.txt", "old", kJan2000);
+  Ran made = run({find_on_path("arc"), "a", host("work/old.arc"), host("work/readme.txt")});
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  ASSERT_EQ(lsar("work/old.arc"), (std::vector<std::string>{"readme.txt"}));
+  write("work/readme.txt", "newer text", kJan2010);
+  Ran r = cmd("PKARC -oct F C:\\WORK\\OLD.ARC C:\\WORK\\README.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sizes("work/old.arc"), (std::map<std::string, long>{{"readme.txt", 10}}));
+}
+
 TEST_F(ToolsTest, UpdateCreatesANewArchiveButFreshenRefuses) {
   write("work/readme.txt", "text");
   Ran r = cmd("PKARC -oct F C:\\WORK\\NONE.ARC C:\\WORK\\README.TXT");

@@ -220,9 +220,9 @@ class ShellE2E : public ::testing::Test {
     }
   }
 
-  void quit_with_esc() {
+  void quit_with_esc(const char* key = "Escape") {
     wait_for_plain_second();
-    session_->send_keys("Escape");
+    session_->send_keys(key);
     EXPECT_EQ(session_->wait_exit(), 1);
     EXPECT_TRUE(session_->wait_for("Thanks for using MIVO!"));
     expect_terminal_back();
@@ -378,12 +378,12 @@ TEST_F(ShellE2E, EnterOnATextFileShowsItThroughList) {
   quit_with_esc();
 }
 
-TEST_F(ShellE2E, HostPathArgumentOpensTheArchive) {
+TEST_F(ShellE2E, HostPathArgumentOpensTheArchiveAndAltXEnds) {
   make_archives(2);
   start("./a01.arc");
   ASSERT_TRUE(session_->wait_for("THREE.TXT"));
   EXPECT_TRUE(shows_at(6, 8, "ONE.TXT"));
-  quit_with_esc();
+  quit_with_esc("M-x");
 }
 
 TEST_F(ShellE2E, NoMatchEndsOnTheNormalScreen) {
