@@ -306,6 +306,8 @@ class Session:
         self.chunks = []  # (seconds since spawn, bytes)
         self.fed = 0      # chunks given to the screen
         self.exit_status = None
+        self.exit_time = None  # seconds since spawn, when reaped
+        self.max_rss_kib = None  # from wait4, for programs that end alone
         master, slave = os.openpty()
         fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         tty = os.ttyname(slave)
@@ -391,12 +393,12 @@ class Session:
     def wait_exit(self, timeout=10.0):
         deadline = time.perf_counter() + timeout
         try:
+            # To the end of the output, which may outlast the program itself.
             while time.perf_counter() < deadline:
                 self._read_some(0.05)
-                if self._reap():
-                    break
         except EOFError:
             pass
+        self._reap()
         self._feed_pending()
         return self.exit_status
 
@@ -411,12 +413,14 @@ class Session:
         if self.exit_status is not None:
             return True
         try:
-            pid, status = os.waitpid(self.pid, 0 if block else os.WNOHANG)
+            pid, status, usage = os.wait4(self.pid, 0 if block else os.WNOHANG)
         except ChildProcessError:
             self.exit_status = -1
             return True
         if pid == 0:
             return False
+        self.exit_time = time.perf_counter() - self.t0
+        self.max_rss_kib = usage.ru_maxrss
         self.exit_status = os.waitstatus_to_exitcode(status)
         return True
 
