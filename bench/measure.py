@@ -105,6 +105,18 @@ def complete_time(session):
 
 
 # ---------------------------------------------------------------- figures
+def harness_floor(env, runs):
+    """What this harness adds to every figure: the time until a program that
+    only writes one word shows it."""
+    times = []
+    for _ in range(runs + 1):
+        s = Session(["/bin/echo", "READY"], "/", env)
+        t = s.wait_for(lambda sc: "READY" in sc.text(), timeout=5)
+        s.close()
+        times.append(t * 1000)
+    return times[1:]
+
+
 def first_frames(progs, env, runs):
     out = {name: {"marker_ms": [], "complete_ms": [], "bytes": []} for name in progs}
     for run in range(runs + 1):  # the first round warms the caches
@@ -227,7 +239,7 @@ def med(values):
 
 
 def summary(results):
-    lines = []
+    lines = ["harness floor (echo shown): %.2f ms" % med(results["floor_ms"])]
     ff = results["first_frame"]
     lines.append("first frame (median of %d runs, ms): marker / complete screen / bytes" % results["runs"])
     for name, r in ff.items():
@@ -243,7 +255,98 @@ def summary(results):
     return "\n".join(lines)
 
 
+def ratio_row(what, target, value, met, note=""):
+    return "| %s | %s | %s | %s |%s" % (what, target, value, "met" if met else "**missed**", (" " + note) if note else "")
+
+
+def hyperfine_median_ms(path, name):
+    with open(path) as f:
+        for r in json.load(f)["results"]:
+            if r["command"] == name:
+                return r["median"] * 1000
+    raise KeyError(name)
+
+
+def report(out_dir):
+    """The markdown tables of bench/README.md from the results of one run."""
+    with open(os.path.join(out_dir, "pty.json")) as f:
+        pty = json.load(f)
+    ff, down, arc = pty["first_frame"], pty["down"], pty["archive"]
+    m = {k: med(v["marker_ms"]) for k, v in ff.items()}
+    lines = ["### Whole process, 80 x 25 pseudo-terminal (median of %d runs)" % pty["runs"], "",
+             "| figure | mivo | nnn | mc -u -X -d |", "|---|---:|---:|---:|"]
+    lines.append("| first frame, folder of 300 files (ms) | %.2f | %.2f | %.2f |" % (m["mivo"], m["nnn"], m["mc"]))
+    if "floor_ms" in pty:
+        lines.append("| (the harness itself: `/bin/echo READY` shown, ms) | %.2f | | |" % med(pty["floor_ms"]))
+    lines.append("| bytes of that first frame | %d | %d | %d |" % tuple(med(ff[k]["bytes"]) for k in ("mivo", "nnn", "mc")))
+    lines.append("| bytes per Down within a page (median / max) | %s | %s | %s |" % tuple(
+        "%g / %d" % (med(down[k]["within"]), max(down[k]["within"])) for k in ("mivo", "nnn", "mc")))
+    lines.append("| bytes per scrolling Down (median / max) | %s | %s | %s |" % tuple(
+        "%g / %d" % (med(down[k]["scroll"]), max(down[k]["scroll"])) if down[k]["scroll"] else "-"
+        for k in ("mivo", "nnn", "mc")))
+    lines.append("| Downs of 40 that scrolled | %s | %s | %s |" % tuple(
+        len(down[k]["scroll"]) for k in ("mivo", "nnn", "mc")))
+    lines.append("| peak memory, VmHWM after 40 Downs (KiB) | %d | %d | %d |" % tuple(
+        down[k]["vm_hwm_kib"] for k in ("mivo", "nnn", "mc")))
+    lines += ["", "### A 300-member archive (median of %d runs)" % pty["runs"], "",
+              "| program | time until the members are shown (ms) | VmHWM (KiB) |", "|---|---:|---:|"]
+    lists = os.path.join(out_dir, "list.json")
+    for name, r in arc.items():
+        hwm = int(med(r["vm_hwm_kib"])) if not name.split()[0] in ("arc", "nomarch", "lsar") else None
+        extra = ""
+        if os.path.exists(lists) and name.split()[0] in ("arc", "nomarch", "lsar"):
+            extra = " (hyperfine: %.2f)" % hyperfine_median_ms(lists, name)
+        lines.append("| `%s` | %.2f%s | %s |" % (name, med(r["ms"]), extra, hwm if hwm else "-"))
+    tc = os.path.join(out_dir, "toolchain.json")
+    if os.path.exists(tc):
+        with open(tc) as f:
+            tcr = json.load(f)["results"]
+        lines += ["", "### The tool chain (hyperfine, median)", "", "| command | ms |", "|---|---:|"]
+        for r in tcr:
+            lines.append("| %s | %.2f |" % (r["command"], r["median"] * 1000))
+    gb = os.path.join(out_dir, "gbench.json")
+    if os.path.exists(gb):
+        with open(gb) as f:
+            g = json.load(f)["benchmarks"]
+        lines += ["", "### In process (Google Benchmark, median of the repetitions)", "",
+                  "| benchmark | time (us) |", "|---|---:|"]
+        for b in g:
+            if b.get("aggregate_name") == "median":
+                lines.append("| %s | %.1f |" % (b["run_name"], b["real_time"]))
+
+    # The targets of the issue, as ratios measured side by side.
+    lines += ["", "### Targets", "", "| target | wanted | measured | |", "|---|---|---|---|"]
+    lines.append(ratio_row("first frame against nnn", "<= 0.6 x", "%.2f x" % (m["mivo"] / m["nnn"]),
+                           m["mivo"] <= 0.6 * m["nnn"]))
+    lines.append(ratio_row("first frame against mc", "<= 0.2 x", "%.2f x" % (m["mivo"] / m["mc"]),
+                           m["mivo"] <= 0.2 * m["mc"]))
+    w, sc = med(down["mivo"]["within"]), med(down["mivo"]["scroll"])
+    lines.append(ratio_row("bytes per Down within a page", "<= 150", "%g (max %d)" % (w, max(down["mivo"]["within"])),
+                           max(down["mivo"]["within"]) <= 150))
+    lines.append(ratio_row("bytes per scrolling Down", "<= 250", "%g (max %d)" % (sc, max(down["mivo"]["scroll"])),
+                           max(down["mivo"]["scroll"]) <= 250))
+    a_mivo, a_mc = med(arc["mivo BIG.ARC"]["ms"]), med(arc["mc -u -X -d big.arc/uarc://"]["ms"])
+    lines.append(ratio_row("archive opened: `mivo BIG.ARC` against mc started on it", ">= 10 x faster",
+                           "%.1f x" % (a_mc / a_mivo), a_mc >= 10 * a_mivo))
+    e_mivo, e_mc = med(arc["mivo: Enter on BIG.ARC"]["ms"]), med(arc["mc: Enter on big.arc"]["ms"])
+    lines.append(ratio_row("archive opened with Enter from the program's own list", ">= 10 x faster",
+                           "%.1f x" % (e_mc / e_mivo), e_mc >= 10 * e_mivo))
+    h_mivo, h_nnn = down["mivo"]["vm_hwm_kib"], down["nnn"]["vm_hwm_kib"]
+    lines.append(ratio_row("peak memory against nnn", "<= 1 x", "%.2f x" % (h_mivo / h_nnn), h_mivo <= h_nnn))
+    if os.path.exists(tc):
+        byname = {r["command"]: r["median"] for r in tcr}
+        for label in ("300 files", "1 file"):
+            a = byname["arc a (%s)" % label]
+            c = byname["mivo-cmd /c PKARC -oct A (%s)" % label]
+            lines.append(ratio_row("tool chain against `arc a`, %s" % label, "<= 1.1 x", "%.2f x" % (c / a),
+                                   c <= 1.1 * a))
+    return "\n".join(lines)
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[0] == "report":
+        print(report(argv[1]))
+        return 0
     if len(argv) >= 2 and argv[0] == "fixtures":
         make_fixtures(argv[1])
         return 0
@@ -253,6 +356,7 @@ def main(argv):
         env = environment(root)
         progs = programs(root, mivo)
         results = {"runs": runs, "markers": {k: p["marker"] for k, p in progs.items()}}
+        results["floor_ms"] = harness_floor(env, runs)
         results["first_frame"] = first_frames(progs, env, runs)
         results["down"] = down_bytes(progs, env)
         results["archive"] = archive_open(root, mivo, env, runs)

@@ -43,6 +43,13 @@ bool only_file_list_runs() {
 bool file_list_is_active() { return ShellState.file_list_state == 1; }
 bool not_in_source_picker() { return ShellState.source_loop == 0; }
 bool something_tagged() { return ShellState.tagged_count > 0; }
+
+int16_t count_tags(const TagTable& tags, int16_t count) {
+  int16_t n = 0;
+  for (int i = 0; i < count && i < kMaxEntries; ++i) n = static_cast<int16_t>(n + (tags.flags[i] > 0));
+  return n;
+}
+
 bool bar_can_go_up() { return ListView.bar_row > kListFirstRow || ListView.top > 0; }
 bool bar_can_go_down() {
   return ListView.bar_row < kListLastRow ||
@@ -201,7 +208,6 @@ void list_file() {
 
 void open_highlighted_file(TagTable&) {
   const ListViewFields view = ListView;
-  const int16_t tagged_count = ShellState.tagged_count;
   const PathText spec = SourceSpec;
 
   ShellState.enter_context = 1;
@@ -220,7 +226,10 @@ void open_highlighted_file(TagTable&) {
     list_file();
 
   ListView = view;
-  ShellState.tagged_count = tagged_count;
+  // The count is taken from the tags: the source picker, used during the
+  // visit, cleared them, and the count of before would show " T " over a
+  // list with nothing tagged and send D, A and Alt-C to tags that are gone.
+  ShellState.tagged_count = count_tags(FileTags, ListView.count);
   SourceSpec = spec;
   ShellState.file_loop = 0;
 }

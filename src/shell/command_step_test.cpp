@@ -217,6 +217,20 @@ TEST_F(CommandStep, FileListComesBackWithItsBarTagsAndCount) {
   EXPECT_EQ(text(1, 77, 3), " T ");
 }
 
+TEST_F(CommandStep, TagsThatThePickerClearedAreNotCountedWhenTheListComesBack) {
+  make_archives(host_c(""), 3);
+  // Tag A00, open A01, A and Enter: the picker; Esc there, Esc back.
+  push({'T', kExt + kScanDown, 13, 'A', 13, 27, 27});
+  start({});
+  EXPECT_EQ(ShellState.archive_loop, 0);
+  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(FileTags.flags[0], 0);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+  EXPECT_EQ(text(1, 77, 3), "   ");
+  EXPECT_EQ(attr(6, 18), 0x03);
+  EXPECT_EQ(ListView.selected, 1);
+}
+
 TEST_F(CommandStep, EnterOnATextFileRunsListOnItsFullPath) {
   make_dir(host_c("docs"));
   write_file(host_c("docs/readme.txt"), "hello");

@@ -1,0 +1,107 @@
+// The installed layout: cmake --install into a temporary prefix, the prefix
+// moved elsewhere, and mivo started through a symbolic link runs an archive
+// job with the tools installed beside it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/mivo_e2e_support.h"
+#include "e2e/tmux_session.h"
+
+namespace fs = std::filesystem;
+using namespace mivo_e2e;
+
+namespace {
+
+const std::vector<std::string> kInstalled = {
+    "bin/mivo",           "libexec/mivo/mivo-cmd", "libexec/mivo/pkarc",
+    "libexec/mivo/pkxarc", "libexec/mivo/list",    "share/man/man1/mivo.1",
+};
+
+bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path.empty());
+  const std::string stage = tmp.path + "/stage";
+  const std::string prefix = tmp.path + "/opt/mivo";
+  // Stripped, as a package ships it: debug information names the source
+  // files, which is no path the program uses.
+  const std::string install = quote(MIVO_CMAKE_COMMAND) + " --install " + quote(MIVO_BUILD_DIR) +
+                              " --prefix " + quote(stage) + " --strip >/dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  for (const std::string& f : kInstalled) {
+    EXPECT_TRUE(fs::is_regular_file(stage + "/" + f)) << f;
+    if (f.rfind("share/", 0) != 0) {
+      EXPECT_TRUE(executable(stage + "/" + f)) << f;
+    }
+  }
+
+  // Nothing may lean on where it was built or first installed.
+  fs::create_directories(tmp.path + "/opt");
+  fs::rename(stage, prefix);
+  for (const auto& e : fs::recursive_directory_iterator(prefix)) {
+    if (!e.is_regular_file()) continue;
+    const std::string bytes = slurp(e.path().string());
+    EXPECT_EQ(bytes.find(MIVO_BUILD_DIR), std::string::npos) << e.path();
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizers keep the source file names for their reports.
+    EXPECT_EQ(bytes.find(MIVO_SOURCE_DIR "/src"), std::string::npos) << e.path();
+#endif
+    EXPECT_EQ(bytes.find(stage), std::string::npos) << e.path();
+  }
+  fs::create_directories(tmp.path + "/bin");
+  fs::create_symlink(prefix + "/bin/mivo", tmp.path + "/bin/mivo");
+
+  // The drive, an archive and a destination folder.
+  const std::string drive = tmp.path + "/c";
+  fs::create_directories(drive + "/arcs");
+  fs::create_directories(drive + "/out");
+  ASSERT_TRUE(make_archive(drive + "/arcs", "t.arc", {{"ONE.TXT", "one\n"}, {"TWO.TXT", "two two\n"}}));
+
+  // arc as found on PATH, noting which programs started it: the pkxarc
+  // that runs it and the interpreter above that.
+  const std::string wrap = tmp.path + "/wrap";
+  const std::string log = tmp.path + "/arc-callers.txt";
+  fs::create_directories(wrap);
+  write_file(wrap + "/arc",
+             "#!/bin/sh\n"
+             "readlink /proc/$PPID/exe >> " + quote(log) + "\n"
+             "readlink /proc/$(cut -d' ' -f4 /proc/$PPID/stat)/exe >> " + quote(log) + "\n"
+             "exec /usr/bin/arc \"$@\"\n",
+             true);
+
+  TmuxSession session("unset COMSPEC; " + quote(tmp.path + "/bin/mivo") + " t.arc", drive + "/arcs",
+                      {"PATH=" + wrap + ":/usr/bin:/bin", "MIVO_DRIVES=C=" + drive});
+  ASSERT_TRUE(session.wait_for("ARCHIVE: C:\\ARCS\\T.ARC")) << session.screen_text();
+  ASSERT_TRUE(session.wait_for("ONE.TXT"));
+  session.send_keys("x");
+  ASSERT_TRUE(session.wait_for("DESTINATION OPTIONS:")) << session.screen_text();
+  session.send_text("C:\\OUT");
+  session.send_keys("Enter");
+
+  EXPECT_TRUE(eventually([&] { return slurp(drive + "/out/one.txt") == "one\n"; }))
+      << session.screen_text();
+  EXPECT_FALSE(fs::exists(drive + "/out/two.txt"));
+  EXPECT_TRUE(session.wait_for("ARCHIVE: C:\\ARCS\\T.ARC"));
+
+  std::istringstream callers(slurp(log));
+  std::string pkxarc, interpreter;
+  std::getline(callers, pkxarc);
+  std::getline(callers, interpreter);
+  EXPECT_EQ(pkxarc, prefix + "/libexec/mivo/pkxarc");
+  EXPECT_EQ(interpreter, prefix + "/libexec/mivo/mivo-cmd");
+
+  session.send_keys("Escape");
+  const int status = session.wait_exit();
+  EXPECT_TRUE(status == 0 || status == 1) << status;
+  EXPECT_TRUE(session.wait_for("Thanks for using MIVO!"));
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// What the end-to-end tests of the archive and file operations share: a
+// folder mapped as drive C, mivo started in tmux with the real tools, and
+// the pane read back cell by cell with its colours.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/tmux_session.h"
+
+namespace ops_e2e {
+
+namespace fs = std::filesystem;
+
+inline const std::string kMivo = MIVO_BIN_DIR "/mivo";
+inline const std::string kMivoCmd = MIVO_TOOLS_DIR "/mivo-cmd";
+
+inline std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+inline std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline std::string run_output(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The member names an independent reader finds in an archive, upper case.
+inline std::set<std::string> members_per_nomarch(const std::string& archive) {
+  std::set<std::string> names;
+  std::istringstream lines(run_output("nomarch -l " + quote(archive) + " 2>/dev/null"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string name;
+    if (!(words >> name)) continue;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    names.insert(name);
+  }
+  return names;
+}
+
+// One cell of the pane: its character (UTF-8) and colours, -1 for the
+// terminal's default.
+struct PaneCell {
+  std::string ch;
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+};
+using Pane = std::vector<std::vector<PaneCell>>;
+
+inline void apply_sgr(const std::vector<int>& codes, PaneCell* pen) {
+  if (codes.empty()) *pen = PaneCell{};
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int c = codes[i];
+    if (c == 0) {
+      *pen = PaneCell{};
+    } else if (c == 1) {
+      pen->bold = true;
+    } else if (c == 22) {
+      pen->bold = false;
+    } else if (c >= 30 && c <= 37) {
+      pen->fg = c - 30;
+    } else if (c >= 90 && c <= 97) {
+      pen->fg = c - 90 + 8;
+    } else if (c == 39) {
+      pen->fg = -1;
+    } else if (c >= 40 && c <= 47) {
+      pen->bg = c - 40;
+    } else if (c >= 100 && c <= 107) {
+      pen->bg = c - 100 + 8;
+    } else if (c == 49) {
+      pen->bg = -1;
+    } else if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+      (c == 38 ? pen->fg : pen->bg) = codes[i + 2];
+      i += 2;
+    } else if ((c == 38 || c == 48) && i + 4 < codes.size() && codes[i + 1] == 2) {
+      i += 4;
+    }
+  }
+}
+
+// The pane from capture-pane -e.
+inline Pane parse_pane(const std::string& s) {
+  Pane pane(1);
+  PaneCell pen;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
+      size_t j = i + 2;
+      std::vector<int> codes;
+      int n = -1;
+      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
+        if (s[j] == ';') {
+          codes.push_back(n < 0 ? 0 : n);
+          n = -1;
+        } else {
+          n = (n < 0 ? 0 : n * 10) + (s[j] - '0');
+        }
+        ++j;
+      }
+      if (n >= 0) codes.push_back(n);
+      if (j < s.size() && s[j] == 'm') apply_sgr(codes, &pen);
+      i = j + 1;
+    } else if (c == 0x1B) {
+      i += 2;
+    } else if (c == '\n') {
+      pane.emplace_back();
+      ++i;
+    } else {
+      size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      PaneCell cell = pen;
+      cell.ch = s.substr(i, len);
+      pane.back().push_back(cell);
+      i += len;
+    }
+  }
+  return pane;
+}
+
+// ANSI colours of the PC attributes in use: red and blue backgrounds of the
+// bar, light cyan and light red text (bright, or bold on eight colours).
+constexpr int kRed = 1, kBlue = 4, kCyan = 6;
+inline bool light_red(const PaneCell& c) { return c.fg == 9 || (c.fg == kRed && c.bold); }
+inline bool light_cyan(const PaneCell& c) { return c.fg == 14 || (c.fg == kCyan && c.bold); }
+
+class OpsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/mivo-e2e-ops-XXXXXX";
+    const char* made = mkdtemp(tmpl);
+    ASSERT_NE(made, nullptr);
+    root_ = made;
+    fs::create_directories(root_ + "/work");
+  }
+  void TearDown() override {
+    session_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  std::string host(const std::string& relative) { return root_ + "/" + relative; }
+
+  // A file with a fixed modification time (2 January 2020, 10:30 local).
+  void write_file(const std::string& relative, const std::string& content) {
+    const std::string path = host(relative);
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    std::tm t{};
+    t.tm_year = 120;
+    t.tm_mon = 0;
+    t.tm_mday = 2;
+    t.tm_hour = 10;
+    t.tm_min = 30;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    struct timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+  }
+  bool exists(const std::string& relative) { return fs::exists(host(relative)); }
+
+  // mivo in the folder (relative to the root, which is drive C unless the
+  // entries name the drives), with the argument text already quoted for sh
+  // and its own mivo-cmd as COMSPEC.
+  // The terminal's settings at its end go to stty.txt.
+  void start(const std::string& folder, const std::string& args, std::vector<std::string> env = {}) {
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("MIVO_DRIVES=", 0) == 0; }))
+      env.push_back("MIVO_DRIVES=C=" + root_);
+    env.push_back("COMSPEC=" + kMivoCmd);
+    const std::string command = quote(kMivo) + (args.empty() ? "" : " " + args) + "; s=$?; stty -a > " +
+                                quote(root_ + "/stty.txt") + "; (exit $s)";
+    session_ = std::make_unique<TmuxSession>(command, host(folder), env);
+  }
+
+  // A PAGER that notes the file it is given and a copy of it, and the
+  // terminal's settings while it runs in pager.stty, then ends.
+  std::string make_logging_pager() {
+    const std::string pager = host("pager.sh");
+    std::ofstream(pager) << "#!/bin/sh\nstty -a > " << quote(host("pager.stty")) << "\nprintf '%s\\n' \"$1\" >> "
+                         << quote(host("pager.log")) << "\ncat \"$1\" >> " << quote(host("pager.log")) << "\n";
+    chmod(pager.c_str(), 0755);
+    return pager;
+  }
+
+  // Does a saved stty -a show a terminal in its normal mode (echo, lines)?
+  static bool cooked(const std::string& stty) {
+    std::istringstream words(stty);
+    std::string w;
+    bool echo = false, icanon = false;
+    while (words >> w) {
+      if (w.back() == ';') w.pop_back();
+      if (w == "echo") echo = true;
+      if (w == "icanon") icanon = true;
+    }
+    return echo && icanon;
+  }
+
+  // The program's end: its status, the text it left, and the terminal
+  // back in its normal mode.
+  void expect_end(int status, const std::string& text) {
+    EXPECT_EQ(session_->wait_exit(8000), status);
+    EXPECT_TRUE(session_->wait_for(text)) << session_->screen_text();
+    std::string stty;
+    ASSERT_TRUE(eventually([&] {
+      stty = slurp(root_ + "/stty.txt");
+      return !stty.empty();
+    }));
+    EXPECT_TRUE(cooked(stty)) << stty;
+  }
+
+  Pane pane() { return parse_pane(session_->capture_escaped()); }
+  // The rows one character a cell; box and other non-ASCII glyphs as '~'.
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    for (const auto& cells : pane()) {
+      std::string line;
+      for (const PaneCell& c : cells) line += c.ch.size() == 1 ? c.ch[0] : '~';
+      line.resize(80, ' ');  // the capture drops trailing blanks
+      out.push_back(line);
+    }
+    out.resize(25, std::string(80, ' '));
+    return out;
+  }
+  std::string row(int r) { return rows()[static_cast<size_t>(r)]; }
+  // A copy, so that it may be taken from a pane read for the one call.
+  static PaneCell cell(const Pane& p, int r, int c) {
+    if (r >= static_cast<int>(p.size()) || c >= static_cast<int>(p[r].size())) return PaneCell{};
+    return p[r][c];
+  }
+
+  // Waits until the check holds; true when it did.
+  bool eventually(const std::function<bool()>& check, int timeout_ms = 8000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (check()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return check();
+  }
+  // Screen rows and columns counted from 0, as the pane has them.
+  bool shows_at(int r, int c, const std::string& text) {
+    return eventually([&] { return row(r).compare(static_cast<size_t>(c), text.size(), text) == 0; });
+  }
+  bool screen_shows(const std::string& text) {
+    return eventually([&] { return session_->screen_text().find(text) != std::string::npos; });
+  }
+  bool screen_lacks(const std::string& text) {
+    return eventually([&] { return session_->screen_text().find(text) == std::string::npos; });
+  }
+  bool file_eventually(const std::string& relative, bool present) {
+    return eventually([&] { return exists(relative) == present; });
+  }
+
+  // The bar over an entry of the file list (column 20) or of the member
+  // list (column 10): light cyan on red, or light red on blue when tagged.
+  bool plain_bar_on(int r, int col = 20) {
+    return eventually([&] {
+      const PaneCell c = cell(pane(), r, col);
+      return c.bg == kRed && light_cyan(c);
+    });
+  }
+  bool tagged_bar_on(int r, int col = 20) {
+    return eventually([&] {
+      const PaneCell c = cell(pane(), r, col);
+      return c.bg == kBlue && light_red(c);
+    });
+  }
+  bool tagged_entry_on(int r, int col = 20) {
+    return eventually([&] {
+      const PaneCell c = cell(pane(), r, col);
+      return c.bg != kRed && c.bg != kBlue && light_red(c);
+    });
+  }
+  // Exactly one bar on the list rows, on this one.
+  bool only_bar_on(int r, int col = 20) {
+    return eventually([&] {
+      Pane p = pane();
+      for (int i = 6; i <= 23; ++i) {
+        const int bg = cell(p, i, col).bg;
+        if ((bg == kRed || bg == kBlue) != (i == r)) return false;
+      }
+      return true;
+    });
+  }
+  // The tag indicator in the top right corner; its last cell is the
+  // border's, which the archive screen draws again.
+  bool tag_indicator_shown() { return shows_at(1, 77, " T "); }
+  bool tag_indicator_blank() { return shows_at(1, 77, "  "); }
+
+  // Waits until the pane stops changing (after an external run the whole
+  // screen is painted again) and gives its rows.
+  std::vector<std::string> settled_rows() {
+    std::vector<std::string> last = rows();
+    eventually([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::vector<std::string> now = rows();
+      bool same = now == last;
+      last = now;
+      return same;
+    });
+    return last;
+  }
+
+  // The exit note belongs to seconds 51 to 55; the plain farewell is
+  // awaited away from them.
+  void wait_for_plain_second() {
+    while (true) {
+      std::time_t now = std::time(nullptr);
+      std::tm local;
+      localtime_r(&now, &local);
+      if (local.tm_sec < 47 || local.tm_sec > 57) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  void quit_with_esc() {
+    wait_for_plain_second();
+    session_->send_keys("Escape");
+    expect_end(1, "Thanks for using MIVO!");
+  }
+
+  std::string dump() {
+    std::string s;
+    for (const std::string& r : rows()) s += r + "\n";
+    return s;
+  }
+
+  std::string root_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+}  // namespace ops_e2e
