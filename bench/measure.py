@@ -314,7 +314,7 @@ def report(out_dir):
             if b.get("aggregate_name") == "median":
                 lines.append("| %s | %.1f |" % (b["run_name"], b["real_time"]))
 
-    # The targets of the issue, as ratios measured side by side.
+    # The targets, as ratios measured side by side.
     lines += ["", "### Targets", "", "| target | wanted | measured | |", "|---|---|---|---|"]
     lines.append(ratio_row("first frame against nnn", "<= 0.6 x", "%.2f x" % (m["mivo"] / m["nnn"]),
                            m["mivo"] <= 0.6 * m["nnn"]))

@@ -17,7 +17,9 @@
 class DosFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mivo-dos-XXXXXX";
+    // A valid 8.3 name keeps its own DOS name under C=/, whatever other
+    // folders come and go in /tmp while the tests run.
+    char tmpl[] = "/tmp/mdXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root = tmpl;
     std::filesystem::create_directories(root + "/c");

@@ -158,7 +158,7 @@ TEST_F(ArchiveOpsE2E, AddExtractViewPickAndMoveOnRealArchives) {
   quit_with_esc();
 }
 
-TEST_F(ArchiveOpsE2E, ExtractAllIntoAnotherArchiveThenDeleteMembers) {
+TEST_F(ArchiveOpsE2E, ExtractAllIntoAnotherArchiveDeleteMembersAndMoveFromArchiveMode) {
   ASSERT_EQ(std::system(("cd " + quote(host("work")) +
                          " && arc a data.arc alpha.txt beta.txt gamma.txt >/dev/null 2>&1")
                             .c_str()),
@@ -221,6 +221,25 @@ TEST_F(ArchiveOpsE2E, ExtractAllIntoAnotherArchiveThenDeleteMembers) {
   EXPECT_TRUE(only_bar_on(6, 10)) << dump();
   EXPECT_TRUE(tag_indicator_blank());
   EXPECT_EQ(members_per_nomarch(host("work/data.arc")), (std::set<std::string>{"BETA.TXT"}));
+
+  // M from archive mode with a typed source: both tagged files move in.
+  write_file("src/one.c", "int one;\n");
+  write_file("src/two.c", "int two;\n");
+  session_->send_keys("m");
+  ASSERT_TRUE(screen_shows(" MOVE FILES INTO ARCHIVE DATA.ARC ")) << dump();
+  session_->send_text("\\src\\*.*");
+  session_->send_keys("Enter");
+  ASSERT_TRUE(shows_at(1, 1, "Press <CR> to Move the highlighted file to archive DATA.ARC")) << dump();
+  EXPECT_TRUE(shows_at(2, 1, "Current Drive: C:\\SRC\\*.*"));
+  session_->send_keys("t Down t");
+  EXPECT_TRUE(shows_at(1, 1, "Press <CR> to Move the tagged files to archive DATA.ARC    ")) << dump();
+  session_->send_keys("Enter");
+  ASSERT_TRUE(shows_at(1, 58, "QTY FILES: 3")) << dump();
+  EXPECT_TRUE(only_bar_on(6, 10));
+  EXPECT_TRUE(tag_indicator_blank());
+  EXPECT_EQ(members_per_nomarch(host("work/data.arc")), (std::set<std::string>{"BETA.TXT", "ONE.C", "TWO.C"}));
+  EXPECT_FALSE(exists("src/one.c"));
+  EXPECT_FALSE(exists("src/two.c"));
 
   quit_with_esc();
 }

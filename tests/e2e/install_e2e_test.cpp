@@ -20,8 +20,8 @@ using namespace mivo_e2e;
 namespace {
 
 const std::vector<std::string> kInstalled = {
-    "bin/mivo",           "libexec/mivo/mivo-cmd", "libexec/mivo/pkarc",
-    "libexec/mivo/pkxarc", "libexec/mivo/list",    "share/man/man1/mivo.1",
+    "bin/mivo",          "libexec/mivo/mivo-cmd", "libexec/mivo/pkarc", "libexec/mivo/pkxarc",
+    "libexec/mivo/list", "share/man/man1/mivo.1",
 };
 
 bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
@@ -72,9 +72,13 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   fs::create_directories(wrap);
   write_file(wrap + "/arc",
              "#!/bin/sh\n"
-             "readlink /proc/$PPID/exe >> " + quote(log) + "\n"
-             "readlink /proc/$(cut -d' ' -f4 /proc/$PPID/stat)/exe >> " + quote(log) + "\n"
-             "exec /usr/bin/arc \"$@\"\n",
+             "readlink /proc/$PPID/exe >> " +
+                 quote(log) +
+                 "\n"
+                 "readlink /proc/$(cut -d' ' -f4 /proc/$PPID/stat)/exe >> " +
+                 quote(log) +
+                 "\n"
+                 "exec /usr/bin/arc \"$@\"\n",
              true);
 
   TmuxSession session("unset COMSPEC; " + quote(tmp.path + "/bin/mivo") + " t.arc", drive + "/arcs",
@@ -86,8 +90,7 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   session.send_text("C:\\OUT");
   session.send_keys("Enter");
 
-  EXPECT_TRUE(eventually([&] { return slurp(drive + "/out/one.txt") == "one\n"; }))
-      << session.screen_text();
+  EXPECT_TRUE(eventually([&] { return slurp(drive + "/out/one.txt") == "one\n"; })) << session.screen_text();
   EXPECT_FALSE(fs::exists(drive + "/out/two.txt"));
   EXPECT_TRUE(session.wait_for("ARCHIVE: C:\\ARCS\\T.ARC"));
 

@@ -33,9 +33,10 @@ inline std::string slurp(const std::string& path) {
 
 inline void write_file(const std::string& path, const std::string& text, bool executable = false) {
   std::ofstream(path, std::ios::binary) << text;
-  if (executable) std::filesystem::permissions(path, std::filesystem::perms::owner_all |
-                                                         std::filesystem::perms::group_read |
-                                                         std::filesystem::perms::group_exec);
+  if (executable)
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec);
 }
 
 // A folder under /tmp that goes away with the object.

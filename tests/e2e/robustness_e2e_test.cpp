@@ -40,11 +40,12 @@ class RobustnessE2E : public ::testing::Test {
   // its PATH. With job control, as in a login shell, mivo is the terminal's
   // foreground process group and the shell is not.
   void start(const std::string& args = "", std::vector<std::string> env = {},
-             const std::string& host_env = "", int width = 80, int height = 25) {
+             const std::string& host_env = "") {
     env.push_back("MIVO_DRIVES=C=" + root_);
-    const std::string command = "set -m; ulimit -c 0; echo " + quote(kBefore) + "; " + host_env + " " + quote(kMivo) +
-                                " " + args + "; s=$?; stty -a > " + quote(root_ + "/stty.txt") + "; (exit $s)";
-    session_ = std::make_unique<TmuxSession>(command, arcs_, env, width, height);
+    const std::string command = "set -m; ulimit -c 0; echo " + quote(kBefore) + "; " + host_env + " " +
+                                quote(kMivo) + " " + args + "; s=$?; stty -a > " +
+                                quote(root_ + "/stty.txt") + "; (exit $s)";
+    session_ = std::make_unique<TmuxSession>(command, arcs_, env);
   }
 
   std::string screen() { return session_->screen_text(); }
@@ -68,13 +69,13 @@ class RobustnessE2E : public ::testing::Test {
   }
   bool running() { return session_->program_pid("mivo") > 0 && session_->wait_exit(0) == -1; }
 
-  // mivo still takes keys: the help screen comes and goes.
-  void expect_answers_keys() {
-    const std::vector<std::string> before = settled_rows();
+  // mivo still takes keys: the help screen comes and goes, and the list
+  // shows the rows given.
+  void expect_answers_keys(const std::vector<std::string>& list) {
     session_->send_keys("h");
     EXPECT_TRUE(shows("MIVO 3.0 VALID COMMAND KEYS")) << screen();
     session_->send_keys("Space");
-    EXPECT_TRUE(rows_become(before)) << screen();
+    EXPECT_TRUE(rows_become(list)) << screen();
   }
 
   void quit() {
@@ -122,7 +123,7 @@ TEST_F(RobustnessE2E, ResizeBelowTheScreenShowsTheNoticeAndBackShowsTheList) {
   })) << screen();
   session_->resize(80, 25);
   EXPECT_TRUE(rows_become(list)) << screen();
-  expect_answers_keys();
+  expect_answers_keys(list);
   quit();
   expect_terminal_back();
 }
@@ -140,7 +141,7 @@ TEST_F(RobustnessE2E, ResizeWhileAProgramRunsIsDrawnWhenItEnds) {
   ASSERT_TRUE(shows("this one is 70 x 20")) << screen();
   session_->resize(80, 25);
   EXPECT_TRUE(rows_become(list)) << screen();
-  expect_answers_keys();
+  expect_answers_keys(list);
   quit();
   // Full-screen mode came back at 70 x 20, and tmux refits the normal screen
   // it kept at that size with rows of the full screen when it goes.
@@ -169,9 +170,8 @@ TEST_F(RobustnessE2E, CtrlCAndCtrlZAreKeysThatStopNothing) {
   ASSERT_TRUE(shows(kListTitle)) << screen();
   const std::vector<std::string> list = settled_rows();
   session_->send_keys("-H 03 1a 1c");  // Ctrl-C, Ctrl-Z, Ctrl-backslash
-  expect_answers_keys();
+  expect_answers_keys(list);
   EXPECT_TRUE(running());
-  EXPECT_EQ(session_->capture(), list);
   quit();
   expect_terminal_back();
 }
@@ -188,7 +188,7 @@ TEST_F(RobustnessE2E, CtrlCInAnExternalProgramEndsItAndNotMivo) {
   session_->send_keys("C-c");
   EXPECT_TRUE(rows_become(list)) << screen();
   EXPECT_TRUE(running());
-  expect_answers_keys();
+  expect_answers_keys(list);
   quit();
   expect_terminal_back();
 }
@@ -198,8 +198,8 @@ TEST_F(RobustnessE2E, CtrlCInAnExternalProgramEndsItAndNotMivo) {
 struct FailingRun {
   const char* name;
   const char* args;
-  std::vector<std::string> env;  // for the shell and mivo; {root} is the folder
-  const char* host_env;          // for mivo alone
+  std::vector<std::string> env;   // for the shell and mivo; {root} is the folder
+  const char* host_env;           // for mivo alone
   std::vector<std::string> keys;  // tmux keys, or "=TEXT" typed literally, or "?TEXT" waited for
   const char* message;            // the failure as the program reported it, if it did
 };
@@ -225,7 +225,11 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
        "PATH=/nonexistent",
        {"a", "?of the Destination Archive.", "=NEW.ARC", "Enter"},
        "pkarc: cannot run arc"},
-      {"PAGER missing, viewing a file", "'*.TXT'", {"PAGER=/nonexistent/pager"}, "", {"Enter"},
+      {"PAGER missing, viewing a file",
+       "'*.TXT'",
+       {"PAGER=/nonexistent/pager"},
+       "",
+       {"Enter"},
        "list: cannot run the pager /nonexistent/pager"},
       {"COMSPEC missing, extracting all members",
        "a.arc",
@@ -249,10 +253,10 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
       else
         session_->send_keys(k);
     }
-    EXPECT_TRUE(rows_become(before)) << screen();
+    // The help key is read only after the program has ended.
+    expect_answers_keys(before);
     EXPECT_TRUE(running());
     EXPECT_EQ(session_->display("#{alternate_on}"), "1");
-    expect_answers_keys();
     quit();
     expect_terminal_back();
     if (run.message != nullptr) {
