@@ -83,9 +83,9 @@ bool set_up(std::string* error) {
   return dos_set_drives(("C=" + root).c_str(), root.c_str(), error);
 }
 
-void read_archive(benchmark::State& state, const char* spec) {
+void read_archive(benchmark::State& state, const char* path) {
   for (auto _ : state) {
-    SourceSpec.assign(spec);
+    SourceSpec.assign(path);
     read_archive_directory();
     benchmark::DoNotOptimize(MemberTable);
   }

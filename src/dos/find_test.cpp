@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,3 +130,30 @@ TEST_F(FindTest, AttributesAndSameFile) {
 }
 
 }  // namespace
+
+// Listings are remembered between searches; a change to the folder must
+// still be seen, also one that leaves the folder's time stamp as it was
+// (a change within one tick of the file system's clock).
+TEST_F(FindTest, AChangedFolderIsListedAgain) {
+  auto stamp = [](const std::string& host, const struct timespec& t) {
+    struct timespec times[2] = {t, t};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+  };
+  struct timespec old_time = {1000000000, 0};
+  std::filesystem::create_directories(c("old"));
+  write(c("old/a.txt"));
+  stamp(c("old"), old_time);
+  EXPECT_EQ(names("C:\\OLD\\*.*", 0), (std::vector<std::string>{"A.TXT"}));
+  write(c("old/b.txt"));
+  EXPECT_EQ(names("C:\\OLD\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::filesystem::create_directories(c("new"));
+  write(c("new/a.txt"));
+  stamp(c("new"), now);
+  EXPECT_EQ(names("C:\\NEW\\*.*", 0), (std::vector<std::string>{"A.TXT"}));
+  write(c("new/b.txt"));
+  stamp(c("new"), now);
+  EXPECT_EQ(names("C:\\NEW\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+}

@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,8 +58,36 @@ std::string host_join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
-  entries->clear();
+namespace {
+
+struct CachedFolder {
+  std::string path;
+  dev_t dev;
+  ino_t ino;
+  struct timespec mtime;
+  std::vector<FolderEntry> entries;
+};
+
+// A few recent listings, so that a walk down a path and a run of lookups
+// in one folder list and alias each folder once.
+constexpr size_t kCachedFolders = 16;
+std::vector<CachedFolder> folder_cache;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file system stamps a folder from a coarse clock, so a change made in
+// the same tick as the listing could keep the old stamp. A listing is kept
+// only when the folder's stamp is clearly older than the listing itself.
+bool stamp_settled(const struct timespec& mtime) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t age_ns = (static_cast<int64_t>(now.tv_sec) - mtime.tv_sec) * 1000000000LL + (now.tv_nsec - mtime.tv_nsec);
+  return age_ns > 50LL * 1000000LL;
+}
+
+bool read_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return false;
   std::vector<std::string> names;
@@ -71,6 +100,29 @@ bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
   std::vector<std::string> dos = dos_names_for_folder(names);
   entries->reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i) entries->push_back({names[i], dos[i]});
+  return true;
+}
+
+}  // namespace
+
+bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) return false;
+  for (auto it = folder_cache.begin(); it != folder_cache.end(); ++it) {
+    if (it->path != folder) continue;
+    if (it->dev == st.st_dev && it->ino == st.st_ino && same_time(it->mtime, st.st_mtim)) {
+      *entries = it->entries;
+      return true;
+    }
+    folder_cache.erase(it);
+    break;
+  }
+  if (!read_folder(folder, entries)) return false;
+  if (stamp_settled(st.st_mtim)) {
+    if (folder_cache.size() == kCachedFolders) folder_cache.erase(folder_cache.begin());
+    folder_cache.push_back({folder, st.st_dev, st.st_ino, st.st_mtim, *entries});
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,14 +37,20 @@ std::string valid_chars(const std::string& s, size_t max) {
 
 // The VFAT way: six characters of the name, ~n, three of the last
 // extension. A name with no valid character at all becomes "_".
-std::string alias_for(const std::string& host, const std::unordered_set<std::string>& taken) {
+// next_number remembers, for each name and extension, the first number not
+// yet tried: every lower one is taken already, so a folder of many similar
+// long names is aliased in one pass.
+std::string alias_for(const std::string& host, const std::unordered_set<std::string>& taken,
+                      std::unordered_map<std::string, long>* next_number) {
   size_t start = host.find_first_not_of('.');
   std::string bare = start == std::string::npos ? "" : host.substr(start);
   size_t dot = bare.rfind('.');
   std::string base = valid_chars(dot == std::string::npos ? bare : bare.substr(0, dot), 6);
   std::string ext = dot == std::string::npos ? "" : valid_chars(bare.substr(dot + 1), 3);
   if (base.empty()) base.push_back('_');
-  for (long n = 1;; ++n) {
+  long& n = (*next_number)[base + "." + ext];
+  if (n == 0) n = 1;
+  for (;; ++n) {
     char tail[24];
     int tail_len = std::snprintf(tail, sizeof tail, "~%ld", n);
     size_t keep = tail_len < 8 ? 8 - static_cast<size_t>(tail_len) : 0;
@@ -78,6 +85,7 @@ std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& ho
 
   std::vector<std::string> result(host_names.size());
   std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, long> next_number;
   // Real names first, so that no alias can take one away.
   for (size_t i : order) {
     std::string u = upper_text(host_names[i]);
@@ -85,7 +93,7 @@ std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& ho
   }
   for (size_t i : order) {
     if (!result[i].empty()) continue;
-    result[i] = alias_for(host_names[i], taken);
+    result[i] = alias_for(host_names[i], taken, &next_number);
     taken.insert(result[i]);
   }
   return result;

@@ -129,6 +129,15 @@ void curses_style(uint8_t attr, attr_t* a, short* pair, bool* blank) {
   *pair = static_cast<short>(1 + fg * 8 + bg);
 }
 
+// A glyph in its own background colour cannot be seen (the invisible border
+// of the list screens): it is drawn, and compared, as the blank it looks
+// like, which keeps multi-byte glyphs out of the terminal's stream.
+Cell shown(Cell cell) {
+  bool blink = (cell.attr & 0x80) != 0;
+  if (colours && !blink && (cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07)) cell.ch = ' ';
+  return cell;
+}
+
 void draw_cell(int row, int col, Cell cell) {
   attr_t a;
   short pair;
@@ -161,7 +170,7 @@ void paint() {
   if (!shadow_valid) erase();
   for (int r = 0; r < kScreenRows; ++r)
     for (int c = 0; c < kScreenCols; ++c) {
-      Cell cell = Video.cells[r][c];
+      Cell cell = shown(Video.cells[r][c]);
       Cell& seen = shadow[r][c];
       if (shadow_valid && seen.ch == cell.ch && seen.attr == cell.attr) continue;
       draw_cell(r, c, cell);
