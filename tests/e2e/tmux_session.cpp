@@ -61,6 +61,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& cwd,
 
 TmuxSession::~TmuxSession() {
   tmux("kill-server");
+  // The server leaves its socket behind.
+  std::remove(socket_.c_str());
   std::remove(status_file_.c_str());
   std::remove(config_file_.c_str());
 }
