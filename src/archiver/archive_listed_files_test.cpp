@@ -33,6 +33,22 @@ TEST_F(ArchiveListedFilesTest, HighlightedFileGoesIntoTheTypedArchive) {
   EXPECT_EQ(attr(7, 18), 0x03);
 }
 
+TEST_F(ArchiveListedFilesTest, BarFarDownTheListComesBackToTheTop) {
+  for (int i = 0; i < 25; ++i) write_file(host_c("work/f" + std::to_string(10 + i) + ".c"), "x");
+  show_file_list("C:\\WORK", "C:\\WORK\\*.*", 0);
+  ListView.top = 10;  // scrolled: F31.C on row 17
+  ListView.selected = 22;
+  ListView.bar_row = 17;
+  keys("new.arc\r");
+  archive_listed_files(FileTags, 'A');
+  EXPECT_EQ(commands(), std::vector<std::string>{"PKARC -oct A C:\\WORK\\NEW.ARC C:\\WORK\\F31.C"});
+  EXPECT_EQ(ListView.top, 0);
+  EXPECT_EQ(ListView.selected, 0);
+  EXPECT_EQ(ListView.bar_row, 5);
+  EXPECT_EQ(text(6, 18, 5), "BAR.C");
+  EXPECT_EQ(attr(6, 18), 0x4B);
+}
+
 TEST_F(ArchiveListedFilesTest, BothRootFormsGiveOneBackslash) {
   write_file(host_c("foo.c"), "x");
   for (const char* root_form : {"C:\\", "C:"}) {

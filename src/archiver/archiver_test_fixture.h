@@ -149,9 +149,9 @@ class ArchiverTest : public MivoTest {
 
   // The file list of dir as start-up shows it, with the bar on entry
   // `selected` (on the first page).
-  void show_file_list(const char* list_dir, const char* spec, int selected = 0) {
+  void show_file_list(const char* list_dir, const char* search_spec, int selected = 0) {
     ListDir.assign(list_dir);
-    SourceSpec.assign(spec);
+    SourceSpec.assign(search_spec);
     scan_directory();
     ListView.selected = static_cast<int16_t>(selected);
     ListView.bar_row = static_cast<int16_t>(kListFirstRow + selected);

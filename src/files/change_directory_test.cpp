@@ -64,7 +64,7 @@ TEST_F(ChangeDirectoryTest, EscOrAnEmptyAnswerChangesNothing) {
 TEST_F(ChangeDirectoryTest, AnAnswerListsAfreshWithoutTags) {
   struct Case {
     const char* answer;
-    const char* spec;
+    const char* search_spec;
     const char* list_dir;
     const char* first;
   };
@@ -81,14 +81,14 @@ TEST_F(ChangeDirectoryTest, AnAnswerListsAfreshWithoutTags) {
     DrawAttr = 3;
     keys(c.answer);
     change_directory();
-    EXPECT_EQ(SourceSpec.c_str(), std::string(c.spec));
+    EXPECT_EQ(SourceSpec.c_str(), std::string(c.search_spec));
     EXPECT_EQ(ListDir.c_str(), std::string(c.list_dir));
     EXPECT_EQ(ShellState.tagged_count, 0);
     EXPECT_EQ(FileTags.flags[1], 0);
     EXPECT_EQ(ListView.selected, 0);
     EXPECT_EQ(ListView.bar_row, 5);
     EXPECT_EQ(ListView.top, 0);
-    EXPECT_EQ(text(2, 16, static_cast<int>(std::strlen(c.spec))), c.spec);
+    EXPECT_EQ(text(2, 16, static_cast<int>(std::strlen(c.search_spec))), c.search_spec);
     EXPECT_EQ(text(6, 18, 5), c.first);
     EXPECT_EQ(attr(6, 18), 0x4B);
     EXPECT_EQ(text(1, 77, 3), "   ");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archiver/archiver_test_fixture.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
 #include "listing/archive_reader.h"
@@ -198,6 +199,37 @@ TEST_F(DeleteTest, TaggedDeleteInTheRootLeavesNothingTagged) {
   EXPECT_EQ(text(6, 18, 5), "A.TXT");
   EXPECT_EQ(attr(6, 18), 0x4B);
   EXPECT_EQ(text(1, 77, 3), "   ");
+}
+
+// In the member list a yes hands the members to the archiver; no file of
+// the listed folder goes, not even one named like the member.
+class DeleteMembersTest : public ArchiverTest {};
+
+TEST_F(DeleteMembersTest, YesInTheMemberListRunsTheArchiverAndDeletesNoFile) {
+  struct Case {
+    std::vector<int> tagged;
+    const char* command;
+  };
+  const Case cases[] = {
+      {{}, "PKARC -D C:\\WORK\\DATA.ARC README.TXT"},
+      {{1, 2}, "PKARC -D C:\\WORK\\DATA.ARC A.TXT B.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::remove(log_path.c_str());
+    write_file(host_c("work/readme.txt"), "a file, not the member");
+    write_file(host_c("work/a.txt"), "a");
+    write_arc(host_c("work/data.arc"), {"README.TXT", "A.TXT", "B.TXT"});
+    reset_globals();
+    show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+    for (int i : c.tagged) tag(MemberTags, {i});
+    keys("Y");
+    delete_files(MemberTags);
+    EXPECT_EQ(commands(), std::vector<std::string>{c.command});
+    EXPECT_TRUE(exists(host_c("work/readme.txt")));
+    EXPECT_TRUE(exists(host_c("work/a.txt")));
+    EXPECT_TRUE(exists(host_c("work/data.arc")));
+  }
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ class FilesTest : public MivoTest {
 
   // The file list of a directory as start-up leaves it, with the given
   // entries tagged and the bar on entry `selected`.
-  void show_list(const char* list_dir, const char* spec, std::initializer_list<int> tagged = {},
+  void show_list(const char* list_dir, const char* search_spec, std::initializer_list<int> tagged = {},
                  int selected = 0, int top = 0) {
     ListDir.assign(list_dir);
-    SourceSpec.assign(spec);
+    SourceSpec.assign(search_spec);
     ShellState.file_list_state = 1;
     ShellState.file_loop = 1;
     ShellState.archive_active = 0;

@@ -45,11 +45,11 @@ class ArchiveScreen : public MivoTest {
     draw_archive_screen(MemberTags);
   }
 
-  static Picture frame(const char* spec, const char* count, const char* packed, const char* unpacked) {
+  static Picture frame(const char* search_spec, const char* count, const char* packed, const char* unpacked) {
     Picture p = listing_test::main_window_picture();
     listing_test::put_list_frame(&p, std::string(banner_text()).substr(2, 49), 0x04, 0x47);
     p.put(1, 1, "ARCHIVE:", 0x07);
-    p.put(1, 10, spec, 0x0E);
+    p.put(1, 10, search_spec, 0x0E);
     p.put(1, 58, "QTY FILES:", 0x07);
     p.put(1, 69, count, 0x0E);
     p.put(2, 1, "TOTAL BYTES: Archived-         Unarchived-", 0x07);

@@ -35,8 +35,8 @@ class DirectoryScreen : public MivoTest {
     write_file(host_c("notes.txt"), "notes", local_time(1980, 1, 1, 9, 5, 0));
   }
 
-  void show(const char* spec) {
-    SourceSpec.assign(spec);
+  void show(const char* search_spec) {
+    SourceSpec.assign(search_spec);
     scan_directory();
     ListView.selected = 0;
     ListView.bar_row = 5;
@@ -45,12 +45,12 @@ class DirectoryScreen : public MivoTest {
   }
 
   // The picture of a directory screen with no entries drawn yet.
-  static Picture frame(const char* spec, const char* count) {
+  static Picture frame(const char* search_spec, const char* count) {
     Picture p = listing_test::main_window_picture();
     listing_test::put_list_frame(&p, shown_banner(), 0x01, 0x17);
     p.put(1, 77, "   ", 0x0C);
     p.put(2, 1, "Current Drive:", 0x07);
-    p.put(2, 16, spec, 0x0B);
+    p.put(2, 16, search_spec, 0x0B);
     p.put(2, 58, "QTY FILES:", 0x07);
     p.put(2, 69, count, 0x0B);
     p.put(4, 17, "   Filename       Size       Date      Time", 0x0B);

@@ -208,7 +208,7 @@ void list_file() {
 
 void open_highlighted_file(TagTable&) {
   const ListViewFields view = ListView;
-  const PathText spec = SourceSpec;
+  const PathText search_spec = SourceSpec;
 
   ShellState.enter_context = 1;
   const char* line = FileTable.lines[ListView.selected];
@@ -230,7 +230,7 @@ void open_highlighted_file(TagTable&) {
   // visit, cleared them, and the count of before would show " T " over a
   // list with nothing tagged and send D, A and Alt-C to tags that are gone.
   ShellState.tagged_count = count_tags(FileTags, ListView.count);
-  SourceSpec = spec;
+  SourceSpec = search_spec;
   ShellState.file_loop = 0;
 }
 

@@ -14,7 +14,8 @@ void run_archive_list();
 void extended_key_step(int scan_code, TagTable& tags);
 [[noreturn]] void quit_shell();
 
-// Set by quit_shell: its farewell ends in the middle of a line.
+// Set by quit_shell and by the r banner: a newline follows them on a
+// terminal, where DOS would have put its prompt on a fresh line.
 extern bool FarewellWritten;
 
 // The note quit_shell adds in seconds 51 to 55, unscrambled.

@@ -36,7 +36,8 @@ void read_command_line(int argc, char** argv) {
     ShellState.initial_mode = 1;
   } else if (arguments == 1 && std::strcmp(argv[1], "r") == 0) {
     // Before upper-casing: R is an ordinary argument.
-    console_printf("%s\n", banner_text());
+    console_printf("%s", banner_text());
+    FarewellWritten = true;
     dos_exit(0);
   } else if (arguments == 1) {
     take_argument(argv[1]);

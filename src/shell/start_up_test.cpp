@@ -40,7 +40,7 @@ TEST_F(StartUp, FolderOfArchivesShowsItsDirectoryScreen) {
 struct ArgumentCase {
   const char* cwd;
   const char* arg;  // nullptr: no argument
-  const char* spec;
+  const char* search_spec;
   bool archive;
   const char* title;  // on screen row 1 from column 26, or the archive's first member
 };
@@ -59,7 +59,7 @@ TEST_P(CommandLine, DecidesWhatIsShownFirst) {
     start({c.arg});
   else
     start({});
-  EXPECT_STREQ(SourceSpec.c_str(), c.spec);
+  EXPECT_STREQ(SourceSpec.c_str(), c.search_spec);
   EXPECT_EQ(ShellState.archive_active, c.archive ? 1 : 0);
   EXPECT_EQ(ShellState.archive_loop, c.archive ? 1 : 0);
   EXPECT_EQ(ShellState.file_loop, c.archive ? 0 : 1);
@@ -91,8 +91,12 @@ TEST_F(StartUp, LowerCaseRPrintsTheBannerAndOpensNoWindow) {
   video_put(3, 3, 'X', 0x07);
   // The start screen is saved; any window opened after it would fail.
   wn_fail_after(1);
+  FarewellWritten = false;
   EXPECT_EQ(run({"r"}), 0);
-  EXPECT_EQ(out, std::string(banner_text()) + "\n");
+  // The whole stored text and nothing more: the newline for a terminal's
+  // prompt is added by main only when standard output is one.
+  EXPECT_EQ(out, banner_text());
+  EXPECT_TRUE(FarewellWritten);
   EXPECT_EQ(MainWindow, 0);
   EXPECT_FALSE(terminal_fullscreen());
   // The cleared screen stays.

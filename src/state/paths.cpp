@@ -10,10 +10,10 @@ namespace {
 // whole instead of cut.
 using WideText = FixedText<kDosPathMax * 3>;
 
-bool matches_ordinary_file(const char* spec) {
+bool matches_ordinary_file(const char* search_spec) {
   DosFind find;
   DosFindResult hit;
-  return dos_find_first(spec, 0, &find, &hit);
+  return dos_find_first(search_spec, 0, &find, &hit);
 }
 
 void append_backslash_if_missing(WideText* t) {
@@ -28,57 +28,57 @@ bool resolve_source_spec(const char* path) {
   const char* list_path = ListDir.size() > 2 ? ListDir.c_str() + 2 : "";
 
   DosPathSplit split = split_dos_path(path);
-  WideText spec;
-  spec.assign(split.has_drive ? split.drive : list_drive);
+  WideText search_spec;
+  search_spec.assign(split.has_drive ? split.drive : list_drive);
 
   if (split.has_dir) {
-    spec.append(split.dir);
-  } else if (std::strncmp(spec.c_str(), list_drive, 2) == 0) {
-    spec.append(list_path);
+    search_spec.append(split.dir);
+  } else if (std::strncmp(search_spec.c_str(), list_drive, 2) == 0) {
+    search_spec.append(list_path);
   } else {
-    spec.append("\\");
+    search_spec.append("\\");
   }
 
   int16_t mode = 0;
   bool found = false;
   if (split.has_name) {
-    append_backslash_if_missing(&spec);
-    spec.append(split.name);
+    append_backslash_if_missing(&search_spec);
+    search_spec.append(split.name);
     if (split.has_ext) {
       mode = 2;
-      spec.append(split.ext);
-      found = matches_ordinary_file(spec.c_str());
+      search_spec.append(split.ext);
+      found = matches_ordinary_file(search_spec.c_str());
     } else {
-      WideText as_archive = spec;
+      WideText as_archive = search_spec;
       as_archive.append(".ARC");
       if (matches_ordinary_file(as_archive.c_str())) {
-        spec = as_archive;
+        search_spec = as_archive;
         mode = 2;
         found = true;
       } else {
-        spec.append("\\*.ARC");
-        if (matches_ordinary_file(spec.c_str())) {
+        search_spec.append("\\*.ARC");
+        if (matches_ordinary_file(search_spec.c_str())) {
           mode = 1;
           found = true;
         }
       }
     }
   } else {
-    append_backslash_if_missing(&spec);
-    spec.append("*.ARC");
-    if (matches_ordinary_file(spec.c_str())) {
+    append_backslash_if_missing(&search_spec);
+    search_spec.append("*.ARC");
+    if (matches_ordinary_file(search_spec.c_str())) {
       mode = 1;
       found = true;
     }
   }
 
-  if (spec.size() >= 4 && spec.buf[2] == '\\' && spec.buf[3] == '\\') {
-    std::memmove(spec.buf + 2, spec.buf + 3, spec.size() - 2);
+  if (search_spec.size() >= 4 && search_spec.buf[2] == '\\' && search_spec.buf[3] == '\\') {
+    std::memmove(search_spec.buf + 2, search_spec.buf + 3, search_spec.size() - 2);
   }
   if (split.has_wildcard && found) mode = 1;
 
   PathText result;
-  if (!result.assign(spec.c_str())) return false;
+  if (!result.assign(search_spec.c_str())) return false;
   PathText new_list_dir = result;
   if (ShellState.refresh_list_dir == 1) {
     const char* last = std::strrchr(result.c_str(), '\\');

@@ -22,7 +22,7 @@ class PathsTest : public MivoTest {
 struct Case {
   const char* list_dir;
   const char* path;
-  const char* spec;
+  const char* search_spec;
   int mode;
   const char* new_list_dir;  // with refresh_list_dir set
 };
@@ -65,7 +65,7 @@ TEST_F(PathsTest, ResolvesEveryOutcome) {
     ShellState.initial_mode = 9;
     ShellState.refresh_list_dir = 1;
     ASSERT_TRUE(resolve_source_spec(c.path));
-    EXPECT_STREQ(SourceSpec.c_str(), c.spec);
+    EXPECT_STREQ(SourceSpec.c_str(), c.search_spec);
     EXPECT_EQ(ShellState.initial_mode, c.mode);
     EXPECT_STREQ(ListDir.c_str(), c.new_list_dir);
     EXPECT_EQ(ShellState.refresh_list_dir, 0);

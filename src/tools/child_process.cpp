@@ -9,9 +9,9 @@
 
 #include "tools/tools.h"
 
-pid_t start_child(const ChildSpec& spec) {
-  if (spec.argv.empty()) return -1;
-  std::vector<std::string> args = spec.argv;
+pid_t start_child(const ChildSpec& child) {
+  if (child.argv.empty()) return -1;
+  std::vector<std::string> args = child.argv;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -38,11 +38,11 @@ pid_t start_child(const ChildSpec& spec) {
 
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
-  int in = spec.stdin_fd >= 0 ? spec.stdin_fd : open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int in = child.stdin_fd >= 0 ? child.stdin_fd : open("/dev/null", O_RDONLY | O_CLOEXEC);
   bool ready = in >= 0 && dup2(in, 0) >= 0;
-  ready = ready && (spec.stdout_fd < 0 || dup2(spec.stdout_fd, 1) >= 0);
-  ready = ready && (spec.cwd.empty() || chdir(spec.cwd.c_str()) == 0);
-  if (!spec.tmpdir.empty()) setenv("TMPDIR", spec.tmpdir.c_str(), 1);
+  ready = ready && (child.stdout_fd < 0 || dup2(child.stdout_fd, 1) >= 0);
+  ready = ready && (child.cwd.empty() || chdir(child.cwd.c_str()) == 0);
+  if (!child.tmpdir.empty()) setenv("TMPDIR", child.tmpdir.c_str(), 1);
   if (ready) execvp(argv[0], argv.data());
   int err = errno;
   ssize_t ignored = write(report[1], &err, sizeof err);
@@ -63,13 +63,13 @@ int wait_child(pid_t pid) {
   return -1;
 }
 
-int run_child(const ChildSpec& spec) {
+int run_child(const ChildSpec& child) {
   struct sigaction ignore = {}, old_int = {}, old_quit = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  int status = wait_child(start_child(spec));
+  int status = wait_child(start_child(child));
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   return status;

@@ -116,11 +116,11 @@ void put_mode_back(const Archive& archive, ArchiveMode mode) {
 }
 
 ChildSpec arc_in_folder(const Archive& archive, const std::string& command) {
-  ChildSpec spec;
-  spec.argv = {"arc", command, archive.base};
-  spec.cwd = archive.folder;
-  spec.tmpdir = archive.folder;  // its scratch copy is renamed over the archive
-  return spec;
+  ChildSpec child;
+  child.argv = {"arc", command, archive.base};
+  child.cwd = archive.folder;
+  child.tmpdir = archive.folder;  // its scratch copy is renamed over the archive
+  return child;
 }
 
 // Runs arc with the sources under their DOS names: each round gives arc
@@ -152,7 +152,7 @@ int store_sources(const Archive& archive, char letter, std::vector<Source> sourc
       tool_error(kTool, "cannot make a work folder");
       return 1;
     }
-    ChildSpec spec = arc_in_folder(archive, command);
+    ChildSpec child = arc_in_folder(archive, command);
     std::vector<std::string> links;
     for (const Source& s : round) {
       std::string link = stage + "/" + s.name;
@@ -160,11 +160,11 @@ int store_sources(const Archive& archive, char letter, std::vector<Source> sourc
         tool_error(kTool, "cannot stage " + s.dos);
         link.clear();
       } else {
-        spec.argv.push_back(link);
+        child.argv.push_back(link);
       }
       links.push_back(link);
     }
-    int arc_status = spec.argv.size() > 3 ? run_child(spec) : 0;
+    int arc_status = child.argv.size() > 3 ? run_child(child) : 0;
     if (arc_status < 0) {
       tool_error(kTool, "cannot run arc");
       remove_work_folder(stage);
@@ -232,10 +232,10 @@ int delete_members(const std::vector<std::string>& operands) {
     }
   }
   if (chosen.empty()) return 1;
-  ChildSpec spec = arc_in_folder(archive, "d");
-  for (const std::string& name : chosen) spec.argv.push_back(name);
+  ChildSpec child = arc_in_folder(archive, "d");
+  for (const std::string& name : chosen) child.argv.push_back(name);
   ArchiveMode mode = note_mode(archive);
-  int status = run_child(spec);
+  int status = run_child(child);
   put_mode_back(archive, mode);
   if (status < 0) {
     tool_error(kTool, "cannot run arc");

@@ -116,11 +116,11 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     remove_work_folder(work);
     return 1;
   }
-  ChildSpec spec;
-  spec.argv = {"arc", "xo", "../selection.arc"};  // arc's messages name no host folder
-  spec.cwd = into;
-  spec.tmpdir = work;
-  int status = run_child(spec);
+  ChildSpec child;
+  child.argv = {"arc", "xo", "../selection.arc"};  // arc's messages name no host folder
+  child.cwd = into;
+  child.tmpdir = work;
+  int status = run_child(child);
   if (status < 0) {
     tool_error(kTool, "cannot run arc");
     remove_work_folder(work);

@@ -61,13 +61,13 @@ struct ChildSpec {
 
 // Starts a child without a shell; -1 when it cannot be started (no such
 // program, a working folder that cannot be entered).
-pid_t start_child(const ChildSpec& spec);
+pid_t start_child(const ChildSpec& child);
 // Waits for it: its exit status, 128 + signal when killed, -1 on error
 // (and for pid -1).
 int wait_child(pid_t pid);
 // Both, with SIGINT and SIGQUIT ignored while waiting, so that Ctrl-C
 // stops the child and the tool still tidies up.
-int run_child(const ChildSpec& spec);
+int run_child(const ChildSpec& child);
 
 // ---------------------------------------------------------------- archives
 
