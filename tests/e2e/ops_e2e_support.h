@@ -24,138 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/mivo_e2e_support.h"
 #include "e2e/tmux_session.h"
 
 namespace ops_e2e {
 
+using namespace mivo_e2e;
+
 namespace fs = std::filesystem;
-
-inline const std::string kMivo = MIVO_BIN_DIR "/mivo";
-inline const std::string kMivoCmd = MIVO_TOOLS_DIR "/mivo-cmd";
-
-inline std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline std::string run_output(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-// The member names an independent reader finds in an archive, upper case.
-inline std::set<std::string> members_per_nomarch(const std::string& archive) {
-  std::set<std::string> names;
-  std::istringstream lines(run_output("nomarch -l " + quote(archive) + " 2>/dev/null"));
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string name;
-    if (!(words >> name)) continue;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    names.insert(name);
-  }
-  return names;
-}
-
-// One cell of the pane: its character (UTF-8) and colours, -1 for the
-// terminal's default.
-struct PaneCell {
-  std::string ch;
-  int fg = -1;
-  int bg = -1;
-  bool bold = false;
-};
-using Pane = std::vector<std::vector<PaneCell>>;
-
-inline void apply_sgr(const std::vector<int>& codes, PaneCell* pen) {
-  if (codes.empty()) *pen = PaneCell{};
-  for (size_t i = 0; i < codes.size(); ++i) {
-    const int c = codes[i];
-    if (c == 0) {
-      *pen = PaneCell{};
-    } else if (c == 1) {
-      pen->bold = true;
-    } else if (c == 22) {
-      pen->bold = false;
-    } else if (c >= 30 && c <= 37) {
-      pen->fg = c - 30;
-    } else if (c >= 90 && c <= 97) {
-      pen->fg = c - 90 + 8;
-    } else if (c == 39) {
-      pen->fg = -1;
-    } else if (c >= 40 && c <= 47) {
-      pen->bg = c - 40;
-    } else if (c >= 100 && c <= 107) {
-      pen->bg = c - 100 + 8;
-    } else if (c == 49) {
-      pen->bg = -1;
-    } else if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
-      (c == 38 ? pen->fg : pen->bg) = codes[i + 2];
-      i += 2;
-    } else if ((c == 38 || c == 48) && i + 4 < codes.size() && codes[i + 1] == 2) {
-      i += 4;
-    }
-  }
-}
-
-// The pane from capture-pane -e.
-inline Pane parse_pane(const std::string& s) {
-  Pane pane(1);
-  PaneCell pen;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == 0x1B && i + 1 < s.size() && s[i + 1] == '[') {
-      size_t j = i + 2;
-      std::vector<int> codes;
-      int n = -1;
-      while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) {
-        if (s[j] == ';') {
-          codes.push_back(n < 0 ? 0 : n);
-          n = -1;
-        } else {
-          n = (n < 0 ? 0 : n * 10) + (s[j] - '0');
-        }
-        ++j;
-      }
-      if (n >= 0) codes.push_back(n);
-      if (j < s.size() && s[j] == 'm') apply_sgr(codes, &pen);
-      i = j + 1;
-    } else if (c == 0x1B) {
-      i += 2;
-    } else if (c == '\n') {
-      pane.emplace_back();
-      ++i;
-    } else {
-      size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      PaneCell cell = pen;
-      cell.ch = s.substr(i, len);
-      pane.back().push_back(cell);
-      i += len;
-    }
-  }
-  return pane;
-}
-
-// ANSI colours of the PC attributes in use: red and blue backgrounds of the
-// bar, light cyan and light red text (bright, or bold on eight colours).
-constexpr int kRed = 1, kBlue = 4, kCyan = 6;
-inline bool light_red(const PaneCell& c) { return c.fg == 9 || (c.fg == kRed && c.bold); }
-inline bool light_cyan(const PaneCell& c) { return c.fg == 14 || (c.fg == kCyan && c.bold); }
 
 class OpsE2E : public ::testing::Test {
  protected:

@@ -16,7 +16,6 @@ using namespace mivo_e2e;
 
 namespace {
 
-const std::string kMivo = MIVO_BIN_DIR "/mivo";
 // What the shell showed before mivo started; it must be there again after.
 const std::string kBefore = "text of the shell before mivo";
 const std::string kListTitle = "DIRECTORY OF ARCHIVED FILES";
