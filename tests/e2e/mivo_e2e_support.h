@@ -146,6 +146,24 @@ inline Pane parse_pane(const std::string& s) {
 
 // ANSI colours of the PC attributes in use: red and blue backgrounds of the
 // bar, light cyan and light red text (bright, or bold on eight colours).
+// The rows one character a cell, 80 wide; box and other non-ASCII glyphs as '~'.
+inline std::vector<std::string> pane_rows(const Pane& pane) {
+  std::vector<std::string> out;
+  for (const auto& cells : pane) {
+    std::string line;
+    for (const PaneCell& c : cells) line += c.ch.size() == 1 ? c.ch[0] : '~';
+    line.resize(80, ' ');  // the capture drops trailing blanks
+    out.push_back(line);
+  }
+  return out;
+}
+
+// A copy of one cell, the default cell outside what the capture held.
+inline PaneCell pane_cell(const Pane& p, int r, int c) {
+  if (r < 0 || c < 0 || r >= static_cast<int>(p.size()) || c >= static_cast<int>(p[r].size())) return PaneCell{};
+  return p[r][c];
+}
+
 constexpr int kRed = 1, kBlue = 4, kCyan = 6;
 inline bool light_red(const PaneCell& c) { return c.fg == 9 || (c.fg == kRed && c.bold); }
 inline bool light_cyan(const PaneCell& c) { return c.fg == 14 || (c.fg == kCyan && c.bold); }

@@ -118,33 +118,17 @@ class OpsE2E : public ::testing::Test {
   }
 
   Pane pane() { return parse_pane(session_->capture_escaped()); }
-  // The rows one character a cell; box and other non-ASCII glyphs as '~'.
   std::vector<std::string> rows() {
-    std::vector<std::string> out;
-    for (const auto& cells : pane()) {
-      std::string line;
-      for (const PaneCell& c : cells) line += c.ch.size() == 1 ? c.ch[0] : '~';
-      line.resize(80, ' ');  // the capture drops trailing blanks
-      out.push_back(line);
-    }
+    std::vector<std::string> out = pane_rows(pane());
     out.resize(25, std::string(80, ' '));
     return out;
   }
   std::string row(int r) { return rows()[static_cast<size_t>(r)]; }
-  // A copy, so that it may be taken from a pane read for the one call.
-  static PaneCell cell(const Pane& p, int r, int c) {
-    if (r >= static_cast<int>(p.size()) || c >= static_cast<int>(p[r].size())) return PaneCell{};
-    return p[r][c];
-  }
+  static PaneCell cell(const Pane& p, int r, int c) { return pane_cell(p, r, c); }
 
-  // Waits until the check holds; true when it did.
-  bool eventually(const std::function<bool()>& check, int timeout_ms = 8000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (check()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return check();
+  // Operations wait for external programs: a longer wait than the default.
+  static bool eventually(const std::function<bool()>& check, int timeout_ms = 8000) {
+    return mivo_e2e::eventually(check, timeout_ms);
   }
   // Screen rows and columns counted from 0, as the pane has them.
   bool shows_at(int r, int c, const std::string& text) {

@@ -68,36 +68,13 @@ class ShellE2E : public ::testing::Test {
   }
 
   Pane pane() { return parse_pane(session_->capture_escaped()); }
-  // The rows one character a cell; box and other non-ASCII glyphs as '~'.
-  std::vector<std::string> rows() {
-    std::vector<std::string> out;
-    for (const auto& cells : pane()) {
-      std::string line;
-      for (const PaneCell& c : cells) line += c.ch.size() == 1 ? c.ch[0] : '~';
-      line.resize(80, ' ');  // the capture drops trailing blanks
-      out.push_back(line);
-    }
-    return out;
-  }
+  std::vector<std::string> rows() { return pane_rows(pane()); }
   std::string row(int r) {
     auto all = rows();
     return r < static_cast<int>(all.size()) ? all[r] : "";
   }
-  const PaneCell& cell(const Pane& p, int r, int c) {
-    static const PaneCell none;
-    if (r >= static_cast<int>(p.size()) || c >= static_cast<int>(p[r].size())) return none;
-    return p[r][c];
-  }
+  static PaneCell cell(const Pane& p, int r, int c) { return pane_cell(p, r, c); }
 
-  // Waits until the check holds for the pane; true when it did.
-  bool eventually(const std::function<bool()>& check, int timeout_ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-      if (check()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    }
-    return check();
-  }
   bool shows_at(int r, int c, const std::string& text) {
     return eventually([&] { return row(r).compare(c, text.size(), text) == 0; });
   }
