@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "listing/line_format.h"
 #include "screen/console.h"
 #include "state/globals.h"
 
@@ -35,14 +36,19 @@ void fatal_listing_error() {
 }
 
 void fit_number(char* out, int width, uint64_t value) {
-  const size_t size = static_cast<size_t>(width) + 1;
-  int n = std::snprintf(out, size, "%llu", static_cast<unsigned long long>(value));
-  if (n <= width) return;
-  uint64_t kib = (value + 1023) / 1024;
-  n = std::snprintf(out, size, "%lluK", static_cast<unsigned long long>(kib));
-  if (n <= width) return;
-  uint64_t mib = (value + 1024 * 1024 - 1) / (1024 * 1024);
-  std::snprintf(out, size, "%lluM", static_cast<unsigned long long>(mib));
+  char digits[21];
+  const uint64_t units[] = {1, 1024, 1024 * 1024};
+  const char* suffixes[] = {"", "K", "M"};
+  for (int i = 0; i < 3; ++i) {
+    int n = decimal_text((value + units[i] - 1) / units[i], digits);
+    int suffix = i == 0 ? 0 : 1;
+    if (n + suffix <= width || i == 2) {
+      int keep = n + suffix <= width ? n : width - suffix;  // MiB that do not fit: never past the field
+      std::memcpy(out, digits, static_cast<size_t>(keep));
+      std::memcpy(out + keep, suffixes[i], static_cast<size_t>(suffix) + 1);
+      return;
+    }
+  }
 }
 
 unsigned display_year(uint16_t date) { return ((date >> 9) + 80u) % 100u; }
@@ -51,9 +57,22 @@ void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date
   char size_text[8];
   fit_number(size_text, 7, size);
   lookup_month((date >> 5) & 0x0F);
-  std::snprintf(slot, kFileLineWidth, "%-12.12s    %7s   %2u %s %02u   %2u:%02u", name, size_text,
-                date & 0x1Fu, MonthName, display_year(date), (time >> 11) & 0x1Fu,
-                (time >> 5) & 0x3Fu);
+  // "%-12.12s    %7s   %2u %s %02u   %2u:%02u"
+  LineWriter w{slot};
+  w.left(name, 12);
+  w.blanks(4);
+  w.right(size_text, 7);
+  w.blanks(3);
+  w.two_digits(date & 0x1Fu, ' ');
+  w.put(' ');
+  w.left(MonthName, 3);
+  w.put(' ');
+  w.two_digits(display_year(date), '0');
+  w.blanks(3);
+  w.two_digits((time >> 11) & 0x1Fu, ' ');
+  w.put(':');
+  w.two_digits((time >> 5) & 0x3Fu, '0');
+  w.end();
 }
 
 void scan_directory() {
