@@ -6,7 +6,6 @@
 #include "arc/arc.h"
 #include "dos/dos.h"
 #include "listing/file_table.h"
-#include "listing/line_format.h"
 #include "screen/console.h"
 #include "state/globals.h"
 
@@ -126,7 +125,6 @@ void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t 
   char unpacked_text[8];
   fit_number(packed_text, 7, packed);
   fit_number(unpacked_text, 7, unpacked);
-  lookup_month((date >> 5) & 0x0F);
   // "%-12.12s   %7s   %7s   %8s   %2u %3s %02u   %2d:%02d"
   LineWriter w{slot};
   w.left(name, 12);
@@ -137,16 +135,7 @@ void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t 
   w.blanks(3);
   w.right(method_name(method), 8);
   w.blanks(3);
-  w.two_digits(date & 0x1Fu, ' ');
-  w.put(' ');
-  w.right(MonthName, 3);
-  w.put(' ');
-  w.two_digits(display_year(date), '0');
-  w.blanks(3);
-  w.two_digits((time >> 11) & 0x1Fu, ' ');
-  w.put(':');
-  w.two_digits((time >> 5) & 0x3Fu, '0');
-  w.end();
+  write_date_and_time(w, date, time);
 }
 
 void read_archive_directory() {

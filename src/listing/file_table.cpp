@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "dos/dos.h"
-#include "listing/line_format.h"
 #include "screen/console.h"
 #include "state/globals.h"
 
@@ -56,13 +55,17 @@ unsigned display_year(uint16_t date) { return ((date >> 9) + 80u) % 100u; }
 void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date, uint16_t time) {
   char size_text[8];
   fit_number(size_text, 7, size);
-  lookup_month((date >> 5) & 0x0F);
   // "%-12.12s    %7s   %2u %s %02u   %2u:%02u"
   LineWriter w{slot};
   w.left(name, 12);
   w.blanks(4);
   w.right(size_text, 7);
   w.blanks(3);
+  write_date_and_time(w, date, time);
+}
+
+void write_date_and_time(LineWriter& w, uint16_t date, uint16_t time) {
+  lookup_month((date >> 5) & 0x0F);
   w.two_digits(date & 0x1Fu, ' ');
   w.put(' ');
   w.left(MonthName, 3);

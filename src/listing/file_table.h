@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "listing/line_format.h"
 #include "state/fixed_text.h"
 
 // "Jan Feb ... Dec": month m at offset 4 * (m - 1).
@@ -36,3 +37,6 @@ void fit_number(char* out, int width, uint64_t value);
 // The two-digit year of a DOS date word: 80-99, and from 2000 on its last
 // two digits.
 unsigned display_year(uint16_t date);
+// The date and time columns that end both list lines
+// ("%2u %s %02u   %2u:%02u"), and the terminator.
+void write_date_and_time(LineWriter& w, uint16_t date, uint16_t time);
