@@ -201,8 +201,44 @@ std::string dos_tools_dir(const char* self_exe);
 
 // ---------------------------------------------------------------- programs
 
+// A program to start: argument vector, working folder, TMPDIR and
+// standard input and output. No shell ever sees any of it.
+constexpr int kDosChildNullInput = -1;  // standard input from /dev/null
+constexpr int kDosChildInherit = -2;    // standard input inherited
+struct DosChild {
+  std::string program;             // "" runs argv[0]; a name without a slash is searched on PATH
+  std::vector<std::string> argv;   // argv[0] included
+  std::string cwd;                 // "" keeps the working directory
+  std::string tmpdir;              // TMPDIR for the child, "" keeps it
+  int stdin_fd = kDosChildNullInput;
+  int stdout_fd = -1;              // -1: inherited
+};
+
+// Starts the child; -1 when it cannot be started (no such program, a
+// working folder that cannot be entered). Signals that we ignore or block
+// are back to their defaults in the child.
+int dos_spawn(const DosChild& child);
+// Waits for it: its exit status, 128 + signal when killed, -1 on error
+// (and for pid -1). While it waits, dos_running_child names the child.
+int dos_wait(int pid);
+// Both, with SIGINT and SIGQUIT ignored while waiting, so that Ctrl-C
+// stops only the child and the caller still tidies up.
+int dos_run(const DosChild& child);
+
 // The system's load-and-execute service: runs the host program with the
-// arguments (argv[0] included), waits, and returns its exit status, or -1
-// when it could not be started. SIGINT and SIGQUIT are ignored while it
-// waits, so Ctrl-C reaches only the child.
+// arguments (argv[0] included) on our standard input, waits, and returns
+// its exit status, or -1 when it could not be started.
 int dos_exec(const std::string& program, const std::vector<std::string>& argv);
+
+// The child being waited for, 0 when none; async-signal-safe.
+int dos_running_child();
+
+// ---------------------------------------------------------------- signal cleanup
+
+// A folder that MIVO made for one operation (the work folder "@"): a fatal
+// signal removes it with what is in it. nullptr forgets it.
+void dos_remove_on_signal(const char* dos_path);
+// From a signal handler: ends the child being waited for (SIGTERM, then
+// SIGKILL after a second), and removes the registered folder.
+// Async-signal-safe.
+void dos_signal_cleanup();

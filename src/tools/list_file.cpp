@@ -23,11 +23,11 @@ int run_list(int argc, char** argv) {
     std::vector<std::string> words = split_blanks(p);
     if (!words.empty()) pager = words;
   }
-  ChildSpec child;
+  DosChild child;
   child.argv = pager;
   child.argv.push_back(host);
   child.stdin_fd = 0;
-  int status = run_child(child);
+  int status = dos_run(child);
   if (status < 0) tool_error("list", "cannot run the pager " + pager[0]);
   return status < 0 ? 1 : status;
 }

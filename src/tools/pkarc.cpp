@@ -115,8 +115,8 @@ void put_mode_back(const Archive& archive, ArchiveMode mode) {
   if (host_is_file(archive.host)) chmod(archive.host.c_str(), mode.mode);
 }
 
-ChildSpec arc_in_folder(const Archive& archive, const std::string& command) {
-  ChildSpec child;
+DosChild arc_in_folder(const Archive& archive, const std::string& command) {
+  DosChild child;
   child.argv = {"arc", command, archive.base};
   child.cwd = archive.folder;
   child.tmpdir = archive.folder;  // its scratch copy is renamed over the archive
@@ -152,7 +152,7 @@ int store_sources(const Archive& archive, char letter, std::vector<Source> sourc
       tool_error(kTool, "cannot make a work folder");
       return 1;
     }
-    ChildSpec child = arc_in_folder(archive, command);
+    DosChild child = arc_in_folder(archive, command);
     std::vector<std::string> links;
     for (const Source& s : round) {
       std::string link = stage + "/" + s.name;
@@ -164,7 +164,7 @@ int store_sources(const Archive& archive, char letter, std::vector<Source> sourc
       }
       links.push_back(link);
     }
-    int arc_status = child.argv.size() > 3 ? run_child(child) : 0;
+    int arc_status = child.argv.size() > 3 ? dos_run(child) : 0;
     if (arc_status < 0) {
       tool_error(kTool, "cannot run arc");
       remove_work_folder(stage);
@@ -232,10 +232,10 @@ int delete_members(const std::vector<std::string>& operands) {
     }
   }
   if (chosen.empty()) return 1;
-  ChildSpec child = arc_in_folder(archive, "d");
+  DosChild child = arc_in_folder(archive, "d");
   for (const std::string& name : chosen) child.argv.push_back(name);
   ArchiveMode mode = note_mode(archive);
-  int status = run_child(child);
+  int status = dos_run(child);
   put_mode_back(archive, mode);
   if (status < 0) {
     tool_error(kTool, "cannot run arc");

@@ -116,11 +116,11 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     remove_work_folder(work);
     return 1;
   }
-  ChildSpec child;
+  DosChild child;
   child.argv = {"arc", "xo", "../selection.arc"};  // arc's messages name no host folder
   child.cwd = into;
   child.tmpdir = work;
-  int status = run_child(child);
+  int status = dos_run(child);
   if (status < 0) {
     tool_error(kTool, "cannot run arc");
     remove_work_folder(work);
@@ -172,19 +172,19 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
     remove_work_folder(work);
     return 1;
   }
-  ChildSpec printer;
+  DosChild printer;
   printer.argv = {spooler};
   printer.stdin_fd = pipefd[0];
-  ChildSpec arc;
+  DosChild arc;
   arc.argv = {"arc", "p", "selection.arc"};
   arc.cwd = work;
   arc.stdout_fd = pipefd[1];
-  pid_t printer_pid = start_child(printer);
+  pid_t printer_pid = dos_spawn(printer);
   close(pipefd[0]);
-  pid_t arc_pid = start_child(arc);
+  pid_t arc_pid = dos_spawn(arc);
   close(pipefd[1]);
-  int arc_status = wait_child(arc_pid);
-  int printer_status = wait_child(printer_pid);
+  int arc_status = dos_wait(arc_pid);
+  int printer_status = dos_wait(printer_pid);
   remove_work_folder(work);
   if (arc_pid < 0 || printer_pid < 0) {
     tool_error(kTool, arc_pid < 0 ? "cannot run arc" : "cannot run " + spooler);

@@ -49,26 +49,6 @@ std::string own_folder();
 // The host path of a program on PATH (exact name), or "".
 std::string find_on_path(const std::string& name);
 
-// ---------------------------------------------------------------- children
-
-struct ChildSpec {
-  std::vector<std::string> argv;  // argv[0] is searched on PATH
-  std::string cwd;                // "" keeps the working directory
-  std::string tmpdir;             // TMPDIR for the child, "" keeps it
-  int stdin_fd = -1;              // -1: /dev/null
-  int stdout_fd = -1;             // -1: inherited
-};
-
-// Starts a child without a shell; -1 when it cannot be started (no such
-// program, a working folder that cannot be entered).
-pid_t start_child(const ChildSpec& child);
-// Waits for it: its exit status, 128 + signal when killed, -1 on error
-// (and for pid -1).
-int wait_child(pid_t pid);
-// Both, with SIGINT and SIGQUIT ignored while waiting, so that Ctrl-C
-// stops the child and the tool still tidies up.
-int run_child(const ChildSpec& child);
-
 // ---------------------------------------------------------------- archives
 
 struct StoredMember {
