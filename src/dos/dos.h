@@ -136,6 +136,24 @@ bool dos_get_attributes(const char* path, uint8_t* attrib);
 // Do the two paths name one and the same existing host file?
 bool dos_same_file(const char* a, const char* b);
 
+// ---------------------------------------------------------------- pinned files
+
+// A file chosen by its DOS name, held by the host file it named then, so
+// that an operation on several files acts on exactly those even when an
+// earlier change renumbers the aliases of the folder.
+struct DosPinned {
+  std::string host;  // host path of the entry (a link is the link itself)
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+};
+// False when the path names no existing entry.
+bool dos_pin(const char* path, DosPinned* pin);
+// Is the entry still there, and still the same file?
+bool dos_pinned_same(const DosPinned& pin);
+// The DOS path that names the pinned entry now; false when it is gone or
+// its name now holds another file, or the path does not fit.
+bool dos_pinned_current(const DosPinned& pin, char* out, size_t size);
+
 // ---------------------------------------------------------------- files
 
 enum DosOpenMode { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };

@@ -1,0 +1,56 @@
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace {
+
+bool identity(const std::string& host, uint64_t* dev, uint64_t* ino) {
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return false;
+  *dev = st.st_dev;
+  *ino = st.st_ino;
+  return true;
+}
+
+}  // namespace
+
+bool dos_pin(const char* path, DosPinned* pin) {
+  std::string host;
+  if (!dos_host_path(path, &host) || !identity(host, &pin->dev, &pin->ino)) return false;
+  pin->host = host;
+  return true;
+}
+
+bool dos_pinned_same(const DosPinned& pin) {
+  uint64_t dev, ino;
+  return !pin.host.empty() && identity(pin.host, &dev, &ino) && dev == pin.dev && ino == pin.ino;
+}
+
+bool dos_pinned_current(const DosPinned& pin, char* out, size_t size) {
+  if (!dos_pinned_same(pin)) return false;
+  size_t slash = pin.host.rfind('/');
+  if (slash == std::string::npos) return false;
+  std::string folder = slash == 0 ? "/" : pin.host.substr(0, slash);
+  std::string name = pin.host.substr(slash + 1);
+  // The folder through the drive map; the entry itself by its name in the
+  // folder as it is now, so a link keeps its own name.
+  char dos_folder[kDosPathMax];
+  if (!dos_from_host_path(folder.c_str(), dos_folder, sizeof dos_folder)) return false;
+  std::vector<dos_detail::FolderEntry> entries;
+  if (!dos_detail::list_folder(folder, &entries)) return false;
+  for (const dos_detail::FolderEntry& e : entries) {
+    if (e.host != name) continue;
+    std::string dos = dos_folder;
+    if (dos.back() != '\\') dos += '\\';
+    dos += e.dos;
+    if (dos.size() + 1 > size || dos.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
+    std::memcpy(out, dos.c_str(), dos.size() + 1);
+    return true;
+  }
+  return false;
+}

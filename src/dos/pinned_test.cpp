@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "dos/dos.h"
+#include "dos/test_folder.h"
+
+namespace {
+
+class DosPinnedTest : public DosFolderTest {};
+
+TEST_F(DosPinnedTest, FollowsTheFileWhenAnEarlierDeleteRenumbersTheAliases) {
+  for (const char* name : {"backup-2020.arc", "backup-2021.arc", "backup-2022.arc"}) write(c(name), name);
+  DosPinned second;
+  ASSERT_TRUE(dos_pin("C:\\BACKUP~2.ARC", &second));
+  ASSERT_TRUE(dos_delete("C:\\BACKUP~1.ARC"));
+  char now[kDosPathMax];
+  ASSERT_TRUE(dos_pinned_current(second, now, sizeof now));
+  EXPECT_STREQ("C:\\BACKUP~1.ARC", now);
+  EXPECT_EQ("backup-2021.arc", read(c("backup-2021.arc")));
+}
+
+TEST_F(DosPinnedTest, AFileReplacedUnderItsNameIsNotTheSame) {
+  write(c("a.txt"), "old");
+  DosPinned pin;
+  ASSERT_TRUE(dos_pin("C:\\A.TXT", &pin));
+  EXPECT_TRUE(dos_pinned_same(pin));
+  write(c("b.txt"), "new");
+  ASSERT_TRUE(dos_delete("C:\\A.TXT"));
+  ASSERT_TRUE(dos_rename("C:\\B.TXT", "C:\\A.TXT"));
+  char now[kDosPathMax];
+  EXPECT_FALSE(dos_pinned_same(pin));
+  EXPECT_FALSE(dos_pinned_current(pin, now, sizeof now));
+  DosPinned missing;
+  EXPECT_FALSE(dos_pin("C:\\NONE.TXT", &missing));
+}
+
+}  // namespace
