@@ -183,6 +183,32 @@ bool dos_rename(const char* from, const char* to);
 // Deletes an ordinary file; false for a read-only or missing file.
 bool dos_delete(const char* path);
 
+// A new file written beside the one it is to replace (a hidden temporary
+// file in the same folder), put in its place by one rename() only when it
+// is complete, so that a failure at any point leaves the old file as it was.
+struct DosNewFile {
+  int handle = -1;     // for dos_write and dos_set_ftime
+  std::string temp;    // host path of the temporary file
+  std::string target;  // host path it is to take (a link's own target)
+};
+// Opens the temporary file for the path; false where DOS refuses to write
+// it: a missing folder, an invalid name, a read-only file, a folder, a
+// device. An existing file lends the new one its permissions.
+bool dos_new_file(const char* path, DosNewFile* file);
+// Flushes the new file to the disk, closes it and renames it over the path;
+// false, with the temporary file removed, when any of that fails.
+bool dos_new_file_commit(DosNewFile* file);
+// Closes and removes the temporary file (nothing when there is none).
+void dos_new_file_discard(DosNewFile* file);
+
+enum DosMoveResult { kDosMoved, kDosMoveFailed, kDosMoveOtherFileSystem };
+// Moves a file within one drive by one rename(). With replace, an ordinary
+// file that the user may write at `to` is replaced by that same rename;
+// without, any entry at `to` makes it fail. kDosMoveOtherFileSystem when
+// `to` lies on another mounted file system of the drive: the caller copies
+// and deletes, as between drives.
+DosMoveResult dos_move(const char* from, const char* to, bool replace);
+
 // ---------------------------------------------------------------- time
 
 struct DosTime {

@@ -7,10 +7,14 @@
 namespace {
 
 constexpr size_t kCopyBlock = 10000;
+// A fatal end is never the status of a normal end.
+constexpr int kFatalStatus = 2;
 
-[[noreturn]] void copy_aborted() {
+// The new file goes first, so the old destination stays as it was.
+[[noreturn]] void copy_aborted(DosNewFile* out) {
+  dos_new_file_discard(out);
   console_printf("\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n");
-  dos_exit(0);
+  dos_exit(kFatalStatus);
 }
 
 }  // namespace
@@ -21,33 +25,32 @@ int16_t copy_file(const char* source, const char* destination) {
   int in = dos_open(source, kDosRead);
   if (in < 0) {
     console_printf("\n*** Unable to open input file %s!!!\n", source);
-    dos_exit(0);
+    dos_exit(kFatalStatus);
   }
-  int out = dos_open_or_create(destination);
-  if (out < 0) {
+  // The copy is written beside the destination and takes its name only
+  // when every byte, the time stamp and the close went through.
+  DosNewFile out;
+  if (!dos_new_file(destination, &out)) {
     dos_close(in);
     return -1;
   }
   uint16_t date = 0, time = 0;
   if (!dos_get_ftime(in, &date, &time)) {
+    dos_new_file_discard(&out);
     console_printf("\n*** unable to get date/time stamp for file %s!!! ***\n", source);
-    dos_exit(0);
+    dos_exit(kFatalStatus);
   }
 
   uint8_t buffer[kCopyBlock];
   for (;;) {
     long got = dos_read(in, buffer, kCopyBlock);
     // A failed read must never reach the write as a count.
-    if (got < 0) copy_aborted();
+    if (got < 0) copy_aborted(&out);
     if (got == 0) break;
-    if (dos_write(out, buffer, static_cast<size_t>(got)) != got) copy_aborted();
+    if (dos_write(out.handle, buffer, static_cast<size_t>(got)) != got) copy_aborted(&out);
   }
-  // A zero-byte write does not cut a file here, so an older, longer
-  // destination is cut at the copied length explicitly.
-  if (!dos_truncate_here(out)) copy_aborted();
-
-  dos_set_ftime(out, date, time);
+  dos_set_ftime(out.handle, date, time);
   dos_close(in);
-  dos_close(out);
+  if (!dos_new_file_commit(&out)) copy_aborted(&out);
   return 0;
 }

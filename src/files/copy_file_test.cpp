@@ -2,7 +2,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "files/file_ops.h"
@@ -19,6 +22,14 @@ std::string bytes(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) % 256);
   return s;
+}
+
+// The names in a host folder, the hidden ones included.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 int64_t mtime_of(const std::string& host) {
@@ -53,8 +64,22 @@ TEST_F(CopyFileTest, CarriesTheDateAndTimeOverAlsoForAnEmptySource) {
 TEST_F(CopyFileTest, CutsALongerDestinationToTheCopiedLength) {
   write_file(host_c("src.txt"), "short");
   write_file(host_c("dst.txt"), std::string(30000, 'X'));
+  chmod(host_c("dst.txt").c_str(), 0640);
   ASSERT_EQ(copy_file("C:\\SRC.TXT", "C:\\DST.TXT"), 0);
   EXPECT_EQ(read_file(host_c("dst.txt")), "short");
+  struct stat st;
+  ASSERT_EQ(stat(host_c("dst.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the new file takes the old one's permissions
+  EXPECT_EQ(names_in(host_c("")), (std::vector<std::string>{"dst.txt", "src.txt"}));
+}
+
+TEST_F(CopyFileTest, ADestinationThroughALinkIsWrittenInTheFileItPointsTo) {
+  write_file(host_c("src.txt"), "new");
+  write_file(host_c("real.txt"), "old");
+  std::filesystem::create_symlink("real.txt", host_c("link.txt"));
+  ASSERT_EQ(copy_file("C:\\SRC.TXT", "C:\\LINK.TXT"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(host_c("link.txt")));
+  EXPECT_EQ(read_file(host_c("real.txt")), "new");
 }
 
 TEST_F(CopyFileTest, CopiesAReadOnlySourceButNotOntoAReadOnlyDestination) {
@@ -77,7 +102,7 @@ TEST_F(CopyFileTest, MissingDestinationFolderGivesMinusOneAndCreatesNothing) {
 }
 
 TEST_F(CopyFileTest, MissingSourceEndsTheProgramWithoutCreatingTheDestination) {
-  EXPECT_EQ(exit_status([] { copy_file("C:\\NOSUCH.TXT", "C:\\DST.TXT"); }), 0);
+  EXPECT_EQ(exit_status([] { copy_file("C:\\NOSUCH.TXT", "C:\\DST.TXT"); }), 2);
   EXPECT_EQ(out, "\n*** Unable to open input file C:\\NOSUCH.TXT!!!\n");
   EXPECT_FALSE(exists(host_c("dst.txt")));
 }
@@ -87,9 +112,9 @@ TEST_F(CopyFileTest, FailedReadEndsWithTheDiskErrorInsteadOfWriting) {
   std::string map = "C=" + root + "/c;E=/proc/self";
   std::string error;
   ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c").c_str(), &error)) << error;
-  EXPECT_EQ(exit_status([] { copy_file("E:\\MEM", "C:\\DST.BIN"); }), 0);
+  EXPECT_EQ(exit_status([] { copy_file("E:\\MEM", "C:\\DST.BIN"); }), 2);
   EXPECT_EQ(out, kDiskFull);
-  EXPECT_EQ(read_file(host_c("dst.bin")), "");
+  EXPECT_TRUE(names_in(host_c("")).empty());
 }
 
 // A full disk, made with a file size limit; SIGXFSZ ignored so that the
@@ -113,18 +138,31 @@ class FileSizeLimit {
   sighandler_t old_handler_;
 };
 
-TEST_F(CopyFileTest, ShortWriteEndsWithTheDiskFullMessage) {
+// A full disk ends the program, and neither the source nor a file that
+// the copy was to replace has lost a byte; no partial copy is left.
+TEST_F(CopyFileTest, ShortWriteEndsWithTheDiskFullMessageAndLosesNothing) {
   std::string data = bytes(30000);
+  std::string old = bytes(20000).substr(100);
   write_file(host_c("src.bin"), data);
-  int status;
-  {
-    FileSizeLimit limit(15000);
-    status = exit_status([] { copy_file("C:\\SRC.BIN", "C:\\DST.BIN"); });
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    out.clear();
+    if (existing) write_file(host_c("dst.bin"), old);
+    int status;
+    {
+      FileSizeLimit limit(15000);
+      status = exit_status([] { copy_file("C:\\SRC.BIN", "C:\\DST.BIN"); });
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, kDiskFull);
+    EXPECT_EQ(read_file(host_c("src.bin")), data);
+    if (existing) {
+      EXPECT_EQ(read_file(host_c("dst.bin")), old);
+      EXPECT_EQ(names_in(host_c("")), (std::vector<std::string>{"dst.bin", "src.bin"}));
+    } else {
+      EXPECT_EQ(names_in(host_c("")), std::vector<std::string>{"src.bin"});
+    }
   }
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, kDiskFull);
-  EXPECT_EQ(read_file(host_c("dst.bin")), data.substr(0, 15000));
-  EXPECT_EQ(read_file(host_c("src.bin")), data);
 }
 
 }  // namespace

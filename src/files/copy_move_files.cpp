@@ -52,12 +52,6 @@ void restore_rows_5_6(const CopyMoveJob& job) { screen_copy_in(kSavedLeft, 5, kS
 void save_row_4(CopyMoveJob& job) { screen_copy_out(kSavedLeft, 4, kSavedRight, 4, job.row_4); }
 void restore_row_4(const CopyMoveJob& job) { screen_copy_in(kSavedLeft, 4, kSavedRight, 4, job.row_4); }
 
-bool matches_normal_file(const char* pattern) {
-  DosFind find;
-  DosFindResult hit;
-  return dos_find_first(pattern, 0, &find, &hit);
-}
-
 // Two spellings of one file (C:\WORK\A.TXT and \WORK\A.TXT, a "." on the
 // way, a second drive letter on the same folder) are the same file: taking
 // them for two would delete the source as the "existing destination".
@@ -144,10 +138,31 @@ bool build_single_destination(CopyMoveJob& job) {
   if (answer.has_ext && std::strchr(name, '.') == nullptr) dest.append(answer.ext);
 
   WidePath probe = dest;
-  if (probe.append("\\*.*") && matches_normal_file(probe.c_str())) {
+  if (probe.append("\\*.*") && matches_ordinary_file(probe.c_str())) {
     if (!dest.append("\\") || !dest.append(SelectedName.c_str())) return false;
   }
   return job.destination.assign(dest.c_str());
+}
+
+// A move within one drive is one rename; where the drive spans two file
+// systems it is what a move between drives is: a complete copy, and only
+// then the source deleted.
+bool move_file(const char* source, const char* destination, bool replace) {
+  DosMoveResult moved = dos_move(source, destination, replace);
+  if (moved != kDosMoveOtherFileSystem) return moved == kDosMoved;
+  if (copy_file(source, destination) != 0) return false;
+  dos_delete(source);
+  return true;
+}
+
+// A tagged file whose name no longer holds the file that was listed.
+void show_skipped(WindowHandle w, const char* blank, const char* name) {
+  PromptText message;
+  message.format(" %s IS GONE OR CHANGED, SKIPPED.", name);
+  wn_putsa(w, 2, 1, blank, kErrorAttr);
+  prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
+  beep(1200, 2);
+  pause_ms(2300);
 }
 
 void carry_out_single(WindowHandle w, CopyMoveJob& job) {
@@ -160,15 +175,17 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
   }
   if (job.move && std::strpbrk(InputLine, ":\\") == nullptr) job.verb.assign("RENAMING");
 
+  // The old destination goes only in the rename that puts the new file in
+  // its place, so a failed move or copy leaves both files as they were.
+  bool replacing = matches_ordinary_file(destination);
   PromptText message;
   if (!is_yes(confirm_overwrite(w, job.blank, &message, destination))) return;
-  if (job.move) dos_delete(destination);
   restore_rows_5_6(job);
   show_progress(w, job, source);
 
   bool done;
   if (source[0] == destination[0]) {
-    done = job.move ? dos_rename(source, destination) : copy_file(source, destination) == 0;
+    done = job.move ? move_file(source, destination, replacing) : copy_file(source, destination) == 0;
     job.refresh = done;
   } else {
     done = copy_file(source, destination) == 0;
@@ -186,13 +203,22 @@ void untag(TagTable& tags, int i) {
 }
 
 void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
+  TaggedFiles files;
+  pin_tagged_files(tags, &files);
   for (int i = 0; i < ListView.count; ++i) {
     if (tags.flags[i] <= 0) continue;
+    // The destination keeps the listed name; the source is the listed
+    // file under the name it has now.
     take_entry_name(entry_line(i));
-    if (!join_path(&job.source, ListDir.c_str(), SelectedName.c_str()) ||
-        !join_path(&job.destination, InputLine, SelectedName.c_str())) {
+    if (!join_path(&job.destination, InputLine, SelectedName.c_str())) {
       beep(1200, 2);
       return;
+    }
+    if (!tagged_file_now(files, i, &job.source)) {
+      show_skipped(w, job.blank, SelectedName.c_str());
+      untag(tags, i);
+      job.refresh = true;
+      continue;
     }
     const char* source = job.source.c_str();
     const char* destination = job.destination.c_str();
@@ -200,7 +226,8 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
       show_copy_to_itself_error(w, job.blank);
       return;
     }
-    if (matches_normal_file(destination)) {
+    bool replacing = matches_ordinary_file(destination);
+    if (replacing) {
       PromptText message;
       message.format(" %s ALREADY EXISTS! ", destination);
       save_rows_5_6(job);
@@ -212,7 +239,6 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
         untag(tags, i);
         continue;
       }
-      dos_delete(destination);
     }
     restore_rows_5_6(job);
     save_row_4(job);
@@ -221,7 +247,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // Only the first characters are compared: \BACKUP is never the same
     // drive, so such a move always copies and deletes.
     if (job.move && source[0] == destination[0]) {
-      if (!dos_rename(source, destination)) show_destination_error(w, job.blank);
+      if (!move_file(source, destination, replacing)) show_destination_error(w, job.blank);
     } else {
       if (copy_file(source, destination) != 0) {
         show_destination_error(w, job.blank);
@@ -262,7 +288,7 @@ void end_command(bool refresh, TagTable& tags) {
 }  // namespace
 
 char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, const char* destination) {
-  if (!matches_normal_file(destination)) return 'y';
+  if (!matches_ordinary_file(destination)) return 'y';
   cursor_off();
   message->format(" %s ALREADY EXISTS!", destination);
   show_overwrite_question(w, blank, message->c_str());

@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,25 +177,111 @@ TEST_F(CopyMoveTest, CrossDriveMoveKeepsTheSourceWhenTheCopyFails) {
   EXPECT_EQ(ListView.selected, 1);  // no refresh
 }
 
-TEST_F(CopyMoveTest, MoveNeverDeletesASourceWhoseCopyRanOutOfDisk) {
-  make_work(true);
-  std::string data(30000, 'x');
-  write_file(host_c("work/old.txt"), data);
+// C:\SHM is a folder on another file system (/dev/shm beside /tmp), as a
+// USB stick is inside C: when C: is the host's root.
+class OtherFileSystemTest : public CopyMoveTest {
+ protected:
+  void SetUp() override {
+    CopyMoveTest::SetUp();
+    make_work(true);
+    char tmpl[] = "/dev/shm/mivo-test-XXXXXX";
+    struct stat here, there;
+    if (mkdtemp(tmpl) == nullptr || stat(root.c_str(), &here) != 0 || stat(tmpl, &there) != 0 ||
+        here.st_dev == there.st_dev) {
+      GTEST_SKIP() << "no second file system beside " << root << " (/dev/shm)";
+    }
+    shm_ = tmpl;
+    std::filesystem::create_directory_symlink(shm_, host_c("shm"));
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!shm_.empty()) std::filesystem::remove_all(shm_, ec);
+    CopyMoveTest::TearDown();
+  }
+  std::string on_shm(const std::string& name) const { return shm_ + "/" + name; }
+  std::string shm_;
+};
+
+TEST_F(OtherFileSystemTest, MoveCopiesWithTheTimeStampThenDeletesTheSource) {
+  int64_t stamp = local_time(2001, 7, 4, 9, 15, 30);
+  write_file(host_c("work/old.txt"), "old data", stamp);
   show_work();
-  keys("D:\r");
+  run(kAltM, "\\SHM\\MOVED.TXT\r");
+  EXPECT_FALSE(exists(host_c("work/old.txt")));
+  EXPECT_EQ(read_file(on_shm("moved.txt")), "old data");
+  struct stat st;
+  ASSERT_EQ(stat(on_shm("moved.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, stamp);
+  EXPECT_EQ(ListView.count, 1);  // read again
+
+  // Tagged, into the folder: both go, the list is read again.
+  write_file(host_c("work/a.txt"), "a");
+  write_file(host_c("work/z.txt"), "z");
+  show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 1});
+  run(kAltM, "C:\\SHM\r");
+  EXPECT_EQ(read_file(on_shm("a.txt")), "a");
+  EXPECT_EQ(read_file(on_shm("keep.txt")), "keep");
+  EXPECT_FALSE(exists(host_c("work/a.txt")));
+  EXPECT_FALSE(exists(host_c("work/keep.txt")));
+  EXPECT_EQ(ListView.count, 1);
+}
+
+// A full disk, made with a file size limit; SIGXFSZ ignored so that the
+// write comes back short instead of killing the process. Both are put back.
+int limited_run(rlim_t bytes, const std::function<int()>& f) {
   struct rlimit saved;
   getrlimit(RLIMIT_FSIZE, &saved);
   struct rlimit small = saved;
-  small.rlim_cur = 15000;
+  small.rlim_cur = bytes;
   sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
-  int status = exit_status([] { copy_move_files(kAltM, FileTags); });
+  int status = f();
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out, "\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n");
-  EXPECT_EQ(read_file(host_c("work/old.txt")), data);
-  EXPECT_EQ(read_file(host_d("old.txt")).size(), 15000u);
+  return status;
+}
+
+// A move onto an existing file that runs out of disk, to another drive
+// and to another file system of the same drive: the program ends, and the
+// old destination and the source are both as they were, byte for byte.
+TEST_F(OtherFileSystemTest, FailedMoveOntoAnExistingFileLosesNeither) {
+  const std::string data(30000, 'x');
+  const std::string old_destination = "the file that was there first, shorter";
+  struct Case {
+    const char* answer;
+    std::string destination;  // host path
+  };
+  const Case cases[] = {{"D:\\OLD.TXT\rY", host_d("old.txt")}, {"\\SHM\\OLD.TXT\rY", on_shm("old.txt")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    write_file(host_c("work/old.txt"), data);
+    write_file(c.destination, old_destination);
+    wn_reset();
+    reset_globals();
+    show_work();
+    out.clear();
+    keys(c.answer);
+    int status = limited_run(15000, [this] { return exit_status([] { copy_move_files(kAltM, FileTags); }); });
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out, "\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n");
+    EXPECT_EQ(read_file(host_c("work/old.txt")), data);
+    EXPECT_EQ(read_file(c.destination), old_destination);
+    std::string folder = c.destination.substr(0, c.destination.rfind('/'));
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename(), "old.txt");  // no partial copy left
+  }
+}
+
+TEST_F(CopyMoveTest, MoveOntoAFileThatMayNotBeReplacedKeepsBoth) {
+  make_work();
+  write_file(host_c("work/new.txt"), "read only");
+  chmod(host_c("work/new.txt").c_str(), 0444);
+  show_list("C:\\WORK", "C:\\WORK\\*.*", {}, 2);
+  run(kAltM, "NEW.TXT\rY");
+  EXPECT_EQ(at_beep(kMessageRow), padded(kNotFound));
+  EXPECT_EQ(read_file(host_c("work/new.txt")), "read only");
+  EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+  chmod(host_c("work/new.txt").c_str(), 0644);
 }
 
 TEST_F(CopyMoveTest, SameDriveCopyRefreshesAndCrossDriveCopyDoesNot) {

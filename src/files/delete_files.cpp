@@ -8,6 +8,7 @@
 #include "screen/console.h"
 #include "screen/direct.h"
 #include "screen/keyboard.h"
+#include "screen/sound.h"
 #include "screen/video.h"
 #include "screen/window.h"
 #include "state/paths.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr int kQuestionAttr = 0x0C;
 constexpr int kYesNoAttr = 0x8E;
 constexpr int kProgressAttr = 0x0B;
+constexpr int kErrorAttr = 0x4E;
+// MainWindow's interior is 78 columns wide.
+constexpr int kMainInnerWidth = kScreenCols - 2;
 
 const char kDeleteThisFile[] = "  <-- DELETE THIS FILE? ";
 const char kDeleteTagged[] = " ARE YOU SURE YOU WANT TO DELETE THE TAGGED FILES? ";
@@ -59,10 +63,31 @@ bool ask_delete(const DeleteQuestion& q, bool tagged, TagTable& tags) {
   return key == 'y' || key == 'Y';
 }
 
-void delete_entry_file(int i) {
+// A message on the question's row in the error style, the row blanked as
+// for the question (the whole row with tags) and the text cut at the
+// window's border, read for 2.3 seconds.
+void show_row_error(int row, int col, bool whole_row, const char* message) {
+  FixedText<kMainInnerWidth + 1> shown;
+  shown.format("%.*s", kMainInnerWidth - col, message);
+  console_locate(whole_row ? 1 : col + 1, row + 2);
+  console_clear_to_eol();
+  wn_putsa(MainWindow, row, col, shown.c_str(), kErrorAttr);
+  beep(1200, 2);
+  pause_ms(2300);
+}
+
+// A file that stays (read-only, a folder that refuses) says so.
+void delete_or_say(const char* path, int row, int col, bool whole_row) {
+  if (dos_delete(path)) return;
+  FixedText<kDosPathMax + 32> message;
+  message.format("* UNABLE TO DELETE %s *", path);
+  show_row_error(row, col, whole_row, message.c_str());
+}
+
+void delete_entry_file(int i, const DeleteQuestion& q) {
   take_entry_name(entry_line(i));
   PathText path;
-  if (join_path(&path, ListDir.c_str(), SelectedName.c_str())) dos_delete(path.c_str());
+  if (join_path(&path, ListDir.c_str(), SelectedName.c_str())) delete_or_say(path.c_str(), q.row, q.message_col, false);
 }
 
 // The view moves back by one entry, as if the entry above had taken the
@@ -76,20 +101,30 @@ void step_view_back() {
   }
 }
 
+// Every tagged file is held before the first goes, and each is deleted
+// by the name it has then; a name that holds another file now is skipped.
 void delete_tagged_files(TagTable& tags) {
+  TaggedFiles files;
+  pin_tagged_files(tags, &files);
   for (int i = 0; i < ListView.count; ++i) {
     if (tags.flags[i] <= 0) continue;
-    take_entry_name(entry_line(i));
-    PathText path;
-    if (join_path(&path, ListDir.c_str(), SelectedName.c_str())) {
-      FixedText<kDosPathMax + 16> progress;
-      progress.format("DELETING FILE %s", path.c_str());
-      console_locate(1, 3);
-      console_clear_to_eol();
-      wn_putsa(MainWindow, 1, 1, progress.c_str(), kProgressAttr);
-      dos_delete(path.c_str());
-    }
     tags.flags[i] = 0;
+    PathText path;
+    if (!tagged_file_now(files, i, &path)) {
+      take_entry_name(entry_line(i));
+      PathText listed;
+      join_path(&listed, ListDir.c_str(), SelectedName.c_str());
+      FixedText<kDosPathMax + 32> message;
+      message.format("* %s IS GONE OR CHANGED, SKIPPED *", listed.c_str());
+      show_row_error(1, 1, true, message.c_str());
+      continue;
+    }
+    FixedText<kDosPathMax + 16> progress;
+    progress.format("DELETING FILE %s", path.c_str());
+    console_locate(1, 3);
+    console_clear_to_eol();
+    wn_putsa(MainWindow, 1, 1, progress.c_str(), kProgressAttr);
+    delete_or_say(path.c_str(), 1, 1, true);
   }
   ShellState.tagged_count = 0;
 }
@@ -98,14 +133,15 @@ void delete_tagged_files(TagTable& tags) {
 
 void delete_files(TagTable& tags) {
   bool tagged = ShellState.tagged_count != 0;
-  bool yes = ask_delete(place_question(tagged), tagged, tags);
+  DeleteQuestion question = place_question(tagged);
+  bool yes = ask_delete(question, tagged, tags);
   // A root held as C:\ would give C:\\NAME below.
   if (ListDir.size() < 4) ListDir.cut(2);
   if (!yes) return;
 
   if (ShellState.file_list_state != 0) {
     if (!tagged) {
-      delete_entry_file(ListView.selected);
+      delete_entry_file(ListView.selected, question);
       step_view_back();
       scan_directory();
     } else {

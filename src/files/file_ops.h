@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dos/dos.h"
+
 #include "state/fixed_text.h"
 #include "state/globals.h"
 
@@ -12,6 +14,18 @@ void copy_move_files(int scan_code, TagTable& tags);
 int16_t copy_file(const char* source, const char* destination);
 void delete_files(TagTable& tags);
 void change_directory();
+
+// The files of a tagged batch, held by the host files that the listed names
+// named before the first change: every delete or move in the folder
+// renumbers its aliases.
+struct TaggedFiles {
+  DosPinned pins[kMaxEntries];
+};
+// Pins every tagged entry of the file list (ListDir and the entry's name).
+void pin_tagged_files(const TagTable& tags, TaggedFiles* files);
+// The DOS path that names entry i's file now; false when it is gone or its
+// name now holds another file.
+bool tagged_file_now(const TaggedFiles& files, int i, PathText* path);
 
 // The prompt window's messages: room for a full path and the text around it.
 using PromptText = FixedText<128>;

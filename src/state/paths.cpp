@@ -10,17 +10,17 @@ namespace {
 // whole instead of cut.
 using WideText = FixedText<kDosPathMax * 3>;
 
-bool matches_ordinary_file(const char* search_spec) {
-  DosFind find;
-  DosFindResult hit;
-  return dos_find_first(search_spec, 0, &find, &hit);
-}
-
 void append_backslash_if_missing(WideText* t) {
   if (!t->ends_with("\\")) t->append("\\");
 }
 
 }  // namespace
+
+bool matches_ordinary_file(const char* search_spec) {
+  DosFind find;
+  DosFindResult hit;
+  return dos_find_first(search_spec, 0, &find, &hit);
+}
 
 bool resolve_source_spec(const char* path) {
   ShellState.initial_mode = 0;

@@ -9,6 +9,9 @@
 // and ListDir are unchanged and initial_mode is 0.
 bool resolve_source_spec(const char* path);
 
+// Does an ordinary file (find first with attribute 0) match the pattern?
+bool matches_ordinary_file(const char* search_spec);
+
 // Copies the line up to its first blank (at most 12 characters) into
 // SelectedName.
 void take_entry_name(const char* line);
