@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -512,6 +513,72 @@ TEST_F(TaggedCopyMoveTest, FailedCopyStopsTheBatchWithoutRefresh) {
   EXPECT_EQ(FileTags.flags[1], 1);
   EXPECT_EQ(ListView.selected, 3);
   EXPECT_EQ(text(1, 77, 3), " T ");
+}
+
+// backup-2020.arc to backup-2023.arc are listed as BACKUP~1.ARC to ~4,
+// and every move out of the folder renumbers the rest.
+class AliasMoveTest : public TaggedCopyMoveTest {
+ protected:
+  void make_backups() {
+    map_drives(true);
+    make_dir(host_c("dest"));
+    for (int year = 2020; year <= 2023; ++year)
+      write_file(host_c("work/backup-" + std::to_string(year) + ".arc"), std::to_string(year),
+                 local_time(year, 1, 1, 12, 0, 0));
+  }
+  std::vector<std::string> names_in(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(AliasMoveTest, TaggedMoveTakesExactlyTheTaggedFiles) {
+  struct Case {
+    const char* answer;
+    std::string folder;  // host folder the files go to
+  };
+  const Case cases[] = {
+      {"C:\\DEST\r", "c/dest"},  // renames
+      {"\\DEST\r", "c/dest"},    // copies and deletes
+      {"D:\r", "d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    make_backups();
+    wn_reset();
+    reset_globals();
+    show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 1, 3});
+    ASSERT_EQ(text(7, 18, 12), "BACKUP~2.ARC");
+    run(kAltM, c.answer);
+    EXPECT_EQ(names_in(host_c("work")), std::vector<std::string>{"backup-2022.arc"});
+    std::string to = root + "/" + c.folder + "/";
+    EXPECT_EQ(names_in(to), (std::vector<std::string>{"backup~1.arc", "backup~2.arc", "backup~4.arc"}));
+    EXPECT_EQ(read_file(to + "backup~1.arc"), "2020");
+    EXPECT_EQ(read_file(to + "backup~2.arc"), "2021");
+    EXPECT_EQ(read_file(to + "backup~4.arc"), "2023");
+    EXPECT_TRUE(nothing_tagged());
+    std::filesystem::remove_all(to);
+    std::filesystem::remove_all(host_c("work"));
+  }
+}
+
+// A listed name that holds another file by the time of the command is
+// skipped with a message, and that other file stays where it is.
+TEST_F(AliasMoveTest, ANameThatNowHoldsAnotherFileIsSkipped) {
+  make_backups();
+  show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 1});
+  std::remove(host_c("work/backup-2020.arc").c_str());  // BACKUP~1.ARC is 2021 now
+  int beeps = sound_beep_count();
+  run(kAltM, "C:\\DEST\r");
+  EXPECT_EQ(sound_beep_count(), beeps + 2);
+  EXPECT_EQ(at_beep(kMessageRow), padded(" BACKUP~2.ARC IS GONE OR CHANGED, SKIPPED."));
+  EXPECT_EQ(sound_last_beep_screen().cells[kMessageRow][kTextCol].attr, 0x4E);
+  EXPECT_TRUE(names_in(host_c("dest")).empty());
+  EXPECT_EQ(names_in(host_c("work")),
+            (std::vector<std::string>{"backup-2021.arc", "backup-2022.arc", "backup-2023.arc"}));
+  EXPECT_TRUE(nothing_tagged());
 }
 
 TEST_F(TaggedCopyMoveTest, FileSpecifiersAreRejected) {

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "listing/archive_screen.h"
 #include "listing/selection_bar.h"
 #include "screen/keyboard.h"
+#include "screen/sound.h"
 
 namespace {
 
@@ -199,6 +202,104 @@ TEST_F(DeleteTest, TaggedDeleteInTheRootLeavesNothingTagged) {
   EXPECT_EQ(text(6, 18, 5), "A.TXT");
   EXPECT_EQ(attr(6, 18), 0x4B);
   EXPECT_EQ(text(1, 77, 3), "   ");
+}
+
+// backup-2020.arc to backup-2023.arc are listed as BACKUP~1.ARC to ~4:
+// every delete renumbers the aliases of the rest.
+class AliasDeleteTest : public DeleteTest {
+ protected:
+  void make_backups() {
+    for (int year = 2020; year <= 2023; ++year)
+      write_file(host_c(backup(year)), std::to_string(year), local_time(year, 1, 1, 12, 0, 0));
+  }
+  static std::string backup(int year) { return "work/backup-" + std::to_string(year) + ".arc"; }
+  std::vector<std::string> left() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(host_c("work"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(AliasDeleteTest, TaggedDeleteTakesExactlyTheTaggedFiles) {
+  struct Case {
+    std::initializer_list<int> tagged;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{0, 1}, {"backup-2022.arc", "backup-2023.arc"}},
+      {{1, 3}, {"backup-2020.arc", "backup-2022.arc"}},
+      {{0, 2, 3}, {"backup-2021.arc"}},
+  };
+  for (const Case& c : cases) {
+    make_backups();
+    wn_reset();
+    reset_globals();
+    show_files(c.tagged, 0, 0);
+    ASSERT_EQ(text(6, 18, 12), "BACKUP~1.ARC");
+    keys("Y");
+    delete_files(FileTags);
+    EXPECT_EQ(left(), c.left);
+    EXPECT_EQ(ListView.count, static_cast<int>(c.left.size()));
+    for (const std::string& name : left()) std::remove(host_c("work/" + name).c_str());
+  }
+}
+
+// A name that holds another file by the time of the delete is skipped with
+// a message; the file that now has the name stays.
+TEST_F(AliasDeleteTest, ANameThatNowHoldsAnotherFileIsSkipped) {
+  make_backups();
+  show_files({0, 1}, 0, 0);
+  std::remove(host_c(backup(2020)).c_str());  // BACKUP~1.ARC is 2021 now, ~2 is 2022
+  int beeps = sound_beep_count();
+  keys("Y");
+  delete_files(FileTags);
+  EXPECT_EQ(sound_beep_count(), beeps + 2);
+  const VideoMemory& seen = sound_last_beep_screen();
+  EXPECT_EQ(screen_text(seen, 2, 2, 52), "* C:\\WORK\\BACKUP~2.ARC IS GONE OR CHANGED, SKIPPED *");
+  EXPECT_EQ(seen.cells[2][2].attr, 0x4E);
+  EXPECT_EQ(screen_text(seen, 2, 54, 24), std::string(24, ' '));
+  EXPECT_GE(paused(), 460);  // two pauses of 2.3 seconds
+  EXPECT_EQ(left(), (std::vector<std::string>{"backup-2021.arc", "backup-2022.arc", "backup-2023.arc"}));
+  EXPECT_EQ(ShellState.tagged_count, 0);
+
+  // A tagged file that is gone is skipped, the rest of the batch goes on.
+  wn_reset();
+  reset_globals();
+  show_files({0, 2}, 0, 0);  // 2021 and 2023
+  std::remove(host_c(backup(2023)).c_str());
+  keys("Y");
+  delete_files(FileTags);
+  EXPECT_EQ(left(), std::vector<std::string>{"backup-2022.arc"});
+}
+
+TEST_F(DeleteTest, AFileThatIsNotDeletedSaysSo) {
+  struct Case {
+    std::initializer_list<int> tagged;
+    int row;  // screen row
+    int col;  // screen column
+  };
+  const Case cases[] = {{{}, 9, 32}, {{1, 3}, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    make_files(5);
+    chmod(host_c(file_name(3)).c_str(), 0444);
+    wn_reset();
+    reset_globals();
+    show_files(c.tagged, 3, 0);
+    files_test::pause_first = -1;
+    int beeps = sound_beep_count();
+    keys("y");
+    delete_files(FileTags);
+    EXPECT_EQ(sound_beep_count(), beeps + 1);
+    const VideoMemory& seen = sound_last_beep_screen();
+    EXPECT_EQ(screen_text(seen, c.row, c.col, 36), "* UNABLE TO DELETE C:\\WORK\\F03.TXT *");
+    EXPECT_EQ(seen.cells[c.row][c.col].attr, 0x4E);
+    EXPECT_EQ(paused(), 230);
+    EXPECT_TRUE(exists(host_c(file_name(3))));
+    EXPECT_EQ(exists(host_c(file_name(1))), c.tagged.size() == 0);
+    chmod(host_c(file_name(3)).c_str(), 0644);
+  }
 }
 
 // In the member list a yes hands the members to the archiver; no file of
