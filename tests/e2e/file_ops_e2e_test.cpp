@@ -144,6 +144,36 @@ TEST_F(FileOpsE2E, CopyOverwriteRenameDeleteAndANewMask) {
   quit_with_esc();
 }
 
+// backup-2020.arc to backup-2023.arc are listed by their aliases, which
+// the first delete renumbers: the tagged delete takes the tagged files.
+TEST_F(FileOpsE2E, TaggedDeleteTakesTheTaggedFilesWhoseAliasesRenumber) {
+  for (int year = 2020; year <= 2023; ++year)
+    write_file("arcs/backup-" + std::to_string(year) + ".arc", "backup " + std::to_string(year) + "\n");
+  start("arcs", "");
+  ASSERT_TRUE(session_->wait_for("DIRECTORY OF ARCHIVED FILES")) << dump();
+  EXPECT_TRUE(shows_at(2, 58, "QTY FILES: 4"));
+  EXPECT_TRUE(shows_at(6, 18, "BACKUP~1.ARC"));
+  EXPECT_TRUE(shows_at(7, 18, "BACKUP~2.ARC"));
+
+  session_->send_keys("t Down t");
+  EXPECT_TRUE(tagged_bar_on(7)) << dump();
+  EXPECT_TRUE(tag_indicator_shown());
+  session_->send_keys("d");
+  ASSERT_TRUE(shows_at(2, 11, " ARE YOU SURE YOU WANT TO DELETE THE TAGGED FILES? ")) << dump();
+  session_->send_keys("y");
+  ASSERT_TRUE(shows_at(2, 58, "QTY FILES: 2")) << dump();
+  EXPECT_FALSE(exists("arcs/backup-2020.arc"));
+  EXPECT_FALSE(exists("arcs/backup-2021.arc"));
+  EXPECT_TRUE(exists("arcs/backup-2022.arc"));
+  EXPECT_TRUE(exists("arcs/backup-2023.arc"));
+  EXPECT_TRUE(shows_at(6, 18, "BACKUP~1.ARC"));
+  EXPECT_TRUE(shows_at(7, 18, "BACKUP~2.ARC"));
+  EXPECT_TRUE(only_bar_on(6)) << dump();
+  EXPECT_TRUE(tag_indicator_blank());
+
+  quit_with_esc();
+}
+
 class TaggedFileOpsE2E : public FileOpsE2E {
  protected:
   void SetUp() override {
