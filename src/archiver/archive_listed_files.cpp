@@ -63,6 +63,10 @@ void archive_listed_files(TagTable& tags, char letter) {
   }
   PathText archive = SourceSpec;
   ListDir = kept_dir;
+  if (refuse_read_only_archive(archive.c_str())) {
+    SourceSpec = kept_spec;
+    return;
+  }
 
   PathText source_dir = ListDir;
   cut_to_drive_if_wild(&source_dir);

@@ -146,6 +146,7 @@ void add_picked_files(const char* prefix, const char* archive) {
 }  // namespace
 
 void archive_picked_files(char letter, CommandStep step) {
+  if (refuse_read_only_archive(SourceSpec.c_str())) return;
   PathText archive = SourceSpec;
   const char* archive_name = path_file_name(archive.c_str());
   PathText default_source;

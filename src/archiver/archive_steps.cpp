@@ -1,8 +1,11 @@
 #include "archiver/archive_steps.h"
 
+#include <cstring>
+
 #include "archiver/run_command.h"
 #include "dos/dos.h"
 #include "screen/sound.h"
+#include "screen/video.h"
 #include "state/paths.h"
 
 WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr) {
@@ -11,9 +14,91 @@ WindowHandle open_prompt_window(int row, int col, int width, int height, int att
   return w;
 }
 
-FixedText<13> highlighted_name() {
-  take_entry_name(entry_line(ListView.selected));
+namespace {
+
+constexpr int kErrorAttr = 0x4E;
+constexpr int kBottomRow = 24;
+
+bool is_control(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+}  // namespace
+
+FixedText<13> entry_name(int i) {
+  const char* line = entry_line(i);
+  if (ShellState.archive_active != 1) {
+    take_entry_name(line);
+    return SelectedName;
+  }
+  size_t n = 0;
+  while (n < SelectedName.capacity() && line[n] != '\0') ++n;
+  while (n > 0 && line[n - 1] == ' ') --n;
+  std::memcpy(SelectedName.buf, line, n);
+  SelectedName.buf[n] = '\0';
   return SelectedName;
+}
+
+FixedText<13> highlighted_name() { return entry_name(ListView.selected); }
+
+CommandWord command_word(const char* name) {
+  CommandWord word;
+  if (std::strpbrk(name, " \t\"") == nullptr) {
+    word.assign(name);
+    return word;
+  }
+  word.append_char('"');
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c == '"') word.append_char('"');
+    word.append_char(*c);
+  }
+  word.append_char('"');
+  return word;
+}
+
+bool member_name_allowed(const char* name) {
+  if (name[0] == '\0' || std::strpbrk(name, "\\/:") != nullptr || std::strstr(name, "..") != nullptr) return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (is_control(*c)) return false;
+  }
+  return true;
+}
+
+bool refuse_member(const char* name) {
+  if (member_name_allowed(name)) return false;
+  FixedText<64> text;
+  text.format(" * MEMBER NAME NOT ALLOWED: %s * ", name);
+  show_error(text.c_str());
+  return true;
+}
+
+void untag_refused_members(TagTable* tags) {
+  bool told = false;
+  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+    if (tags->flags[i] != 1) continue;
+    FixedText<13> name = entry_name(i);
+    if (member_name_allowed(name.c_str())) continue;
+    tags->flags[i] = 0;
+    if (!told) told = refuse_member(name.c_str());
+  }
+}
+
+bool refuse_read_only_archive(const char* archive) {
+  uint8_t attrib = 0;
+  if (!dos_get_attributes(archive, &attrib) || (attrib & kAttrReadOnly) == 0) return false;
+  show_error(" * ARCHIVE IS READ-ONLY * ");
+  return true;
+}
+
+void show_error(const char* text) {
+  WindowHandle kept = wn_saveregion(0, kBottomRow - 1, 0, 78, 0);
+  int col = (80 - static_cast<int>(std::strlen(text))) / 2;
+  for (int i = 0; text[i] != '\0'; ++i)
+    video_put(kBottomRow, col + i, static_cast<uint8_t>(text[i]), kErrorAttr);
+  beep(1200, 2);
+  pause_ms(2300);
+  if (kept != 0) wn_restore(kept);
 }
 
 WindowHandle begin_saving_run() {

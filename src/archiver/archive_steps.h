@@ -1,6 +1,7 @@
 // Steps that the archive operations share.
 #pragma once
 
+#include "dos/dos.h"
 #include "screen/window.h"
 #include "state/globals.h"
 
@@ -11,8 +12,34 @@ using CommandText = FixedText<256>;
 // The prompt window, or the end of the program with status 1.
 WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr);
 
+// The name of entry i of the active list: a file's name up to its first
+// blank, a member's whole 12-character field without its trailing blanks
+// (a member may be called "A B.TXT").
+FixedText<13> entry_name(int i);
 // The name of the highlighted entry of the active list.
 FixedText<13> highlighted_name();
+
+// A name as one word of a command line: inside double quotes when it holds
+// a blank or a quote (a quote doubled), as mivo-cmd splits its words.
+using CommandWord = FixedText<2 * kDosPathMax + 3>;
+CommandWord command_word(const char* name);
+
+// May a member be extracted under its stored name? Not when the name could
+// leave the folder it goes into (\, /, :, ..) or holds a control byte.
+bool member_name_allowed(const char* name);
+// The message for a member that may not be extracted; true when refused.
+bool refuse_member(const char* name);
+// Untags the tagged members that may not be extracted, with the message for
+// the first of them.
+void untag_refused_members(TagTable* tags);
+
+// An archive that the user may not write is not rewritten: the message,
+// and true.
+bool refuse_read_only_archive(const char* archive);
+
+// The error style of the archive operations on the bottom row: attribute
+// 0x4E, the tone and a pause of 2.3 seconds; the row is put back after.
+void show_error(const char* text);
 
 // The saving run: the whole screen kept and the mode sequence written, then
 // the screen put back.

@@ -84,17 +84,30 @@ class ArchiverTest : public MivoTest {
                "printf '%s %s\\n' \"$#\" \"$1\" >> '" + log_path + ".argv'\n"
                "if [ -n \"$WATCH\" ] && [ -d \"$WATCH\" ]; then printf '%s\\n' \"$2\" >> '" +
                    watch_log_path + "'; fi\n"
-               "if [ -n \"$REPLACE_FROM\" ]; then cp \"$REPLACE_FROM\" \"$REPLACE_TO\"; fi\n");
+               "if [ -n \"$REPLACE_FROM\" ]; then cp \"$REPLACE_FROM\" \"$REPLACE_TO\"; fi\n"
+               // With EXTRACT set, PKXARC -R leaves each named member (or
+               // the names of EXTRACT_ALL) in the folder, as the extractor
+               // would; drive letters are the folders c and d of the root.
+               "if [ -n \"$EXTRACT\" ]; then case \"$2\" in 'PKXARC -R '*)\n"
+               "  set -f; set -- $2; shift 3\n"
+               "  dir=$(printf '%s' \"$1\" | tr 'A-Z\\\\' 'a-z/'); dir='" + root + "/'${dir%%:*}${dir#?:}; shift\n"
+               "  [ $# -eq 0 ] && set -- $EXTRACT_ALL\n"
+               "  for n; do printf 'x' > \"$dir/$(printf '%s' \"$n\" | tr 'A-Z' 'a-z')\"; done;;\n"
+               "esac; fi\n");
     chmod_x(comspec_path);
     save_env("COMSPEC");
     save_env("WATCH");
     save_env("REPLACE_FROM");
     save_env("REPLACE_TO");
     save_env("PAGER");
+    save_env("EXTRACT");
+    save_env("EXTRACT_ALL");
     save_env("MIVO_DRIVES");
     setenv("COMSPEC", comspec_path.c_str(), 1);
     unsetenv("WATCH");
     unsetenv("REPLACE_FROM");
+    unsetenv("EXTRACT");
+    unsetenv("EXTRACT_ALL");
   }
 
   void TearDown() override {

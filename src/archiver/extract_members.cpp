@@ -3,7 +3,9 @@
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
 #include "archiver/line_input.h"
+#include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
+#include "archiver/work_folder.h"
 #include "dos/dos.h"
 #include "listing/archive_screen.h"
 #include "state/paths.h"
@@ -50,8 +52,23 @@ bool resolve_destination(Destination* d) {
   return true;
 }
 
+// The files the extraction left in the work folder go into the target
+// archive; they are found there, not rebuilt from member names, and
+// whatever the move left is removed with the folder (the members are
+// still in their archive).
+void move_into_target(const Destination& d, const PathText& temp) {
+  PinnedFiles files;
+  pin_folder_files(&files, temp.c_str());
+  CommandText prefix;
+  prefix.format("%s -oct M %s", "PKARC", d.target.c_str());
+  run_pinned_batches(prefix.c_str(), files);
+  empty_temp_dir(temp.c_str());
+  remove_temp_dir(temp.c_str());
+}
+
 void extract_all(TagTable& tags, const Destination& d) {
   const char* archive = SourceSpec.c_str();
+  if (d.copy && refuse_read_only_archive(d.target.c_str())) return;
   reset_text_mode();
   CommandText command;
   if (!d.copy) {
@@ -62,10 +79,7 @@ void extract_all(TagTable& tags, const Destination& d) {
     make_temp_dir(&temp);
     command.format("%s -R %s %s", "PKXARC", archive, temp.c_str());
     run_command(command.c_str());
-    for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 1;
-    command.format("%s -oct M %s", "PKARC", d.target.c_str());
-    run_tagged_batches(1, tags, command.c_str(), temp.c_str());
-    remove_temp_dir(temp.c_str());
+    move_into_target(d, temp);
   }
   clear_tags(tags);
   draw_archive_screen(tags);
@@ -74,33 +88,34 @@ void extract_all(TagTable& tags, const Destination& d) {
 void extract_selected(TagTable& tags, const Destination& d, const char* member) {
   const char* archive = SourceSpec.c_str();
   bool tagged = ShellState.tagged_count != 0;
+  if (!tagged && refuse_member(member)) return;
+  if (d.copy && refuse_read_only_archive(d.target.c_str())) return;
+  // The tags stay as the user set them; only the command leaves out what
+  // may not be extracted.
+  TagTable allowed = tags;
+  if (tagged) untag_refused_members(&allowed);
+  CommandWord word = command_word(member);
   WindowHandle saved = begin_saving_run();
   CommandText command;
   if (!d.copy) {
     if (!tagged) {
-      command.format("%s -X %s %s %s", "PKXARC", archive, d.dir.c_str(), member);
+      command.format("%s -X %s %s %s", "PKXARC", archive, d.dir.c_str(), word.c_str());
       run_command(command.c_str());
     } else {
       command.format("%s -X %s %s", "PKXARC", archive, d.dir.c_str());
-      run_tagged_batches(0, tags, command.c_str(), " ");
+      run_tagged_batches(0, allowed, command.c_str(), " ");
     }
   } else {
     PathText temp = d.dir;
     make_temp_dir(&temp);
     if (!tagged) {
-      command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), member);
-      run_command(command.c_str());
-      CommandText extracted;
-      extracted.format("%s\\%s", temp.c_str(), member);
-      command.format("%s -oct M %s %s", "PKARC", d.target.c_str(), extracted.c_str());
+      command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str());
       run_command(command.c_str());
     } else {
       command.format("%s -R %s %s", "PKXARC", archive, temp.c_str());
-      run_tagged_batches(0, tags, command.c_str(), " ");
-      command.format("%s -oct M %s", "PKARC", d.target.c_str());
-      run_tagged_batches(1, tags, command.c_str(), temp.c_str());
+      run_tagged_batches(0, allowed, command.c_str(), " ");
     }
-    remove_temp_dir(temp.c_str());
+    move_into_target(d, temp);
   }
   end_saving_run(saved);
 }

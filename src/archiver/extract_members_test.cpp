@@ -16,6 +16,7 @@ class ExtractMembersTest : public ArchiverTest {
     write_arc(host_c("work/data.arc"), {"README.TXT", "A.TXT", "B.TXT", "C.TXT"});
     make_dir(host_d("arcs"));
     show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+    setenv("EXTRACT", "1", 1);
   }
   void extract_all(const char* answer) {
     keys(answer);
@@ -103,7 +104,8 @@ TEST_F(ExtractMembersTest, TaggedMembersStayTagged) {
   extract_selected("x.arc\r");
   EXPECT_EQ(commands(), (std::vector<std::string>{
                             "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT B.TXT C.TXT",
-                            "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@\\README.TXT C:\\WORK\\@\\B.TXT C:\\WORK\\@\\C.TXT"}));
+                            // as the extraction left them in "@"
+                            "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@\\B.TXT C:\\WORK\\@\\C.TXT C:\\WORK\\@\\README.TXT"}));
   EXPECT_EQ(ShellState.tagged_count, 3);
 }
 
@@ -113,6 +115,9 @@ TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
   write_arc(host_c("work/data.arc"), names);
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
   tag(MemberTags, {4});
+  std::string all;
+  for (const std::string& n : names) all += n + " ";
+  setenv("EXTRACT_ALL", all.c_str(), 1);
   setenv("WATCH", host_d("arcs/@").c_str(), 1);
   extract_all("d:\\arcs\\y.arc\r");
 
@@ -164,7 +169,7 @@ TEST_F(ExtractMembersTest, AtFolderLeftOverEndsTheProgram) {
   make_dir(host_c("work/@"));
   keys("new.arc\r");
   ShellState.operation = 11;
-  EXPECT_EQ(exit_status([] { extract_selected_command(MemberTags); }), 0);
+  EXPECT_EQ(exit_status([] { extract_selected_command(MemberTags); }), 2);
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(out, "\x1b[=3h\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
 }

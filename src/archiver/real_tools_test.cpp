@@ -2,7 +2,9 @@
 // Debian's arc.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "archiver/archiver_test_fixture.h"
 #include "listing/selection_bar.h"
 #include "screen/keyboard.h"
+#include "screen/sound.h"
 #include "state/paths.h"
 
 namespace {
@@ -129,6 +132,109 @@ TEST_F(RealToolsTest, AddFromArchiveModeThroughThePicker) {
   EXPECT_EQ(ListView.count, 2);  // read again
   EXPECT_EQ(members_of("C:\\ARCS\\DATA.ARC"), (std::vector<std::string>{"FOO.C", "X.TXT"}));
   EXPECT_TRUE(exists(host_c("work/foo.c")));
+}
+
+// A folder whose entries have 79 characters, so that a batch holds one.
+const char* const kLongDir = "C:\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD";
+const char* const kLongHost = "DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/DDDDDDDD/";
+
+class AliasBatchesTest : public RealToolsTest {
+ protected:
+  void SetUp() override {
+    RealToolsTest::SetUp();
+    if (IsSkipped()) return;
+    for (int year = 2020; year <= 2023; ++year) {
+      std::string name = "backup-" + std::to_string(year) + ".arc";
+      write_file(host_c(kLongHost + name), name);
+    }
+  }
+  std::vector<std::string> left() {
+    std::vector<std::string> names;
+    for (int year = 2020; year <= 2023; ++year) {
+      std::string name = "backup-" + std::to_string(year) + ".arc";
+      if (exists(host_c(kLongHost + name))) names.push_back(name);
+    }
+    return names;
+  }
+};
+
+TEST_F(AliasBatchesTest, TaggedMoveIntoAnArchiveTakesExactlyTheTaggedFiles) {
+  PathText spec;
+  ASSERT_TRUE(join_path(&spec, kLongDir, "*.*"));
+  show_file_list(kLongDir, spec.c_str());
+  take_entry_name(FileTable.lines[1]);
+  ASSERT_STREQ(SelectedName.c_str(), "BACKUP~2.ARC");
+  tag(FileTags, {0, 1});
+  keys("c:\\t.arc\r");
+  archive_listed_files(FileTags, 'M');
+  EXPECT_EQ(left(), (std::vector<std::string>{"backup-2022.arc", "backup-2023.arc"}));
+}
+
+TEST_F(AliasBatchesTest, SourcePickersMoveTakesExactlyTheTaggedFiles) {
+  write_arc(host_c("arcs/data.arc"), {"X.TXT"});
+  StartDir.assign(kLongDir);
+  show_archive("C:\\ARCS", "C:\\ARCS\\DATA.ARC");
+  key('\r');
+  ext(kScanDown);
+  key('t');
+  ext(kScanDown);
+  key('t');
+  key('\r');
+  archive_picked_files('M', picker_step);
+  EXPECT_EQ(left(), (std::vector<std::string>{"backup-2020.arc", "backup-2023.arc"}));
+}
+
+class CraftedArchiveTest : public RealToolsTest {
+ protected:
+  void SetUp() override {
+    RealToolsTest::SetUp();
+    if (IsSkipped()) return;
+    sound_quiet(true);
+    make_dir(host_d("out"));
+    write_file(host_c("work/evil.txt"), "the user's own\n");
+  }
+  std::vector<std::string> out_files() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(host_d("out"))) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(CraftedArchiveTest, AMemberThatIsNoDosNameIsViewedAndLeavesNoAtFolder) {
+  write_arc(host_c("work/data.arc"), {"ABCDEFGHIJ.K", ".PROFILE"});
+  std::string pager = root + "/pager.sh";
+  write_file(pager, "#!/bin/sh\ncat \"$1\" >> '" + root + "/seen.txt'\n");
+  chmod_x(pager);
+  setenv("PAGER", pager.c_str(), 1);
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+  view_member();
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
+  view_member();
+  EXPECT_EQ(read_file(root + "/seen.txt"), "text of ABCDEFGHIJ.K\ntext of .PROFILE\n");
+  EXPECT_FALSE(exists(host_c("work/@")));
+  view_member();  // a later view is not blocked
+  EXPECT_FALSE(exists(host_c("work/@")));
+}
+
+TEST_F(CraftedArchiveTest, ExtractAllLeavesOutWhatCouldEscapeOrReachTheTerminal) {
+  write_arc(host_c("work/data.arc"), {"..\\EVIL.TXT", "\x1b[2J\x07.TXT", "GOOD.TXT", "../EVIL.TXT", "*.TXT"});
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+  keys("d:\\out\r");
+  ShellState.operation = 1;
+  extract_all_command(MemberTags);
+  EXPECT_EQ(out_files(), (std::vector<std::string>{"*.txt", "good.txt"}));
+  EXPECT_EQ(read_file(host_c("work/evil.txt")), "the user's own\n");
+}
+
+TEST_F(CraftedArchiveTest, AMemberCalledLikeAPatternIsThatOneMember) {
+  write_arc(host_c("work/data.arc"), {"A.TXT", "*.TXT", "B.TXT"});
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
+  keys("d:\\out\r");
+  ShellState.operation = 11;
+  extract_selected_command(MemberTags);
+  EXPECT_EQ(out_files(), std::vector<std::string>{"*.txt"});
+  EXPECT_EQ(read_file(host_d("out/*.txt")), "text of *.TXT\n");
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST_F(RunCommandTest, OnlyTaggedEntriesOfTheActiveListInListOrder) {
   FileTags.flags[3] = 1;
   FileTags.flags[1] = 1;
   FileTags.flags[2] = 2;  // only a flag of 1 counts
+  for (const char* f : {"a.c", "b.c", "c.c", "d.c"}) write_file(host_c(f), f);
   ShellState.archive_active = 0;
   run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:\\");
   run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:");
@@ -132,8 +133,13 @@ TEST_F(RunCommandTest, FormOneNeverPassesTheCommandLimit) {
     std::remove(log_path.c_str());
     const std::string dir = directory_of(c.dir_length);
     ASSERT_EQ(dir.size(), c.dir_length);
+    std::string host_dir = dir.substr(2);
+    std::replace(host_dir.begin(), host_dir.end(), '\\', '/');
     std::vector<std::string> names;
-    for (int i = 0; i < 9; ++i) names.push_back(name_of(i));
+    for (int i = 0; i < 9; ++i) {
+      names.push_back(name_of(i));
+      write_file(host_c(host_dir.empty() ? names.back() : host_dir.substr(1) + "/" + names.back()), "x");
+    }
     set_file_entries(names);
     for (int i = 0; i < 9; ++i) FileTags.flags[i] = 1;
 
@@ -194,16 +200,16 @@ TEST_F(RunCommandTest, TempDirThatExistsEndsTheProgram) {
   make_dir(host_c("work/@"));
   PathText dir;
   dir.assign("C:\\WORK");
-  EXPECT_EQ(exit_status([&] { make_temp_dir(&dir); }), 0);
+  EXPECT_EQ(exit_status([&] { make_temp_dir(&dir); }), 2);
   EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
 }
 
 TEST_F(RunCommandTest, TempDirThatCannotBeRemovedEndsTheProgram) {
   write_file(host_c("work/@/left.txt"), "x");
-  EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\WORK\\@"); }), 0);
+  EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\WORK\\@"); }), 2);
   EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@!\n");
   out.clear();
-  EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\NONE\\@"); }), 0);
+  EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\NONE\\@"); }), 2);
   EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@!\n");
 }
 

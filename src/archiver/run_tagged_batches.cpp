@@ -1,6 +1,9 @@
 #include <cstring>
 
+#include "archiver/archive_steps.h"
+#include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
+#include "screen/console.h"
 #include "state/paths.h"
 
 namespace {
@@ -10,41 +13,108 @@ constexpr size_t kLineMax = static_cast<size_t>(kCommandLineMax);
 
 using BatchText = FixedText<130>;
 
-void run_batch(const char* prefix, const BatchText& names) {
-  BatchText command;
-  command.format("%s%s", prefix, names.c_str());
-  run_command(command.c_str());
+// The names collected for the next command line.
+struct Batch {
+  const char* prefix;
+  size_t prefix_length;
+  BatchText names;
+
+  // A name that would not fit even alone could never run.
+  bool fits_alone(const BatchText& entry) const { return prefix_length + entry.size() <= kLineMax; }
+  bool must_run_before(const BatchText& entry) const {
+    size_t line_length = prefix_length + names.size();
+    return !names.empty() && (line_length >= kBatchThreshold || line_length + entry.size() > kLineMax);
+  }
+  void run() {
+    if (names.empty()) return;
+    BatchText command;
+    command.format("%s%s", prefix, names.c_str());
+    run_command(command.c_str());
+    names.clear();
+  }
+};
+
+BatchText batch_entry(const char* name) {
+  BatchText entry;
+  entry.format(" %s", command_word(name).c_str());
+  return entry;
+}
+
+void say_skipped(const char* path) {
+  console_printf("%s is no longer the file that was chosen: skipped\n", path);
+}
+
+// The entry for a pinned file as it is named now; empty when it is gone.
+BatchText current_entry(const PinnedFiles& files, int i) {
+  char now[kDosPathMax];
+  if (!dos_pinned_current(files.pins[i], now, sizeof now)) return {};
+  return batch_entry(now);
 }
 
 }  // namespace
 
+void pin_file(PinnedFiles* files, const char* path) {
+  if (files->count >= kMaxEntries) return;
+  int n = files->count;
+  if (!dos_pin(path, &files->pins[n]) || !files->chosen[n].assign(path)) {
+    say_skipped(path);
+    return;
+  }
+  files->count = n + 1;
+}
+
+void pin_folder_files(PinnedFiles* files, const char* dir) {
+  PathText pattern;
+  if (!join_path(&pattern, dir, "*.*")) return;
+  DosFind find;
+  DosFindResult found;
+  for (bool more = dos_find_first(pattern.c_str(), 0, &find, &found); more; more = dos_find_next(&find, &found)) {
+    PathText path;
+    if (join_path(&path, dir, found.name)) pin_file(files, path.c_str());
+  }
+}
+
+void run_pinned_batches(const char* prefix, const PinnedFiles& files) {
+  Batch batch{prefix, std::strlen(prefix), {}};
+  if (batch.prefix_length >= kBatchThreshold) return;
+  for (int i = 0; i < files.count; ++i) {
+    BatchText entry = current_entry(files, i);
+    if (!entry.empty() && batch.must_run_before(entry)) {
+      batch.run();
+      // The run may have renumbered the folder's aliases.
+      entry = current_entry(files, i);
+    }
+    if (entry.empty()) {
+      say_skipped(files.chosen[i].c_str());
+      continue;
+    }
+    if (batch.fits_alone(entry)) batch.names.append(entry.c_str());
+  }
+  batch.run();
+}
+
 void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir) {
-  const size_t prefix_length = std::strlen(prefix);
+  if (form == 1) {
+    // Every file is held before the first batch changes the folder.
+    PinnedFiles files;
+    for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+      if (tags.flags[i] != 1) continue;
+      PathText path;
+      if (join_path(&path, dir, entry_name(i).c_str())) pin_file(&files, path.c_str());
+    }
+    run_pinned_batches(prefix, files);
+    return;
+  }
+  Batch batch{prefix, std::strlen(prefix), {}};
   // Below the threshold every batch gets at least one name; above it no
   // name could ever be added.
-  if (prefix_length >= kBatchThreshold) return;
-
-  BatchText names;
+  if (batch.prefix_length >= kBatchThreshold) return;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
     if (tags.flags[i] != 1) continue;
-    take_entry_name(entry_line(i));
-    BatchText entry;
-    if (form == 1) {
-      PathText path;
-      if (!join_path(&path, dir, SelectedName.c_str())) continue;  // no DOS path
-      entry.format(" %s", path.c_str());
-    } else {
-      entry.format(" %s", SelectedName.c_str());
-    }
-    // A name that would not fit even alone could never run.
-    if (prefix_length + entry.size() > kLineMax) continue;
-
-    size_t line_length = prefix_length + names.size();
-    if (!names.empty() && (line_length >= kBatchThreshold || line_length + entry.size() > kLineMax)) {
-      run_batch(prefix, names);
-      names.clear();
-    }
-    names.append(entry.c_str());
+    BatchText entry = batch_entry(entry_name(i).c_str());
+    if (!batch.fits_alone(entry)) continue;
+    if (batch.must_run_before(entry)) batch.run();
+    batch.names.append(entry.c_str());
   }
-  if (!names.empty()) run_batch(prefix, names);
+  batch.run();
 }

@@ -1,6 +1,7 @@
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
 #include "archiver/run_command.h"
+#include "archiver/work_folder.h"
 #include "dos/dos.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
@@ -9,24 +10,23 @@
 void view_member() {
   if (ShellState.archive_active != 1) return;
   FixedText<13> member = highlighted_name();
+  if (refuse_member(member.c_str())) return;
   PathText temp = SourceSpec;
   cut_at_last_backslash(&temp);
-  // The extracted file must have a DOS path, or it could be neither
-  // deleted nor its folder removed afterwards.
-  PathText extracted;
-  if (!extracted.format("%s\\@\\%s", temp.c_str(), member.c_str())) {
-    refuse_path();
-    return;
-  }
   make_temp_dir(&temp);
 
   CommandText command;
-  command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), member.c_str());
+  command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), command_word(member.c_str()).c_str());
   WindowHandle saved = begin_saving_run();
   run_command(command.c_str());
-  command.format("LIST %s", extracted.c_str());
-  run_command(command.c_str());
-  dos_delete(extracted.c_str());
+  // The extractor names the file as the host lets it (a stored name that
+  // is no DOS name gets an alias), so it is found, not rebuilt.
+  PathText extracted;
+  if (only_file_in(temp.c_str(), &extracted)) {
+    command.format("LIST %s", extracted.c_str());
+    run_command(command.c_str());
+  }
+  empty_temp_dir(temp.c_str());
   remove_temp_dir(temp.c_str());
   end_saving_run(saved);
 }
@@ -34,28 +34,33 @@ void view_member() {
 void print_members(TagTable& tags) {
   if (ShellState.archive_active != 1) return;
   FixedText<13> member = highlighted_name();
+  bool tagged = ShellState.tagged_count != 0;
+  if (!tagged && refuse_member(member.c_str())) return;
+  TagTable allowed = tags;
+  if (tagged) untag_refused_members(&allowed);
   CommandText prefix;
   prefix.format("PKXARC -P %s ", SourceSpec.c_str());
   WindowHandle saved = begin_saving_run();
-  if (ShellState.tagged_count == 0) {
+  if (!tagged) {
     CommandText command;
-    command.format("%s%s", prefix.c_str(), member.c_str());
+    command.format("%s%s", prefix.c_str(), command_word(member.c_str()).c_str());
     run_command(command.c_str());
   } else {
-    run_tagged_batches(0, tags, prefix.c_str(), " ");
+    run_tagged_batches(0, allowed, prefix.c_str(), " ");
   }
   end_saving_run(saved);
 }
 
 void delete_members(TagTable& tags) {
   if (ShellState.archive_active != 1) return;
+  if (refuse_read_only_archive(SourceSpec.c_str())) return;
   reset_text_mode();
   CommandText prefix;
   prefix.format("PKARC -D %s", SourceSpec.c_str());
   if (ShellState.tagged_count == 0) {
     FixedText<13> member = highlighted_name();
     CommandText command;
-    command.format("%s %s", prefix.c_str(), member.c_str());
+    command.format("%s %s", prefix.c_str(), command_word(member.c_str()).c_str());
     run_command(command.c_str());
   } else {
     run_tagged_batches(0, tags, prefix.c_str(), " ");

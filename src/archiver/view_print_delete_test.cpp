@@ -13,6 +13,7 @@ class MemberCommandsTest : public ArchiverTest {
     ArchiverTest::SetUp();
     write_arc(host_c("work/data.arc"), {"README.TXT", "A.TXT", "B.TXT", "C.TXT"});
     show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+    setenv("EXTRACT", "1", 1);
   }
 };
 
@@ -50,15 +51,34 @@ TEST_F(MemberCommandsTest, ViewDeletesTheExtractedFile) {
 
 TEST_F(MemberCommandsTest, ViewWithAtFolderLeftOverEndsTheProgram) {
   make_dir(host_c("work/@"));
-  EXPECT_EQ(exit_status([] { view_member(); }), 0);
+  EXPECT_EQ(exit_status([] { view_member(); }), 2);
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
 }
 
-TEST_F(MemberCommandsTest, ViewThatLeavesAnotherFileEndsTheProgram) {
-  write_file(comspec_path, "#!/bin/sh\necho x > '" + host_c("work/@/other.txt") + "'\n");
-  EXPECT_EQ(exit_status([] { view_member(); }), 0);
-  EXPECT_EQ(out, "\x1b[=3h\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@!\n");
+TEST_F(MemberCommandsTest, ViewShowsTheOneFileTheExtractionLeft) {
+  // A stored name that is no DOS name is extracted under an alias.
+  write_file(comspec_path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + log_path + "'\ncase \"$2\" in PKXARC*) echo x > '" +
+                               host_c("work/@/abcdefghij.k") + "';; esac\n");
+  view_member();
+  EXPECT_EQ(commands(), (std::vector<std::string>{"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT",
+                                                  "LIST C:\\WORK\\@\\ABCDEF~1.K"}));
+  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_EQ(out, "\x1b[=3h");
+}
+
+TEST_F(MemberCommandsTest, ViewThatExtractsNothingListsNothingAndLeavesNoAtFolder) {
+  unsetenv("EXTRACT");
+  view_member();
+  EXPECT_EQ(commands(), std::vector<std::string>{"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT"});
+  EXPECT_FALSE(exists(host_c("work/@")));
+  // Two files: neither is the member's for sure; both go with the folder.
+  write_file(comspec_path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + log_path + "'\ntouch '" +
+                               host_c("work/@/a.txt") + "' '" + host_c("work/@/.b") + "'\n");
+  std::remove(log_path.c_str());
+  view_member();
+  EXPECT_EQ(commands().size(), 1u);
+  EXPECT_FALSE(exists(host_c("work/@")));
 }
 
 TEST_F(MemberCommandsTest, PrintHighlightedOrTagged) {

@@ -44,17 +44,19 @@ bool open_archive(const std::string& operand, Archive* archive) {
 }
 
 // The members that the requests choose, in archive order; no request means
-// every member. all_found tells whether each request chose one.
+// every member. A request is one stored name (any case), never a pattern:
+// a member may well be called *.TXT. all_found tells whether each request
+// chose one.
 std::vector<StoredMember> choose_members(const Archive& archive, const std::vector<std::string>& requests,
                                          bool* all_found) {
   std::vector<bool> chosen(archive.members.size(), requests.empty());
   for (const std::string& request : requests) {
     bool found = false;
     for (size_t i = 0; i < archive.members.size(); ++i) {
-      if (member_matches(request, archive.members[i].name)) chosen[i] = found = true;
+      if (equal_ignoring_case(request, archive.members[i].name)) chosen[i] = found = true;
     }
     if (!found) {
-      tool_error(kTool, upper_ascii(request) + " not found in " + archive.dos);
+      tool_error(kTool, shown_member_name(upper_ascii(request)) + " not found in " + archive.dos);
       *all_found = false;
     }
   }
@@ -62,15 +64,17 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
     tool_error(kTool, "archive " + archive.dos + " contains no files");
     *all_found = false;
   }
-  // A name with a path or a drive could write outside the destination;
-  // arc would also refuse the whole archive for it.
+  // A name with a path or a drive could write outside the destination
+  // (arc would also refuse the whole archive for it), and one with control
+  // bytes would reach the terminal in arc's progress line.
   std::vector<StoredMember> members;
   for (size_t i = 0; i < archive.members.size(); ++i) {
     if (!chosen[i]) continue;
     if (member_name_is_safe(archive.members[i].name)) {
       members.push_back(archive.members[i]);
     } else {
-      tool_error(kTool, "member \"" + archive.members[i].name + "\" refused: its name holds a path or a drive");
+      tool_error(kTool, "member \"" + shown_member_name(archive.members[i].name) +
+                            "\" refused: its name holds a path, a drive or a control character");
       *all_found = false;
     }
   }
@@ -78,14 +82,14 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
 }
 
 // Where an extracted member goes: the host file that its DOS name already
-// finds, or a new one under the lower-case name.
+// finds, or a new one under a host name that MIVO maps back to a DOS name.
 std::string target_of(const std::string& dest_dos, const std::string& dest_host, const std::string& name) {
   std::string host;
   std::string dos = join_dos(dest_dos, upper_ascii(name));
   if (dos.size() < kDosPathMax && dos_valid_83(upper_ascii(name).c_str()) && dos_host_path(dos.c_str(), &host)) {
     return host;
   }
-  return dest_host + "/" + lower_ascii(name);
+  return dest_host + "/" + member_host_name(name);
 }
 
 // arc reads a copy of just the chosen members and extracts it into an empty
@@ -132,7 +136,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     std::string from = into + "/" + m.name;
     if (!host_is_file(from)) continue;  // arc said why
     std::string to = target_of(dest_dos, dest_host, m.name);
-    std::string shown = join_dos(dest_dos, upper_ascii(m.name));
+    std::string shown = join_dos(dest_dos, shown_member_name(upper_ascii(m.name)));
     if (!replace && access(to.c_str(), F_OK) == 0) {
       tool_error(kTool, shown + " exists, not replaced");
       all_found = false;

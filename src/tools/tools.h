@@ -70,9 +70,18 @@ bool write_selection(const char* dos_path, const std::vector<StoredMember>& memb
 // stored member?
 bool member_matches(const std::string& request, const std::string& stored);
 
-// A stored name that cannot leave the folder it is extracted into: no
-// slash, backslash, drive, "..", and not empty.
+// A stored name that cannot leave the folder it is extracted into and
+// cannot reach a terminal raw: no slash, backslash, drive, "..", control
+// byte, and not empty.
 bool member_name_is_safe(const std::string& stored);
+
+// The host name a new extracted file gets: the lower-case name, with every
+// byte that is no host character and a leading dot as "_", so that MIVO's
+// DOS mapping finds it (as the name itself or an alias).
+std::string member_host_name(const std::string& stored);
+
+// A stored name fit for a message: control and code page bytes as \xHH.
+std::string shown_member_name(const std::string& stored);
 
 // ---------------------------------------------------------------- DOS paths
 

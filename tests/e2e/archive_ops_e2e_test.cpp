@@ -251,7 +251,7 @@ TEST_F(ArchiveOpsE2E, LeftOverAtFolderEndsTheViewWithTheCreateMessage) {
   start("work", "data.arc", {"PAGER=" + pager});
   ASSERT_TRUE(shows_at(6, 8, "beta.txt")) << dump();
   session_->send_keys("v");
-  expect_end(0, "* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!");
+  expect_end(2, "* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!");
   EXPECT_FALSE(exists("pager.log"));  // nothing was shown
   EXPECT_TRUE(fs::is_empty(host("work/@")));
 }
