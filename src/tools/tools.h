@@ -26,7 +26,9 @@ bool tool_init_drives(const char* tool);
 
 // ---------------------------------------------------------------- words
 
-// The words of a command line, split at blanks (spaces and tabs).
+// The words of a command line, split at blanks (spaces and tabs). A run in
+// double quotes belongs to its word, blanks and all, without the quotes;
+// inside quotes "" stands for one ".
 std::vector<std::string> split_blanks(const std::string& line);
 
 std::string lower_ascii(std::string text);
