@@ -61,6 +61,25 @@ TEST(MemberNames, OnlyPlainNamesAreSafeToExtract) {
   for (const char* good : {"README.TXT", "A", "X.Y.Z", "-DASH.C", "@"}) EXPECT_TRUE(member_name_is_safe(good)) << good;
 }
 
+TEST(DosText, OnlyWellFormedUtf8CountsAsUtf8) {
+  struct Case {
+    std::string bytes;
+    TextForm form;
+  } cases[] = {
+      {"plain\n", TextForm::kUtf8},
+      {"na\xC3\xAFve \xE2\x9C\x93 \xF0\x9F\x98\x80\n", TextForm::kUtf8},
+      {"na\xC3\xAFve\r\n", TextForm::kUtf8CrLf},
+      {"\xC9\xCD\xBB", TextForm::kCp437},
+      {"\xC0\x80", TextForm::kCp437},          // overlong
+      {"\xED\xA0\x80", TextForm::kCp437},      // a surrogate
+      {"\xF4\x90\x80\x80", TextForm::kCp437},  // above U+10FFFF
+      {"cut \xE2\x9C", TextForm::kCp437},      // cut short at the end
+      {std::string("MZ\0\x01", 4), TextForm::kBinary},
+      {std::string(5000, 'a') + std::string(1, '\0'), TextForm::kUtf8},  // a NUL past the first 4 KiB
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_form(c.bytes), c.form) << c.bytes;
+}
+
 // ------------------------------------------------------------ the programs
 
 struct Ran {
@@ -439,6 +458,7 @@ TEST_F(ToolsTest, BadArgumentsGiveTheUsage) {
       {dir + "/pkxarc", "-Z", "A.ARC", "C:\\OUT"},
       {dir + "/list"},
       {dir + "/list", "A", "B"},
+      {dir + "/list", "--raw"},
   };
   for (const auto& call : calls) {
     Ran r = run(call);
@@ -579,6 +599,37 @@ TEST_F(ToolsTest, AFullDiskLeavesTheArchiveAndTheSourcesAsTheyWere) {
     EXPECT_TRUE(read_text(host("work/data.arc")) == archive) << line;
     EXPECT_TRUE(read_text(host("work/new.bin")) == noise + "more") << line;
     EXPECT_EQ(all_files(), files) << line;
+  }
+}
+
+TEST_F(ToolsTest, ListGivesThePagerDosTextAsDosShowedIt) {
+  // The pager notes its arguments and what it read on its standard input.
+  std::ofstream(root + "/bin/pager") << "#!/bin/sh\nfor a; do printf '%s|' \"$a\"; done > \"$ARGS_TO\"\ncat > \"$TEXT_TO\"\n";
+  fs::permissions(root + "/bin/pager", fs::perms::owner_all);
+  const std::string file = host("work/dos.txt");
+  struct Case {
+    const char* line;
+    std::string bytes;
+    std::string args;   // "" when the text came on standard input
+    std::string input;
+  } cases[] = {
+      {"LIST C:\\WORK\\DOS.TXT", "\xC9\xCD\xBB\r\n\xBA\x82\xBA\r\n\xC8\xCD\xBC\r\n\x1A", "",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\xE2\x95\x91\xC3\xA9\xE2\x95\x91\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\n"},
+      {"LIST C:\\WORK\\DOS.TXT", "one\r\ntwo\x1Athree\r\n", "", "one\ntwo"},
+      {"LIST C:\\WORK\\DOS.TXT", "tab\there\rlone CR \x9B\x9C\n", "", "tab\there\rlone CR \xC2\xA2\xC2\xA3\n"},
+      {"LIST C:\\WORK\\DOS.TXT", "na\xC3\xAFve\r\n", "", "na\xC3\xAFve\n"},
+      {"LIST C:\\WORK\\DOS.TXT", "na\xC3\xAFve \xE2\x9C\x93\n", file + "|", ""},
+      {"LIST C:\\WORK\\DOS.TXT", std::string("\x00\x01\xC9\r\n", 5), file + "|", ""},
+      {"LIST --raw C:\\WORK\\DOS.TXT", "\xC9\xCD\xBB\r\n", file + "|", ""},
+  };
+  for (const Case& c : cases) {
+    write("work/dos.txt", c.bytes);
+    fs::remove(root + "/args");
+    fs::remove(root + "/text");
+    Ran r = cmd(c.line, {{"PAGER", root + "/bin/pager"}, {"ARGS_TO", root + "/args"}, {"TEXT_TO", root + "/text"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_text(root + "/args"), c.args) << c.bytes;
+    EXPECT_EQ(read_text(root + "/text"), c.input) << c.bytes;
   }
 }
 
