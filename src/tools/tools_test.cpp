@@ -434,6 +434,13 @@ TEST_F(ToolsTest, TheInterpreterFindsProgramsInAnyCaseAndReturnsTheirStatus) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "2:one:two\n");
 
+  // A quoted run is one argument; a name in mixed case is found by reading
+  // the folder; a folder named twice on PATH changes nothing.
+  fs::copy_file(root + "/bin/exit3", root + "/bin/MixedCase");
+  r = cmd("mixedcase \"one  two\" \"say \"\"hi\"\"\"", {{"PATH", root + "/bin:" + root + "/bin:" + path}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "2:one  two:say \"hi\"\n");
+
   r = cmd("NOSUCH.COM x", {{"PATH", path}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Bad command or file name\n");
