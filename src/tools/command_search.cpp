@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "tools/tools.h"
 
@@ -25,29 +26,39 @@ std::string without_dos_ending(const std::string& word) {
   return word;
 }
 
+// The program of a case-insensitive name in one folder: the name as typed,
+// then its lower-case form, then the first other spelling in byte order.
+// The two likely spellings are tried before the folder is read.
+std::string find_in_folder(const std::string& folder, const std::string& stem) {
+  for (const std::string& name : {stem, lower_ascii(stem)}) {
+    if (is_program(folder + "/" + name)) return folder + "/" + name;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return "";
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    if (equal_ignoring_case(e->d_name, stem) && e->d_name != stem && e->d_name != lower_ascii(stem)) names.push_back(e->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (is_program(folder + "/" + name)) return folder + "/" + name;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string find_command(const std::string& word, const std::vector<std::string>& folders) {
   if (word.empty() || word.find('/') != std::string::npos) return "";
   const std::string stem = without_dos_ending(word);
+  // A folder named twice (/bin is often /usr/bin) is searched once.
+  std::set<std::pair<dev_t, ino_t>> searched;
   for (const std::string& folder : folders) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) continue;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-      if (equal_ignoring_case(e->d_name, stem)) names.push_back(e->d_name);
-    }
-    closedir(dir);
-    // When several names differ only in case, the one typed wins, then the
-    // lower-case one, then the first in byte order.
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-      auto rank = [&](const std::string& n) { return n == stem ? 0 : n == lower_ascii(stem) ? 1 : 2; };
-      return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
-    });
-    for (const std::string& name : names) {
-      std::string path = folder + "/" + name;
-      if (is_program(path)) return path;
-    }
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !searched.insert({st.st_dev, st.st_ino}).second) continue;
+    std::string program = find_in_folder(folder, stem);
+    if (!program.empty()) return program;
   }
   return "";
 }

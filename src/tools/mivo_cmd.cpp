@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "dos/dos.h"
@@ -6,6 +8,12 @@
 namespace {
 
 bool is_switch_c(const char* arg) { return (arg[0] == '/' || arg[0] == '-') && (arg[1] == 'c' || arg[1] == 'C') && arg[2] == '\0'; }
+
+int bad_command() {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Bad command or file name\n");
+  return 1;
+}
 
 }  // namespace
 
@@ -20,17 +28,14 @@ int run_mivo_cmd(int argc, char** argv) {
   std::vector<std::string> folders = {own_folder()};
   for (const std::string& f : path_folders()) folders.push_back(f);
   std::string program = find_command(words[0], folders);
-  if (program.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Bad command or file name\n");
-    return 1;
-  }
+  if (program.empty()) return bad_command();
+  // The interpreter would only wait for the program and pass its status
+  // on, so the program takes its place.
   words[0] = program;
-  int status = dos_exec(program, words);
-  if (status < 0) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Bad command or file name\n");
-    return 1;
-  }
-  return status;
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(w.data());
+  args.push_back(nullptr);
+  std::fflush(stdout);
+  execv(program.c_str(), args.data());
+  return bad_command();
 }

@@ -1,7 +1,14 @@
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -13,6 +20,12 @@ namespace {
 
 const char* const kTool = "pkarc";
 
+// A request to stop: arc may be between removing the old archive and
+// renaming the new one over it, so it is let finish, and no round follows.
+volatile sig_atomic_t stop_signal = 0;
+
+void note_stop(int sig) { stop_signal = sig; }
+
 int usage() {
   std::fprintf(stderr,
                "usage: pkarc -oct A|F|M|U ARCHIVE FILE...   add, freshen, move or update\n"
@@ -20,18 +33,24 @@ int usage() {
   return 2;
 }
 
+// A file that an operand found, held by the host file it was then, so that
+// a move removes exactly that file even when aliases renumber meanwhile.
 struct Source {
-  std::string dos;   // full DOS path
+  std::string dos;   // full DOS path as found, for messages
   std::string name;  // its DOS name, the member name it gets
-  std::string host;
+  DosPinned pin;
 };
 
-// The archive that an operand names, on DOS and on the host.
+// The archive that an operand names. A link is followed: the archive is
+// changed in the file it points to, and the link stays a link.
 struct Archive {
   std::string dos;
-  std::string host;
-  std::string folder;  // host folder
-  std::string base;    // host name in it
+  std::string host;    // the real file
+  std::string folder;  // its host folder
+  std::string base;    // its host name there
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
 };
 
 bool resolve_archive(const std::string& operand, Archive* archive) {
@@ -41,20 +60,87 @@ bool resolve_archive(const std::string& operand, Archive* archive) {
     return false;
   }
   archive->dos = archive_dos_path(full);
-  if (!dos_host_path(archive->dos.c_str(), &archive->host)) {
+  std::string host;
+  if (!dos_host_path(archive->dos.c_str(), &host)) {
     tool_error(kTool, "cannot reach archive " + archive->dos);
     return false;
   }
-  size_t slash = archive->host.rfind('/');
-  archive->folder = slash == 0 ? "/" : archive->host.substr(0, slash);
-  archive->base = archive->host.substr(slash + 1);
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) {
+    char real[PATH_MAX];
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || realpath(host.c_str(), real) == nullptr) {
+      tool_error(kTool, "archive " + archive->dos + " is not a file");
+      return false;
+    }
+    host = real;
+    archive->exists = true;
+    archive->dev = st.st_dev;
+    archive->ino = st.st_ino;
+  }
+  archive->host = host;
+  size_t slash = host.rfind('/');
+  archive->folder = slash == 0 ? "/" : host.substr(0, slash);
+  archive->base = host.substr(slash + 1);
   return true;
 }
 
-bool same_host_file(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+// An archive the user may not write is never rewritten (DOS's read-only
+// attribute, which holds for root as well).
+bool refuse_read_only(const Archive& archive) {
+  uint8_t attrib = 0;
+  if (!archive.exists || !dos_get_attributes(archive.dos.c_str(), &attrib) || !(attrib & kAttrReadOnly)) return false;
+  tool_error(kTool, "archive " + archive.dos + " is read-only");
+  return true;
+}
+
+// The host names of a folder by their DOS names, from one listing.
+bool host_names_by_dos(const std::string& folder, std::vector<std::pair<std::string, std::string>>* names) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::vector<std::string> hosts;
+  while (dirent* e = readdir(dir)) {
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") hosts.push_back(e->d_name);
+  }
+  closedir(dir);
+  std::sort(hosts.begin(), hosts.end());
+  std::vector<std::string> dos = dos_names_for_folder(hosts);
+  names->clear();
+  for (size_t i = 0; i < hosts.size(); ++i) names->push_back({dos[i], hosts[i]});
+  return true;
+}
+
+// The files of one folder that a DOS name or pattern finds, as DOS finds
+// ordinary files: each listed and stated once. A name given in full finds a
+// hidden file too; a pattern does not.
+bool find_in_folder(const std::string& dir_dos, const std::string& mask, const Archive& archive,
+                    std::vector<Source>* found) {
+  std::string folder;
+  std::vector<std::pair<std::string, std::string>> names;
+  if (!dos_host_path(dir_dos.c_str(), &folder) || !host_names_by_dos(folder, &names)) return false;
+  const bool pattern = mask.find_first_of("*?") != std::string::npos;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool any = false;
+  for (const auto& [dos, host] : names) {
+    if (!dos_name_matches(mask.c_str(), dos.c_str()) || (pattern && host[0] == '.')) continue;
+    struct stat own, target;
+    if (fstatat(fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    target = own;
+    if (S_ISLNK(own.st_mode) && fstatat(fd, host.c_str(), &target, 0) != 0) continue;
+    if (!S_ISREG(target.st_mode)) continue;
+    any = true;
+    // Never into itself.
+    if (archive.exists && target.st_dev == archive.dev && target.st_ino == archive.ino) continue;
+    Source s;
+    s.name = dos;
+    s.dos = join_dos(dir_dos, dos);
+    s.pin.host = folder + (folder.back() == '/' ? "" : "/") + host;
+    s.pin.dev = own.st_dev;
+    s.pin.ino = own.st_ino;
+    found->push_back(s);
+  }
+  close(fd);
+  return any;
 }
 
 // The files that the operands name, each once; false when one names none.
@@ -69,58 +155,83 @@ bool collect_sources(const std::vector<std::string>& operands, const Archive& ar
       all_found = false;
       continue;
     }
-    DosPathSplit split = split_dos_path(full.c_str());
-    std::string dir = full.substr(0, full.rfind('\\'));
-    DosFind find;
-    DosFindResult found;
-    // A name given in full finds a hidden file too; a pattern does not.
-    uint8_t attrib = split.has_wildcard ? 0 : kAttrHidden;
-    if (!dos_find_first(full.c_str(), attrib, &find, &found)) {
+    size_t cut = full.rfind('\\');
+    std::string dir = full.substr(0, cut == 2 ? 3 : cut);
+    std::vector<Source> found;
+    if (!find_in_folder(dir, full.substr(cut + 1), archive, &found)) {
       tool_error(kTool, "file not found " + full);
       all_found = false;
       continue;
     }
-    do {
-      Source s;
-      s.name = found.name;
-      s.dos = join_dos(dir.size() == 2 ? dir + "\\" : dir, s.name);
-      if (!dos_host_path(s.dos.c_str(), &s.host) || !host_is_file(s.host)) continue;
-      if (same_host_file(s.host, archive.host)) continue;  // never into itself
-      if (seen.insert(s.host).second) sources->push_back(s);
-    } while (dos_find_next(&find, &found));
+    for (Source& s : found) {
+      if (seen.insert(s.pin.host).second) sources->push_back(s);
+    }
   }
   return all_found;
 }
 
-std::string temp_parent() {
+// Links for arc go where making and removing them is cheapest: a memory
+// file system when there is one.
+std::string stage_parent() {
+  struct statfs fs;
+  const long kTmpfsMagic = 0x01021994;
+  if (statfs("/dev/shm", &fs) == 0 && fs.f_type == kTmpfsMagic && access("/dev/shm", W_OK | X_OK) == 0) {
+    return "/dev/shm";
+  }
   const char* tmp = std::getenv("TMPDIR");
   return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
 }
 
 // arc keeps a new archive at mode 0600 and a rewritten one loses its mode.
-struct ArchiveMode {
-  bool existed;
-  mode_t mode;
-};
-
-ArchiveMode note_mode(const Archive& archive) {
+mode_t mode_to_keep(const Archive& archive) {
   struct stat st;
-  if (stat(archive.host.c_str(), &st) == 0) return {true, st.st_mode & 07777};
+  if (archive.exists && stat(archive.host.c_str(), &st) == 0) return st.st_mode & 07777;
   mode_t mask = umask(0);
   umask(mask);
-  return {false, static_cast<mode_t>(0666 & ~mask)};
+  return static_cast<mode_t>(0666 & ~mask);
 }
 
-void put_mode_back(const Archive& archive, ArchiveMode mode) {
-  if (host_is_file(archive.host)) chmod(archive.host.c_str(), mode.mode);
+// The archive's scratch folder, beside it so that the finished copy is
+// renamed over it, and removed with whatever a failure left in it.
+struct Scratch {
+  std::string folder;
+  ~Scratch() {
+    if (!folder.empty()) remove_work_folder(folder);
+  }
+};
+
+bool make_scratch(const Archive& archive, Scratch* scratch) {
+  if (make_work_folder(archive.folder, "mivo-pkarc", &scratch->folder)) return true;
+  scratch->folder.clear();
+  tool_error(kTool, "cannot write beside archive " + archive.dos);
+  return false;
 }
 
-DosChild arc_in_folder(const Archive& archive, const std::string& command) {
+DosChild arc_in_folder(const Archive& archive, const Scratch& scratch, const std::string& command) {
   DosChild child;
   child.argv = {"arc", command, archive.base};
   child.cwd = archive.folder;
-  child.tmpdir = archive.folder;  // its scratch copy is renamed over the archive
+  child.tmpdir = scratch.folder;
   return child;
+}
+
+// Removes the sources that went into the archive: each by the DOS name
+// that names its host file now, and one that changed is left alone.
+int remove_moved(const std::vector<Source>& round, const std::vector<std::string>& links) {
+  int status = 0;
+  for (size_t i = 0; i < round.size(); ++i) {
+    struct stat st;
+    if (links[i].empty() || lstat(links[i].c_str(), &st) == 0 || errno != ENOENT) continue;
+    char now[kDosPathMax];
+    if (!dos_pinned_current(round[i].pin, now, sizeof now)) {
+      tool_error(kTool, round[i].dos + " changed since it was chosen; it is in the archive and was left");
+      status = 1;
+    } else if (!dos_delete(now)) {
+      tool_error(kTool, round[i].dos + " is in the archive but could not be removed");
+      status = 1;
+    }
+  }
+  return status;
 }
 
 // Runs arc with the sources under their DOS names: each round gives arc
@@ -133,30 +244,32 @@ int store_sources(const Archive& archive, char letter, std::vector<Source> sourc
   // arc tells members apart by their exact name: a source takes the
   // spelling of the member that its DOS name already finds.
   std::vector<StoredMember> members;
-  if (host_is_file(archive.host) && read_members(archive.dos.c_str(), &members)) {
+  if (archive.exists && read_members(archive.dos.c_str(), &members)) {
     for (Source& s : sources) {
       for (const StoredMember& m : members) {
         if (member_name_is_safe(m.name) && equal_ignoring_case(m.name, s.name)) s.name = m.name;
       }
     }
   }
-  int status = 0;
   std::vector<Source> pending = sources;
   while (!pending.empty()) {
+    if (stop_signal != 0) return 128 + stop_signal;
     std::vector<Source> round, later;
     std::set<std::string> names;
     for (const Source& s : pending) (names.insert(upper_ascii(s.name)).second ? round : later).push_back(s);
 
-    std::string stage;
-    if (!make_work_folder(temp_parent(), "mivo-pkarc", &stage)) {
+    Scratch stage, scratch;
+    if (!make_work_folder(stage_parent(), "mivo-pkarc", &stage.folder)) {
+      stage.folder.clear();
       tool_error(kTool, "cannot make a work folder");
       return 1;
     }
-    DosChild child = arc_in_folder(archive, command);
+    if (!make_scratch(archive, &scratch)) return 1;
+    DosChild child = arc_in_folder(archive, scratch, command);
     std::vector<std::string> links;
     for (const Source& s : round) {
-      std::string link = stage + "/" + s.name;
-      if (symlink(s.host.c_str(), link.c_str()) != 0) {
+      std::string link = stage.folder + "/" + s.name;
+      if (symlink(s.pin.host.c_str(), link.c_str()) != 0) {
         tool_error(kTool, "cannot stage " + s.dos);
         link.clear();
       } else {
@@ -164,89 +277,101 @@ int store_sources(const Archive& archive, char letter, std::vector<Source> sourc
       }
       links.push_back(link);
     }
-    int arc_status = child.argv.size() > 3 ? dos_run(child) : 0;
+    if (child.argv.size() == 3) return 1;
+    int arc_status = dos_run(child);
     if (arc_status < 0) {
       tool_error(kTool, "cannot run arc");
-      remove_work_folder(stage);
       return 1;
     }
-    if (arc_status != 0) status = arc_status;
-
-    // arc m removes each link that went into the archive; exactly those
-    // sources are removed.
-    if (move) {
-      for (size_t i = 0; i < round.size(); ++i) {
-        struct stat st;
-        if (links[i].empty() || lstat(links[i].c_str(), &st) == 0 || errno != ENOENT) continue;
-        if (!dos_delete(round[i].dos.c_str())) {
-          tool_error(kTool, round[i].dos + " is in the archive but could not be removed");
-          status = status != 0 ? status : 1;
-        }
-      }
-    }
-    remove_work_folder(stage);
+    // A failed run leaves the archive and every source as they were.
+    if (arc_status != 0) return arc_status;
+    // arc m removes each link that went into the archive.
+    if (move && remove_moved(round, links) != 0) return 1;
     pending = later;
   }
-  return status;
+  return 0;
 }
 
 int add_files(char letter, const std::vector<std::string>& operands) {
   Archive archive;
   if (!resolve_archive(operands[0], &archive)) return 1;
-  const bool exists = host_is_file(archive.host);
-  if ((letter | 0x20) == 'f' && !exists) {
+  if ((letter | 0x20) == 'f' && !archive.exists) {
     tool_error(kTool, "archive " + archive.dos + " not found");
     return 1;
   }
+  if (refuse_read_only(archive)) return 1;
   std::vector<Source> sources;
   bool all_found = collect_sources({operands.begin() + 1, operands.end()}, archive, &sources);
   if (sources.empty()) return 1;
-  ArchiveMode mode = note_mode(archive);
+  mode_t mode = mode_to_keep(archive);
   int status = store_sources(archive, letter, sources);
-  put_mode_back(archive, mode);
+  if (host_is_file(archive.host)) chmod(archive.host.c_str(), mode);
   return status != 0 ? status : all_found ? 0 : 1;
+}
+
+// The kept members copied as they are into a new archive beside the old
+// one, which replaces it only when complete. arc is not asked: it takes
+// every name as a pattern, and a member may be named *.TXT.
+bool rewrite_without(const Archive& archive, const std::vector<StoredMember>& kept) {
+  Scratch scratch;
+  if (!make_scratch(archive, &scratch)) return false;
+  const std::string fresh = scratch.folder + "/" + archive.base;
+  bool ok = write_selection(archive.dos.c_str(), kept, fresh);
+  if (ok) {
+    int fd = open(fresh.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && fsync(fd) == 0;
+    if (fd >= 0) close(fd);
+  }
+  ok = ok && chmod(fresh.c_str(), mode_to_keep(archive)) == 0 && rename(fresh.c_str(), archive.host.c_str()) == 0;
+  if (!ok) tool_error(kTool, "cannot write archive " + archive.dos + "; it is unchanged");
+  return ok;
 }
 
 int delete_members(const std::vector<std::string>& operands) {
   Archive archive;
   if (!resolve_archive(operands[0], &archive)) return 1;
   std::vector<StoredMember> members;
-  if (!host_is_file(archive.host) || !read_members(archive.dos.c_str(), &members)) {
+  if (!archive.exists || !read_members(archive.dos.c_str(), &members)) {
     tool_error(kTool, "archive " + archive.dos + " not found");
     return 1;
   }
-  // arc matches names as stored, so each DOS name is given as stored.
-  std::set<std::string> chosen;
+  if (refuse_read_only(archive)) return 1;
+  // Each operand is one stored name, in any case, never a pattern.
+  std::vector<bool> chosen(members.size(), false);
   bool all_found = true;
   for (size_t i = 1; i < operands.size(); ++i) {
     bool found = false;
-    for (const StoredMember& m : members) {
-      if (member_matches(operands[i], m.name)) {
-        chosen.insert(m.name);
-        found = true;
-      }
+    for (size_t m = 0; m < members.size(); ++m) {
+      if (equal_ignoring_case(operands[i], members[m].name)) chosen[m] = found = true;
     }
     if (!found) {
       tool_error(kTool, upper_ascii(operands[i]) + " not found in " + archive.dos);
       all_found = false;
     }
   }
-  if (chosen.empty()) return 1;
-  DosChild child = arc_in_folder(archive, "d");
-  for (const std::string& name : chosen) child.argv.push_back(name);
-  ArchiveMode mode = note_mode(archive);
-  int status = dos_run(child);
-  put_mode_back(archive, mode);
-  if (status < 0) {
-    tool_error(kTool, "cannot run arc");
-    return 1;
+  if (std::find(chosen.begin(), chosen.end(), true) == chosen.end()) return 1;
+  std::vector<StoredMember> kept;
+  for (size_t m = 0; m < members.size(); ++m) {
+    if (chosen[m]) {
+      std::printf("Deleting file: %s\n", members[m].name.c_str());
+    } else {
+      kept.push_back(members[m]);
+    }
   }
-  return status != 0 ? status : all_found ? 0 : 1;
+  if (!rewrite_without(archive, kept)) return 1;
+  return all_found ? 0 : 1;
 }
 
 }  // namespace
 
 int run_pkarc(int argc, char** argv) {
+  // A full disk must end in a message and a tidy folder, not in a signal.
+  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction stop = {};
+  stop.sa_handler = note_stop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGHUP, &stop, nullptr);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 4 && equal_ignoring_case(args[0], "-oct") && args[1].size() == 1 &&
       std::string("AFMUafmu").find(args[1][0]) != std::string::npos) {

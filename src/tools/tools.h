@@ -26,12 +26,30 @@ bool tool_init_drives(const char* tool);
 
 // ---------------------------------------------------------------- words
 
-// The words of a command line, split at blanks (spaces and tabs).
+// The words of a command line, split at blanks (spaces and tabs). A run in
+// double quotes belongs to its word, blanks and all, without the quotes;
+// inside quotes "" stands for one ".
 std::vector<std::string> split_blanks(const std::string& line);
 
 std::string lower_ascii(std::string text);
 std::string upper_ascii(std::string text);
 bool equal_ignoring_case(const std::string& a, const std::string& b);
+
+// ---------------------------------------------------------------- DOS text
+
+// What a file's bytes are, for showing them on a terminal of today.
+enum class TextForm {
+  kUtf8,      // valid UTF-8 with LF line ends: shown as it is
+  kUtf8CrLf,  // valid UTF-8 with CR LF line ends
+  kCp437,     // not UTF-8: code page 437, as DOS wrote text
+  kBinary,    // a NUL byte in the first 4 KiB
+};
+TextForm text_form(const std::string& bytes);
+
+// Text as DOS showed it, for a UTF-8 terminal: CR LF to LF, nothing from
+// the first Ctrl-Z on, and for kCp437 each byte from 0x80 up to its
+// character (0x00-0x7F are ASCII, controls stay controls).
+std::string dos_text_to_utf8(const std::string& bytes, TextForm form);
 
 // ---------------------------------------------------------------- search
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,11 +25,20 @@ namespace {
 
 // ------------------------------------------------------------ pure helpers
 
-TEST(SplitBlanks, SplitsAtRunsOfBlanksOnly) {
-  EXPECT_EQ(split_blanks("PKXARC -P C:\\A.ARC  A.TXT\tB.TXT "),
-            (std::vector<std::string>{"PKXARC", "-P", "C:\\A.ARC", "A.TXT", "B.TXT"}));
-  EXPECT_TRUE(split_blanks("   ").empty());
-  EXPECT_EQ(split_blanks("a;b|c>d"), (std::vector<std::string>{"a;b|c>d"}));
+TEST(SplitBlanks, SplitsAtBlanksOutsideDoubleQuotes) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"PKXARC -P C:\\A.ARC  A.TXT\tB.TXT ", {"PKXARC", "-P", "C:\\A.ARC", "A.TXT", "B.TXT"}},
+      {"   ", {}},
+      {"a;b|c>d", {"a;b|c>d"}},
+      {"PKARC -D C:\\A.ARC \"A B.TXT\" *.TXT", {"PKARC", "-D", "C:\\A.ARC", "A B.TXT", "*.TXT"}},
+      {"\"say \"\"hi\"\"\" \"\" x", {"say \"hi\"", "", "x"}},
+      {"A\"B C\"D", {"AB CD"}},
+      {"\"open  to the end", {"open  to the end"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_blanks(c.line), c.words) << c.line;
 }
 
 TEST(MemberNames, MatchInAnyCaseAndAsDosPatterns) {
@@ -48,6 +59,25 @@ TEST(MemberNames, OnlyPlainNamesAreSafeToExtract) {
     EXPECT_FALSE(member_name_is_safe(bad)) << bad;
   }
   for (const char* good : {"README.TXT", "A", "X.Y.Z", "-DASH.C", "@"}) EXPECT_TRUE(member_name_is_safe(good)) << good;
+}
+
+TEST(DosText, OnlyWellFormedUtf8CountsAsUtf8) {
+  struct Case {
+    std::string bytes;
+    TextForm form;
+  } cases[] = {
+      {"plain\n", TextForm::kUtf8},
+      {"na\xC3\xAFve \xE2\x9C\x93 \xF0\x9F\x98\x80\n", TextForm::kUtf8},
+      {"na\xC3\xAFve\r\n", TextForm::kUtf8CrLf},
+      {"\xC9\xCD\xBB", TextForm::kCp437},
+      {"\xC0\x80", TextForm::kCp437},          // overlong
+      {"\xED\xA0\x80", TextForm::kCp437},      // a surrogate
+      {"\xF4\x90\x80\x80", TextForm::kCp437},  // above U+10FFFF
+      {"cut \xE2\x9C", TextForm::kCp437},      // cut short at the end
+      {std::string("MZ\0\x01", 4), TextForm::kBinary},
+      {std::string(5000, 'a') + std::string(1, '\0'), TextForm::kUtf8},  // a NUL past the first 4 KiB
+  };
+  for (const Case& c : cases) EXPECT_EQ(text_form(c.bytes), c.form) << c.bytes;
 }
 
 // ------------------------------------------------------------ the programs
@@ -100,6 +130,12 @@ class ToolsTest : public ::testing::Test {
       dup2(out, 1);
       dup2(err, 2);
       if (chdir((root + "/c/work").c_str()) != 0) _exit(126);
+      if (file_size_limit > 0) {
+        // A full disk: writes past the limit fail with EFBIG.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {file_size_limit, file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       std::vector<char*> args;
       for (auto& a : argv) args.push_back(a.data());
@@ -175,6 +211,7 @@ class ToolsTest : public ::testing::Test {
 
   std::string root;
   std::string map;
+  rlim_t file_size_limit = 0;  // for the programs run, 0: none
 };
 
 const int64_t kJan2000 = 946728000;
@@ -397,6 +434,13 @@ TEST_F(ToolsTest, TheInterpreterFindsProgramsInAnyCaseAndReturnsTheirStatus) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "2:one:two\n");
 
+  // A quoted run is one argument; a name in mixed case is found by reading
+  // the folder; a folder named twice on PATH changes nothing.
+  fs::copy_file(root + "/bin/exit3", root + "/bin/MixedCase");
+  r = cmd("mixedcase \"one  two\" \"say \"\"hi\"\"\"", {{"PATH", root + "/bin:" + root + "/bin:" + path}});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "2:one  two:say \"hi\"\n");
+
   r = cmd("NOSUCH.COM x", {{"PATH", path}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Bad command or file name\n");
@@ -421,6 +465,7 @@ TEST_F(ToolsTest, BadArgumentsGiveTheUsage) {
       {dir + "/pkxarc", "-Z", "A.ARC", "C:\\OUT"},
       {dir + "/list"},
       {dir + "/list", "A", "B"},
+      {dir + "/list", "--raw"},
   };
   for (const auto& call : calls) {
     Ran r = run(call);
@@ -469,6 +514,130 @@ TEST_F(ToolsTest, MembersWhoseNamesLeaveTheDestinationAreRefused) {
   r = cmd("PKXARC -X C:\\WORK\\EVIL.ARC C:\\OUT\\DEEP ../evil");
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(all_files(), before);
+}
+
+
+TEST_F(ToolsTest, MoveRemovesTheFilesItFoundThoughTheAliasesRenumber) {
+  // Four long names in one folder: BACKUP~1 to BACKUP~4 in host order.
+  for (int year = 2020; year <= 2023; ++year) write("work/backup-" + std::to_string(year) + ".arc", std::string(static_cast<size_t>(year - 2000), 'x'));
+  Ran r = cmd("PKARC -oct M C:\\OUT\\X.ARC C:\\WORK\\BACKUP~1.ARC C:\\WORK\\BACKUP~2.ARC");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sizes("out/x.arc"), (std::map<std::string, long>{{"BACKUP~1.ARC", 20}, {"BACKUP~2.ARC", 21}}));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(host("work"))) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"backup-2022.arc", "backup-2023.arc"}));
+}
+
+// An archive of members named as no DOS file could be.
+void write_crafted(const std::string& path, const std::vector<std::string>& names) {
+  std::string bytes;
+  for (const std::string& n : names) bytes += stored_member(n, n + "\n");
+  bytes += std::string("\x1A\x00", 2);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(ToolsTest, DeleteTakesEachNameAsItStandsNeverAsAPattern) {
+  write_crafted(host("work/lit.arc"), {"*.TXT", "A B.TXT", "A", "NOTE.TXT", "B?.TXT", "BX.TXT"});
+  Ran r = cmd("PKARC -D C:\\WORK\\LIT.ARC *.txt");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lsar("work/lit.arc"), (std::vector<std::string>{"A B.TXT", "A", "NOTE.TXT", "B?.TXT", "BX.TXT"}));
+  r = cmd("PKARC -D C:\\WORK\\LIT.ARC \"a b.txt\" B?.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lsar("work/lit.arc"), (std::vector<std::string>{"A", "NOTE.TXT", "BX.TXT"}));
+  // The members kept are the bytes they were.
+  fs::create_directories(host("out/x"));
+  r = cmd("PKXARC -E C:\\WORK\\LIT.ARC C:\\OUT\\X");
+  EXPECT_EQ(read_text(host("out/x/note.txt")), "NOTE.TXT\n");
+}
+
+TEST_F(ToolsTest, AnArchiveBehindALinkIsChangedWhereItIsAndTheLinkStays) {
+  write("work/a.txt", "aaa\n");
+  write("work/b.txt", "bbb\n");
+  make_archive("PKARC -oct A C:\\OUT\\DATA.ARC C:\\WORK\\A.TXT");
+  fs::create_symlink("../out/data.arc", host("work/link.arc"));
+  Ran r = cmd("PKARC -oct A C:\\WORK\\LINK.ARC C:\\WORK\\B.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = cmd("PKARC -D C:\\WORK\\LINK.ARC A.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(host("work/link.arc")));
+  EXPECT_EQ(lsar("out/data.arc"), (std::vector<std::string>{"B.TXT"}));
+  // Nothing of the archiver's is left beside either.
+  EXPECT_EQ(std::distance(fs::directory_iterator(host("out")), fs::directory_iterator()), 1);
+}
+
+TEST_F(ToolsTest, AReadOnlyArchiveIsNeverRewritten) {
+  write("work/a.txt", "aaa\n");
+  write("work/b.txt", "bbb\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT");
+  fs::permissions(host("work/data.arc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = read_text(host("work/data.arc"));
+  std::set<std::string> files = all_files();
+  for (const char* line : {"PKARC -D C:\\WORK\\DATA.ARC A.TXT", "PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT",
+                           "PKARC -oct M C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT", "PKARC -oct U C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT"}) {
+    Ran r = cmd(line);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_NE(r.err.find("C:\\WORK\\DATA.ARC is read-only"), std::string::npos) << line << ": " << r.err;
+  }
+  EXPECT_EQ(read_text(host("work/data.arc")), before);
+  EXPECT_EQ(all_files(), files);
+}
+
+TEST_F(ToolsTest, AFullDiskLeavesTheArchiveAndTheSourcesAsTheyWere) {
+  write("work/a.txt", "aaa\n");
+  // Bytes that do not pack, so that every archive of them outgrows the limit.
+  std::string noise;
+  uint32_t x = 2463534242u;
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    noise.push_back(static_cast<char>(x));
+  }
+  write("work/big.bin", noise);
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\BIG.BIN");
+  write("work/new.bin", noise + "more");
+  const std::string archive = read_text(host("work/data.arc"));
+  std::set<std::string> files = all_files();
+  file_size_limit = 64 * 1024;
+  for (const char* line : {"PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\NEW.BIN", "PKARC -oct M C:\\WORK\\DATA.ARC C:\\WORK\\NEW.BIN",
+                           "PKARC -oct M C:\\WORK\\OTHER.ARC C:\\WORK\\NEW.BIN", "PKARC -D C:\\WORK\\DATA.ARC A.TXT"}) {
+    Ran r = cmd(line);
+    EXPECT_NE(r.status, 0) << line;
+    EXPECT_TRUE(read_text(host("work/data.arc")) == archive) << line;
+    EXPECT_TRUE(read_text(host("work/new.bin")) == noise + "more") << line;
+    EXPECT_EQ(all_files(), files) << line;
+  }
+}
+
+TEST_F(ToolsTest, ListGivesThePagerDosTextAsDosShowedIt) {
+  // The pager notes its arguments and what it read on its standard input.
+  std::ofstream(root + "/bin/pager") << "#!/bin/sh\nfor a; do printf '%s|' \"$a\"; done > \"$ARGS_TO\"\ncat > \"$TEXT_TO\"\n";
+  fs::permissions(root + "/bin/pager", fs::perms::owner_all);
+  const std::string file = host("work/dos.txt");
+  struct Case {
+    const char* line;
+    std::string bytes;
+    std::string args;   // "" when the text came on standard input
+    std::string input;
+  } cases[] = {
+      {"LIST C:\\WORK\\DOS.TXT", "\xC9\xCD\xBB\r\n\xBA\x82\xBA\r\n\xC8\xCD\xBC\r\n\x1A", "",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\xE2\x95\x91\xC3\xA9\xE2\x95\x91\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\n"},
+      {"LIST C:\\WORK\\DOS.TXT", "one\r\ntwo\x1Athree\r\n", "", "one\ntwo"},
+      {"LIST C:\\WORK\\DOS.TXT", "tab\there\rlone CR \x9B\x9C\n", "", "tab\there\rlone CR \xC2\xA2\xC2\xA3\n"},
+      {"LIST C:\\WORK\\DOS.TXT", "na\xC3\xAFve\r\n", "", "na\xC3\xAFve\n"},
+      {"LIST C:\\WORK\\DOS.TXT", "na\xC3\xAFve \xE2\x9C\x93\n", file + "|", ""},
+      {"LIST C:\\WORK\\DOS.TXT", std::string("\x00\x01\xC9\r\n", 5), file + "|", ""},
+      {"LIST --raw C:\\WORK\\DOS.TXT", "\xC9\xCD\xBB\r\n", file + "|", ""},
+  };
+  for (const Case& c : cases) {
+    write("work/dos.txt", c.bytes);
+    fs::remove(root + "/args");
+    fs::remove(root + "/text");
+    Ran r = cmd(c.line, {{"PAGER", root + "/bin/pager"}, {"ARGS_TO", root + "/args"}, {"TEXT_TO", root + "/text"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_text(root + "/args"), c.args) << c.bytes;
+    EXPECT_EQ(read_text(root + "/text"), c.input) << c.bytes;
+  }
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   fs::create_directories(drive + "/out");
   ASSERT_TRUE(make_archive(drive + "/arcs", "t.arc", {{"ONE.TXT", "one\n"}, {"TWO.TXT", "two two\n"}}));
 
-  // arc as found on PATH, noting which programs started it: the pkxarc
-  // that runs it and the interpreter above that.
+  // arc as found on PATH, noting the pkxarc that runs it and the
+  // interpreter that MIVO named (which becomes the program it runs).
   const std::string wrap = tmp.path + "/wrap";
   const std::string log = tmp.path + "/arc-callers.txt";
   fs::create_directories(wrap);
@@ -75,7 +75,7 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
              "readlink /proc/$PPID/exe >> " +
                  quote(log) +
                  "\n"
-                 "readlink /proc/$(cut -d' ' -f4 /proc/$PPID/stat)/exe >> " +
+                 "echo \"$COMSPEC\" >> " +
                  quote(log) +
                  "\n"
                  "exec /usr/bin/arc \"$@\"\n",
