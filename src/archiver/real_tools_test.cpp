@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archiver/archive_ops.h"
+#include "archiver/archive_steps.h"
 #include "archiver/archiver_test_fixture.h"
 #include "listing/selection_bar.h"
 #include "screen/keyboard.h"
@@ -235,6 +236,17 @@ TEST_F(CraftedArchiveTest, AMemberCalledLikeAPatternIsThatOneMember) {
   extract_selected_command(MemberTags);
   EXPECT_EQ(out_files(), std::vector<std::string>{"*.txt"});
   EXPECT_EQ(read_file(host_d("out/*.txt")), "text of *.TXT\n");
+}
+
+TEST_F(CraftedArchiveTest, DeleteTakesOnlyTheMemberOfThatLiteralName) {
+  write_arc(host_c("work/data.arc"), {"A", "A B.TXT", "*.TXT", "B.TXT"});
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
+  delete_members(MemberTags);  // "A B.TXT" through mivo-cmd and pkarc
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
+  delete_members(MemberTags);  // "*.TXT", now the second member
+  std::vector<std::string> names;  // the member list as read again
+  for (int i = 0; i < ListView.count; ++i) names.push_back(entry_name(i).c_str());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B.TXT"}));
 }
 
 }  // namespace

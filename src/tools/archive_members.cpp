@@ -33,8 +33,6 @@ bool is_control(char c) {
   return u < 0x20 || u == 0x7F;
 }
 
-bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
-
 }  // namespace
 
 bool read_members(const char* dos_path, std::vector<StoredMember>* members) {
@@ -69,11 +67,6 @@ bool write_selection(const char* dos_path, const std::vector<StoredMember>& memb
   if (out != nullptr) ok = std::fclose(out) == 0 && ok;
   dos_close(handle);
   return ok;
-}
-
-bool member_matches(const std::string& request, const std::string& stored) {
-  if (!has_wildcard(request)) return equal_ignoring_case(request, stored);
-  return dos_name_matches(upper_ascii(request).c_str(), upper_ascii(stored).c_str());
 }
 
 bool member_name_is_safe(const std::string& stored) {

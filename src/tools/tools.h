@@ -84,10 +84,6 @@ bool read_members(const char* dos_path, std::vector<StoredMember>* members);
 // order given) and an end marker to a new host file.
 bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file);
 
-// Does a DOS member name (any case, * and ? as DOS matches them) name the
-// stored member?
-bool member_matches(const std::string& request, const std::string& stored);
-
 // A stored name that cannot leave the folder it is extracted into and
 // cannot reach a terminal raw: no slash, backslash, drive, "..", control
 // byte, and not empty.

@@ -41,19 +41,6 @@ TEST(SplitBlanks, SplitsAtBlanksOutsideDoubleQuotes) {
   for (const Case& c : cases) EXPECT_EQ(split_blanks(c.line), c.words) << c.line;
 }
 
-TEST(MemberNames, MatchInAnyCaseAndAsDosPatterns) {
-  struct Case {
-    const char* request;
-    const char* stored;
-    bool matches;
-  } cases[] = {
-      {"README.TXT", "readme.txt", true}, {"readme.txt", "README.TXT", true},
-      {"README.TX", "README.TXT", false}, {"*.TXT", "notes.txt", true},
-      {"*.TXT", "notes.doc", false},      {"R?ADME.*", "README.TXT", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(member_matches(c.request, c.stored), c.matches) << c.request << " " << c.stored;
-}
-
 TEST(MemberNames, OnlyPlainNamesAreSafeToExtract) {
   for (const char* bad : {"../EVIL", "..", "A/B", "\\EVIL", "SUB\\EVIL", "C:EVIL", "/TMP/X", "", "."}) {
     EXPECT_FALSE(member_name_is_safe(bad)) << bad;
