@@ -20,4 +20,4 @@ int16_t run_command(const char* line) {
   return 0;
 }
 
-void reset_text_mode() { console_printf("%c%c=3h", 27, 91); }
+void reset_text_mode() { console_text_mode(); }

@@ -11,7 +11,7 @@ constexpr int kCommandLineMax = 123;
 // Hands the line to COMSPEC ("/c" and the line) and waits. -1 when COMSPEC
 // is not set or the line is longer than 123 characters; 0 otherwise.
 int16_t run_command(const char* line);
-// Writes ESC [ = 3 h.
+// The mode sequence ESC [ = 3 h: a clean text console (the normal screen).
 void reset_text_mode();
 // Runs the tagged entries of the active list in batches: form 1 adds
 // " dir\name", form 0 " name". No line passes 123 characters.
