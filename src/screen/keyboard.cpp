@@ -54,6 +54,14 @@ int read_key() {
   return key;
 }
 
+void wait_key_normal_screen() {
+  if (!scripted) {
+    terminal_wait_key_normal_screen();
+  } else if (!script.empty()) {
+    script.pop_front();
+  }
+}
+
 void keyboard_script_begin() {
   scripted = true;
   script.clear();

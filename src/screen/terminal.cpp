@@ -230,6 +230,27 @@ void terminal_install_handlers() {
   atexit(end_at_exit);
 }
 
+void terminal_wait_key_normal_screen() {
+  if (mode == Mode::kOn || !isatty(STDIN_FILENO)) return;
+  fflush(stdout);
+  struct termios was;
+  if (tcgetattr(STDIN_FILENO, &was) != 0) return;
+  struct termios t = was;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &t);
+  // The whole key: after an ESC, the rest of its sequence, which comes at
+  // once; the keys after it are MIVO's.
+  char buf[32];
+  ssize_t n;
+  while ((n = read(STDIN_FILENO, buf, 1)) < 0 && errno == EINTR) {
+  }
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  if (n == 1 && buf[0] == 0x1b && poll(&p, 1, 25) == 1) n = read(STDIN_FILENO, buf, sizeof buf);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &was);
+}
+
 int terminal_read_byte(int timeout_ms) {
   if (mode != Mode::kOn) terminal_render();
   long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;

@@ -31,6 +31,9 @@ bool terminal_too_small();
 // Installs the handlers that restore the terminal on SIGTERM, SIGHUP,
 // SIGQUIT and crash signals, and ignores SIGXFSZ. Called once at start.
 void terminal_install_handlers();
+// Waits for one key on the normal screen, read raw without echo and
+// without entering full-screen mode; at once when there is no terminal.
+void terminal_wait_key_normal_screen();
 // Reads one byte of key input from the terminal, waiting at most
 // timeout_ms (-1: without limit); -1 when none came. Handles resize while
 // it waits.
