@@ -252,8 +252,14 @@ int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std:
   int n = 1;
   while (col + n < end && same(look(v.cells[row][col + n], r->caps), c)) ++n;
   TermPen want = pen_of(c.attr, r->caps);
-  // A blank shows only its background: any foreground will do.
-  if (c.ch == ' ' && r->pen_known && r->pen.bg == want.bg && r->pen.rev == want.rev) want = r->pen;
+  // A blank shows only its background: any foreground will do, the one it
+  // has or else the one of the glyph after it.
+  if (c.ch == ' ' && r->pen_known && r->pen.bg == want.bg && r->pen.rev == want.rev) {
+    want = r->pen;
+  } else if (c.ch == ' ' && col + n < end) {
+    TermPen next = pen_of(look(v.cells[row][col + n], r->caps).attr, r->caps);
+    if (next.bg == want.bg && next.rev == want.rev) want = next;
+  }
   write_pen(r, want, out);
   std::string glyph;
   append_glyph(r->caps, c.ch, &glyph);
