@@ -433,7 +433,10 @@ bool term_caps_load(const char* term, TermCaps* caps) {
   int err = 0;
   if (setupterm(term, -1, &err) != 0) return false;
   caps->cup = cap("cup");
-  if (caps->cup.empty()) return false;
+  if (caps->cup.empty()) {
+    del_curterm(set_curterm(nullptr));
+    return false;
+  }
   caps->hpa = cap("hpa");
   caps->vpa = cap("vpa");
   caps->home = cap("home");
@@ -465,6 +468,8 @@ bool term_caps_load(const char* term, TermCaps* caps) {
   caps->bel = cap("bel");
   int colours = tigetnum("colors");
   caps->colours = caps->setaf.empty() || caps->setab.empty() || colours < 8 ? 0 : colours >= 16 ? 16 : 8;
+  // Everything needed is copied out: the entry itself can go.
+  del_curterm(set_curterm(nullptr));
   return true;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -203,9 +202,14 @@ class RendererTest : public ::testing::Test {
   Xterm term{kScreenRows, kScreenCols};
 };
 
-int count(const std::string& s, const std::string& pattern) {
-  std::regex re(pattern);
-  return static_cast<int>(std::distance(std::sregex_iterator(s.begin(), s.end(), re), std::sregex_iterator()));
+// The SGR sequences in the bytes: ESC [, digits and semicolons, m.
+int count_sgr(const std::string& s) {
+  int n = 0;
+  for (size_t at = s.find("\x1b["); at != std::string::npos; at = s.find("\x1b[", at + 1)) {
+    size_t end = s.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && s[end] == 'm') ++n;
+  }
+  return n;
 }
 
 TEST_F(RendererTest, FirstFrameWritesEveryCellAndLaterFramesOnlyTheChanges) {
@@ -250,7 +254,7 @@ TEST_F(RendererTest, OneSgrPerAttributeRunAndNoResetAtTheEnd) {
   const char* text = "ABCDEFGHIJ";
   for (int i = 0; i < 10; ++i) video_put(3, 10 + i, static_cast<uint8_t>(text[i]), i < 5 ? 0x1E : 0x70);
   std::string out = frame();
-  EXPECT_EQ(count(out, "\x1b\\[[0-9;]*m"), 2) << out;
+  EXPECT_EQ(count_sgr(out), 2) << out;
   EXPECT_EQ(out.find("\x1b[0m"), std::string::npos);
   EXPECT_FALSE(out.ends_with("\x1b[m"));
   expect_shows_video();
