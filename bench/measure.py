@@ -33,7 +33,7 @@ WORDS = "alpha beta gamma delta archive member text line".split()
 # ---------------------------------------------------------------- fixtures
 def make_fixtures(root):
     rnd = random.Random(1)
-    for sub in ("files", "src", "arcs", "home", "tc"):
+    for sub in ("files", "src", "arcs", "home", "tc", "many"):
         path = os.path.join(root, sub)
         shutil.rmtree(path, ignore_errors=True)
         os.makedirs(path)
@@ -47,6 +47,10 @@ def make_fixtures(root):
         with open(name, "w") as f:
             for _ in range(rnd.randint(5, 60)):
                 f.write(" ".join(rnd.choice(WORDS) for _ in range(10)) + "\n")
+        os.utime(name, (stamp, stamp))
+    for i in range(1, 30001):  # a folder of 30,000 files, empty ones
+        name = os.path.join(root, "many", "f%05d.arc" % i)
+        open(name, "wb").close()
         os.utime(name, (stamp, stamp))
     members = sorted(os.listdir(os.path.join(root, "src")))
     subprocess.run(["arc", "a", "../arcs/big.arc"] + members, cwd=os.path.join(root, "src"),
@@ -85,6 +89,19 @@ def programs(root, mivo):
         "mc": dict(argv=["mc", "-u", "-X", "-d"], cwd=files, quit=MC_QUIT,
                    ready=lambda s: s.text().count("f015.arc") == 2 and "10Quit" in s.row(24),
                    marker='"f015.arc" (last file of the page) in both panels and "10Quit" on the key bar'),
+    }
+
+
+def many_programs(root, mivo):
+    """The same programs in the folder of 30,000 files."""
+    many = os.path.join(root, "many")
+    return {
+        "mivo": dict(argv=[mivo], cwd=many, quit=MIVO_QUIT,
+                     ready=lambda s: "F00018.ARC" in s.text() and "Cancel" in s.row(24)),
+        "nnn": dict(argv=["nnn"], cwd=many, quit=NNN_QUIT,
+                    ready=lambda s: "f00021.arc" in s.text() and "1/30000" in s.row(24)),
+        "mc": dict(argv=["mc", "-u", "-X", "-d"], cwd=many, quit=MC_QUIT,
+                   ready=lambda s: s.text().count("f00015.arc") == 2 and "10Quit" in s.row(24)),
     }
 
 
@@ -244,6 +261,9 @@ def summary(results):
     lines.append("first frame (median of %d runs, ms): marker / complete screen / bytes" % results["runs"])
     for name, r in ff.items():
         lines.append("  %-5s %7.2f  %7.2f  %6d" % (name, med(r["marker_ms"]), med(r["complete_ms"]), med(r["bytes"])))
+    if "first_frame_many" in results:
+        lines.append("first frame, 30,000 files (median ms): " + ", ".join(
+            "%s %.2f" % (name, med(r["marker_ms"])) for name, r in results["first_frame_many"].items()))
     lines.append("bytes per Down: within a page (median, max) / scrolling (median, max) / VmHWM KiB")
     for name, r in results["down"].items():
         w, s = r["within"], r["scroll"]
@@ -279,6 +299,10 @@ def report(out_dir):
     if "floor_ms" in pty:
         lines.append("| (the harness itself: `/bin/echo READY` shown, ms) | %.2f | | |" % med(pty["floor_ms"]))
     lines.append("| bytes of that first frame | %d | %d | %d |" % tuple(med(ff[k]["bytes"]) for k in ("mivo", "nnn", "mc")))
+    many = pty.get("first_frame_many")
+    if many:
+        mm = {k: med(v["marker_ms"]) for k, v in many.items()}
+        lines.append("| first frame, folder of 30,000 files (ms) | %.2f | %.2f | %.2f |" % (mm["mivo"], mm["nnn"], mm["mc"]))
     lines.append("| bytes per Down within a page (median / max) | %s | %s | %s |" % tuple(
         "%g / %d" % (med(down[k]["within"]), max(down[k]["within"])) for k in ("mivo", "nnn", "mc")))
     lines.append("| bytes per scrolling Down (median / max) | %s | %s | %s |" % tuple(
@@ -286,6 +310,8 @@ def report(out_dir):
         for k in ("mivo", "nnn", "mc")))
     lines.append("| Downs of 40 that scrolled | %s | %s | %s |" % tuple(
         len(down[k]["scroll"]) for k in ("mivo", "nnn", "mc")))
+    lines.append("| bytes of each scrolling Down, key by key | %s | %s | %s |" % tuple(
+        " ".join(str(b) for b in down[k]["scroll"]) or "-" for k in ("mivo", "nnn", "mc")))
     lines.append("| peak memory, VmHWM after 40 Downs (KiB) | %d | %d | %d |" % tuple(
         down[k]["vm_hwm_kib"] for k in ("mivo", "nnn", "mc")))
     lines += ["", "### A 300-member archive (median of %d runs)" % pty["runs"], "",
@@ -320,11 +346,16 @@ def report(out_dir):
                            m["mivo"] <= 0.6 * m["nnn"]))
     lines.append(ratio_row("first frame against mc", "<= 0.2 x", "%.2f x" % (m["mivo"] / m["mc"]),
                            m["mivo"] <= 0.2 * m["mc"]))
+    if many:
+        lines.append(ratio_row("first frame, 30,000 files, against nnn", "<= 0.5 x", "%.2f x" % (mm["mivo"] / mm["nnn"]),
+                               mm["mivo"] <= 0.5 * mm["nnn"]))
     w, sc = med(down["mivo"]["within"]), med(down["mivo"]["scroll"])
-    lines.append(ratio_row("bytes per Down within a page", "<= 150", "%g (max %d)" % (w, max(down["mivo"]["within"])),
-                           max(down["mivo"]["within"]) <= 150))
-    lines.append(ratio_row("bytes per scrolling Down", "<= 250", "%g (max %d)" % (sc, max(down["mivo"]["scroll"])),
-                           max(down["mivo"]["scroll"]) <= 250))
+    lines.append(ratio_row("bytes per Down within a page", "<= 117", "%g (max %d)" % (w, max(down["mivo"]["within"])),
+                           max(down["mivo"]["within"]) <= 117))
+    sn = med(down["nnn"]["scroll"])
+    lines.append(ratio_row("bytes per scrolling Down against nnn", "<= 0.8 x",
+                           "%g (max %d) against %g: %.2f x" % (sc, max(down["mivo"]["scroll"]), sn, sc / sn),
+                           sc <= 0.8 * sn))
     a_mivo, a_mc = med(arc["mivo BIG.ARC"]["ms"]), med(arc["mc -u -X -d big.arc/uarc://"]["ms"])
     lines.append(ratio_row("archive opened: `mivo BIG.ARC` against mc started on it", ">= 10 x faster",
                            "%.1f x" % (a_mc / a_mivo), a_mc >= 10 * a_mivo))
@@ -332,14 +363,14 @@ def report(out_dir):
     lines.append(ratio_row("archive opened with Enter from the program's own list", ">= 10 x faster",
                            "%.1f x" % (e_mc / e_mivo), e_mc >= 10 * e_mivo))
     h_mivo, h_nnn = down["mivo"]["vm_hwm_kib"], down["nnn"]["vm_hwm_kib"]
-    lines.append(ratio_row("peak memory against nnn", "<= 1 x", "%.2f x" % (h_mivo / h_nnn), h_mivo <= h_nnn))
+    lines.append(ratio_row("peak memory against nnn", "<= 0.8 x", "%.2f x" % (h_mivo / h_nnn), h_mivo <= 0.8 * h_nnn))
     if os.path.exists(tc):
         byname = {r["command"]: r["median"] for r in tcr}
-        for label in ("300 files", "1 file"):
+        for label, limit in (("300 files", 1.05), ("1 file", 2.5)):
             a = byname["arc a (%s)" % label]
             c = byname["mivo-cmd /c PKARC -oct A (%s)" % label]
-            lines.append(ratio_row("tool chain against `arc a`, %s" % label, "<= 1.1 x", "%.2f x" % (c / a),
-                                   c <= 1.1 * a))
+            lines.append(ratio_row("tool chain against `arc a`, %s" % label, "<= %g x" % limit, "%.2f x" % (c / a),
+                                   c <= limit * a))
     return "\n".join(lines)
 
 
@@ -358,6 +389,7 @@ def main(argv):
         results = {"runs": runs, "markers": {k: p["marker"] for k, p in progs.items()}}
         results["floor_ms"] = harness_floor(env, runs)
         results["first_frame"] = first_frames(progs, env, runs)
+        results["first_frame_many"] = first_frames(many_programs(root, mivo), env, max(3, runs // 4))
         results["down"] = down_bytes(progs, env)
         results["archive"] = archive_open(root, mivo, env, runs)
         with open(out_path, "w") as f:

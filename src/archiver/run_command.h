@@ -9,9 +9,11 @@
 constexpr int kCommandLineMax = 123;
 
 // Hands the line to COMSPEC ("/c" and the line) and waits. -1 when COMSPEC
-// is not set or the line is longer than 123 characters; 0 otherwise.
+// is not set or the line is longer than 123 characters; 0 otherwise. A
+// command that ends with a status other than 0 leaves its output on the
+// normal screen with a line that says so, until a key is pressed.
 int16_t run_command(const char* line);
-// Writes ESC [ = 3 h.
+// The mode sequence ESC [ = 3 h: a clean text console (the normal screen).
 void reset_text_mode();
 // Runs the tagged entries of the active list in batches: form 1 adds
 // " dir\name", form 0 " name". No line passes 123 characters.

@@ -8,6 +8,7 @@
 
 #include "archiver/archiver_test_fixture.h"
 #include "dos/dos.h"
+#include "screen/keyboard.h"
 
 namespace {
 
@@ -43,6 +44,19 @@ TEST_F(RunCommandTest, ResultIsZeroWhateverTheProgramDid) {
   EXPECT_EQ(run_command("PKARC"), 0);
   setenv("COMSPEC", (root + "/no-such-interpreter").c_str(), 1);
   EXPECT_EQ(run_command("PKARC"), 0);
+}
+
+TEST_F(RunCommandTest, AFailingCommandIsShownUntilAKey) {
+  keys("xy");
+  setenv("COMSPEC", "/bin/false", 1);
+  EXPECT_EQ(run_command("PKARC"), 0);
+  EXPECT_EQ(out, "The command ended with status 1. Press any key to return to MIVO.\n");
+  EXPECT_EQ(keyboard_pending(), 1);
+  out.clear();
+  setenv("COMSPEC", "/bin/true", 1);
+  EXPECT_EQ(run_command("PKARC"), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(keyboard_pending(), 1);
 }
 
 TEST_F(RunCommandTest, ResetTextModeWritesTheModeSequence) {

@@ -28,7 +28,7 @@ int compare_entry_names(const void* a, const void* b) {
 }
 
 void fatal_listing_error() {
-  console_printf("%c%c=3h", 27, 91);
+  console_text_mode();
   console_printf("---- MIVO 3.0 ----\n");
   console_printf("%s\n", FatalMessage.c_str());
   dos_exit(1);

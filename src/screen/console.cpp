@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "screen/terminal.h"
@@ -9,29 +10,11 @@
 
 namespace {
 
-// The ANSI driver's "set mode 3" request.
+// The ANSI driver's "set mode 3" request, as captured output records it.
 constexpr char kModeSequence[] = "\x1b[=3h";
-constexpr size_t kModeLength = sizeof(kModeSequence) - 1;
 
 uint8_t console_attr = 7;
 std::string* capture_sink = nullptr;
-std::string held;     // written while full-screen mode was on
-std::string partial;  // a beginning of the mode sequence, cut at a write
-bool at_line_start = true;
-
-void to_stdout(const std::string& s) {
-  if (s.empty()) return;
-  fwrite(s.data(), 1, s.size(), stdout);
-  at_line_start = s.back() == '\n';
-}
-
-void emit(const std::string& s) {
-  if (s.empty()) return;
-  if (terminal_fullscreen())
-    held += s;
-  else
-    to_stdout(s);
-}
 
 bool on_screen(int row, int col) { return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols; }
 
@@ -74,25 +57,7 @@ void console_write(const char* text) {
     *capture_sink += text;
     return;
   }
-  std::string s = partial + text;
-  partial.clear();
-  size_t start = 0;
-  for (;;) {
-    size_t at = s.find(kModeSequence, start);
-    if (at == std::string::npos) break;
-    emit(s.substr(start, at - start));
-    terminal_suspend();
-    start = at + kModeLength;
-  }
-  // Keep a trailing beginning of the sequence for the next write.
-  size_t keep = 0;
-  for (size_t n = kModeLength - 1; n > 0; --n)
-    if (s.size() - start >= n && s.compare(s.size() - n, n, kModeSequence, n) == 0) {
-      keep = n;
-      break;
-    }
-  emit(s.substr(start, s.size() - start - keep));
-  partial = s.substr(s.size() - keep);
+  terminal_write_text(text, strlen(text));
 }
 
 void console_printf(const char* format, ...) {
@@ -111,24 +76,16 @@ void console_printf(const char* format, ...) {
 }
 
 void console_flush() {
-  if (capture_sink) return;
-  // A cut-off beginning of the sequence was ordinary text after all.
-  if (!partial.empty()) {
-    std::string p;
-    p.swap(partial);
-    emit(p);
-  }
-  if (!terminal_fullscreen()) fflush(stdout);
+  if (!capture_sink) fflush(stdout);
+}
+
+void console_text_mode() {
+  if (capture_sink)
+    *capture_sink += kModeSequence;
+  else
+    terminal_suspend();
 }
 
 void console_capture(std::string* sink) { capture_sink = sink; }
 
 void console_reset() { console_attr = 7; }
-
-void console_release_held() {
-  if (!at_line_start) to_stdout("\n");
-  std::string h;
-  h.swap(held);
-  to_stdout(h);
-  fflush(stdout);
-}

@@ -14,16 +14,16 @@ void console_set_background(int colour);
 void screen_copy_out(int left, int top, int right, int bottom, uint8_t* buffer);
 void screen_copy_in(int left, int top, int right, int bottom, const uint8_t* buffer);
 
-// Standard output of the program. The mode sequence ESC [ = 3 h ends
-// full-screen mode, so what follows appears on the terminal's normal
-// screen; text written while full-screen mode is on waits until it ends.
+// Standard output of the program: text written while full-screen mode is
+// on waits until it ends.
 void console_write(const char* text);
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_flush();
 
-// The terminal, when full-screen mode ends: a fresh line on the normal
-// screen, then the text that waited.
-void console_release_held();
+// What the mode sequence ESC [ = 3 h asked of the ANSI driver, a clean text
+// console: full-screen mode ends, and what follows appears on the terminal's
+// normal screen on a fresh line. Captured output records the sequence.
+void console_text_mode();
 
 // Tests: all standard output goes to the sink instead (nullptr: stdout).
 void console_capture(std::string* sink);

@@ -81,7 +81,7 @@ TEST_F(ConsoleTest, CaptureTakesEverythingIncludingTheModeSequence) {
   std::string out;
   console_capture(&out);
   console_write("one ");
-  console_printf("%c%c=3h", 27, 91);
+  console_text_mode();
   console_printf("%s %d\n", "two", 2);
   console_flush();
   EXPECT_EQ(out, "one \x1b[=3htwo 2\n");
@@ -116,15 +116,14 @@ class StdoutToFile {
   FILE* file_;
 };
 
-TEST_F(ConsoleTest, ModeSequenceIsNeverWrittenOutWithoutATerminal) {
+TEST_F(ConsoleTest, TextModeWritesNothingWithoutATerminal) {
   StdoutToFile file;
   console_write("before ");
-  console_printf("%c%c=3h", 27, 91);
+  console_text_mode();
   console_write("after\n");
-  console_write("cut \x1b[");
-  console_write("=3h end \x1b");
+  console_write("an escape \x1b[=3h of the text is text");
   console_flush();
-  EXPECT_EQ(file.text(), "before after\ncut  end \x1b");
+  EXPECT_EQ(file.text(), "before after\nan escape \x1b[=3h of the text is text");
 }
 
 }  // namespace

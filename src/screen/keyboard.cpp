@@ -16,6 +16,18 @@ std::deque<int> script;
 KeyDecoder decoder;
 std::string decoded;  // DOS bytes decoded from the terminal, not yet read
 
+// Only the notice of a too small terminal is on the screen: no key may act
+// on what cannot be seen, but Alt-X still ends the program.
+void drop_keys_but_alt_x(std::string* keys) {
+  std::string kept;
+  for (size_t i = 0; i < keys->size(); ++i) {
+    if ((*keys)[i] != 0) continue;
+    if (i + 1 < keys->size() && (*keys)[i + 1] == kScanAltX) kept.append(*keys, i, 2);
+    ++i;
+  }
+  keys->swap(kept);
+}
+
 int read_terminal_key() {
   terminal_render();
   while (decoded.empty()) {
@@ -25,6 +37,7 @@ int read_terminal_key() {
       key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
     else if (waiting)
       key_decoder_timeout(&decoder, &decoded);
+    if (terminal_too_small()) drop_keys_but_alt_x(&decoded);
   }
   int key = static_cast<uint8_t>(decoded.front());
   decoded.erase(0, 1);
@@ -39,6 +52,14 @@ int read_key() {
   int key = script.front();
   script.pop_front();
   return key;
+}
+
+void wait_key_normal_screen() {
+  if (!scripted) {
+    terminal_wait_key_normal_screen();
+  } else if (!script.empty()) {
+    script.pop_front();
+  }
 }
 
 void keyboard_script_begin() {

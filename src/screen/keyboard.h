@@ -11,6 +11,10 @@ int read_key();
 
 struct KeyScriptEnded {};
 
+// Waits for a key on the terminal's normal screen (full-screen mode stays
+// off). From a key script it takes one key, when one is there.
+void wait_key_normal_screen();
+
 // Tests: scripted keys. Plain bytes, and ext(scan) for an extended key.
 void keyboard_script_begin();
 void keyboard_push(int byte);

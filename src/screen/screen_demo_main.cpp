@@ -40,7 +40,7 @@ void show_keys(WindowHandle w, const std::string (&lines)[kKeyRows]) {
 // that reads one line), and the next key repaints.
 void show_normal_screen(const char* child_stty) {
   console_write("text written in full-screen mode\n");
-  console_printf("%c%c=3h", 27, 91);
+  console_text_mode();
   console_write("the normal screen: type a line\n");
   console_flush();
   std::string script = "read line";

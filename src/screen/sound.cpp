@@ -17,11 +17,13 @@ bool quiet = false;
 int beeps = 0;
 VideoMemory beep_screen;
 
-void sleep_us(long us) {
+void real_sleep_us(long us) {
   struct timespec t = {us / 1000000, (us % 1000000) * 1000};
   while (nanosleep(&t, &t) != 0 && errno == EINTR) {
   }
 }
+
+void (*sleep_us)(long) = real_sleep_us;
 
 int32_t hundredths_in_hour(const DosTime& t) { return t.minute * 6000 + t.second * 100 + t.hundredths; }
 
@@ -49,6 +51,8 @@ void pause_ms(int milliseconds) {
     ++reads;
   }
 }
+
+void sound_set_sleep(void (*sleep)(long)) { sleep_us = sleep ? sleep : real_sleep_us; }
 
 void sound_quiet(bool q) { quiet = q; }
 

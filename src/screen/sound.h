@@ -10,6 +10,9 @@ void beep(int frequency, int length);
 // times; below 10 ms it reads the clock once.
 void pause_ms(int milliseconds);
 
+// Tests: the sleep of the pause loop and of the tone (microseconds);
+// nullptr puts the real one back.
+void sound_set_sleep(void (*sleep)(long microseconds));
 // Tests: no bell and no tone wait; counts the beeps.
 void sound_quiet(bool quiet);
 int sound_beep_count();

@@ -12,6 +12,10 @@ int reads = 0;
 int step = 0;
 int now = 0;  // hundredths since the hour began
 
+// The sleep before each read, counted instead of slept.
+long slept_us = 0;
+void fake_sleep(long us) { slept_us += us; }
+
 DosTime fake_clock() {
   ++reads;
   DosTime t{10, now / 6000, now / 100 % 60, now % 100};
@@ -25,9 +29,14 @@ class PauseTest : public ::testing::Test {
     reads = 0;
     now = at;
     step = advance;
+    slept_us = 0;
     dos_set_clock(fake_clock);
+    sound_set_sleep(fake_sleep);
   }
-  void TearDown() override { dos_set_clock(nullptr); }
+  void TearDown() override {
+    dos_set_clock(nullptr);
+    sound_set_sleep(nullptr);
+  }
 };
 
 TEST_F(PauseTest, WaitsUntilTheTargetIsReached) {
@@ -36,6 +45,7 @@ TEST_F(PauseTest, WaitsUntilTheTargetIsReached) {
   // The first read sets the target 300 hundredths on; each later read
   // moves 5 on.
   EXPECT_EQ(reads, 1 + 60);
+  EXPECT_EQ(slept_us, 60L * 100);
   start_clock(1000, 6);
   pause_ms(2300);
   EXPECT_EQ(reads, 1 + 39);
@@ -53,6 +63,8 @@ TEST_F(PauseTest, PauseAcrossTheHourEndsAtTheReadCap) {
   start_clock(359999 - 100, 7);
   pause_ms(3000);
   EXPECT_EQ(reads, 1 + 22700);
+  // Every read in the loop after a sleep of 0.1 ms: some 2.3 s in all.
+  EXPECT_EQ(slept_us, 22700L * 100);
 }
 
 TEST(BeepTest, KeepsTheScreenOfTheMomentAndCounts) {

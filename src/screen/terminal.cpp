@@ -1,12 +1,5 @@
 #include "screen/terminal.h"
 
-#define NCURSES_WIDECHAR 1
-#if __has_include(<ncursesw/curses.h>)
-#include <ncursesw/curses.h>
-#else
-#include <curses.h>
-#endif
-
 #include <errno.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -20,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dos/dos.h"
-#include "screen/console.h"
-#include "screen/cp437.h"
+#include "screen/renderer.h"
 #include "screen/video.h"
 
 namespace {
@@ -31,30 +24,27 @@ namespace {
 enum class Mode { kNever, kOn, kSuspended, kEnded };
 
 Mode mode = Mode::kNever;
-SCREEN* screen = nullptr;
-bool utf8 = false;
-bool colours = false;
-bool colours16 = false;  // bright colours of their own, else bold
-
-Cell shadow[kScreenRows][kScreenCols];
-bool shadow_valid = false;
+Renderer renderer;
+std::string frame;      // the bytes of one frame, kept to reuse its buffer
+std::string held;       // program output written while full-screen mode was on
+bool at_line_start = true;  // of what the normal screen last received
 
 // What the signal handlers need, set up before full-screen mode starts.
 volatile sig_atomic_t fullscreen_flag = 0;
+volatile sig_atomic_t termios_saved = 0;
 volatile sig_atomic_t resized = 0;
 struct termios saved_termios;
-char leave_sequence[128];
+char leave_sequence[256];
 size_t leave_length = 0;
 
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-void append_leave(const char* cap, const char* fallback) {
-  const char* s = tigetstr(cap);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) s = fallback;
-  size_t n = strlen(s);
-  if (leave_length + n >= sizeof leave_sequence) return;
-  memcpy(leave_sequence + leave_length, s, n);
-  leave_length += n;
+void write_all(const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(STDOUT_FILENO, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
 }
 
 void on_winch(int) { resized = 1; }
@@ -64,159 +54,91 @@ void on_winch(int) { resized = 1; }
   dos_exit(1);
 }
 
-void set_up_colours() {
-  colours = has_colors();
-  if (!colours) return;
-  start_color();
-  colours16 = COLORS >= 16 && COLOR_PAIRS > 128;
-  int fgs = colours16 ? 16 : 8;
-  for (int fg = 0; fg < fgs; ++fg)
-    for (int bg = 0; bg < 8; ++bg) {
-      int pair = 1 + fg * 8 + bg;
-      if (pair >= COLOR_PAIRS) continue;
-      int ansi_fg = fg < 8 ? kPcToAnsi[fg] : kPcToAnsi[fg - 8] + 8;
-      init_pair(static_cast<short>(pair), static_cast<short>(ansi_fg), static_cast<short>(kPcToAnsi[bg]));
-    }
+void read_size() {
+  struct winsize ws;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    renderer.lines = ws.ws_row;
+    renderer.cols = ws.ws_col;
+  }
 }
 
-void start_curses() {
-  tcgetattr(STDIN_FILENO, &saved_termios);
+// Once, at the first key wait: the terminal's description, its modes as
+// found, and the way back that a signal handler can write.
+void start() {
+  if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) no_terminal();
+  termios_saved = 1;
   setlocale(LC_CTYPE, "");
-  utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  // Ours before newterm, so ncurses leaves SIGWINCH to us.
+  if (!term_caps_load(nullptr, &renderer.caps)) no_terminal();
+  renderer.caps.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   struct sigaction sa = {};
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGWINCH, &sa, nullptr);
-  screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) no_terminal();
-  set_term(screen);
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  set_up_colours();
-  leave_length = 0;
-  append_leave("sgr0", "\033[m");
-  append_leave("cnorm", "");
-  append_leave("rmcup", "\033[?1049l");
+  std::string leave = renderer_leave(renderer) + renderer.caps.rmcup;
+  leave_length = leave.size() < sizeof leave_sequence ? leave.size() : 0;
+  memcpy(leave_sequence, leave.data(), leave_length);
 }
 
-// The curses attribute and pair of a PC attribute.
-void curses_style(uint8_t attr, attr_t* a, short* pair, bool* blank) {
-  int fg = attr & 0x0F;
-  int bg = (attr >> 4) & 0x07;
-  *a = (attr & 0x80) ? A_BLINK : A_NORMAL;
-  *blank = false;
-  if (!colours) {
-    if (bg != 0) *a |= A_REVERSE;
-    if (fg >= 8) *a |= A_BOLD;
-    *pair = 0;
-    return;
-  }
-  if (!colours16 && fg >= 8) {
-    *a |= A_BOLD;
-    fg -= 8;
-  }
-  // Eight colours may leave too few pairs for all 64: a glyph in its own
-  // background colour shows as a blank in another pair.
-  if (1 + fg * 8 + bg >= COLOR_PAIRS && fg == bg) {
-    fg = (bg + 1) % 8;
-    *blank = true;
-  }
-  *pair = static_cast<short>(1 + fg * 8 + bg);
+// Raw keys, no echo, no output processing: every byte written is the
+// renderer's own.
+void enter() {
+  struct termios t = saved_termios;
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &t);
+  read_size();
+  renderer_forget(&renderer);
+  frame = renderer.caps.smcup;
 }
 
-// A glyph in its own background colour cannot be seen (the invisible border
-// of the list screens): it is drawn, and compared, as the blank it looks
-// like, which keeps multi-byte glyphs out of the terminal's stream.
-Cell shown(Cell cell) {
-  bool blink = (cell.attr & 0x80) != 0;
-  if (colours && !blink && (cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07)) cell.ch = ' ';
-  return cell;
-}
-
-void draw_cell(int row, int col, Cell cell) {
-  attr_t a;
-  short pair;
-  bool blank;
-  curses_style(cell.attr, &a, &pair, &blank);
-  wchar_t text[2] = {0, 0};
-  if (blank)
-    text[0] = L' ';
-  else if (utf8)
-    text[0] = static_cast<wchar_t>(cp437_to_unicode(cell.ch));
-  else
-    text[0] = static_cast<wchar_t>(static_cast<unsigned char>(cp437_to_ascii(cell.ch)));
-  cchar_t cc;
-  setcchar(&cc, text, a, pair, nullptr);
-  mvadd_wch(row, col, &cc);
-}
-
-void paint() {
-  if (LINES < kScreenRows || COLS < kScreenCols) {
-    char notice[120];
-    snprintf(notice, sizeof notice, "mivo needs a terminal of 80 x 25 characters; this one is %d x %d", COLS,
-             LINES);
-    erase();
-    mvaddnstr(0, 0, notice, COLS);
-    curs_set(0);
-    refresh();
-    shadow_valid = false;
-    return;
-  }
-  if (!shadow_valid) erase();
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenCols; ++c) {
-      Cell cell = shown(Video.cells[r][c]);
-      Cell& seen = shadow[r][c];
-      if (shadow_valid && seen.ch == cell.ch && seen.attr == cell.attr) continue;
-      draw_cell(r, c, cell);
-      seen = cell;
-    }
-  shadow_valid = true;
-  int row = Video.cursor_row, col = Video.cursor_col;
-  if (row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols) {
-    move(row, col);
-    curs_set(1);
-  } else {
-    curs_set(0);
-  }
-  refresh();
+void flush_frame() {
+  renderer_frame(&renderer, Video, &frame);
+  write_all(frame.data(), frame.size());
+  frame.clear();
 }
 
 void handle_resize() {
   resized = 0;
-  struct winsize ws;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resize_term(ws.ws_row, ws.ws_col);
-  clearok(curscr, TRUE);
-  shadow_valid = false;
-  paint();
+  read_size();
+  renderer_forget(&renderer);
+  flush_frame();
 }
 
+void to_normal_screen(const std::string& s) {
+  if (s.empty()) return;
+  fflush(stdout);
+  write_all(s.data(), s.size());
+  at_line_start = s.back() == '\n';
+}
+
+// The normal screen back, with the cursor on a fresh line, and the text
+// that waited for it.
 void leave_fullscreen() {
-  endwin();
+  write_all(leave_sequence, leave_length);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
   fullscreen_flag = 0;
+  if (!at_line_start) to_normal_screen("\n");
+  std::string h;
+  h.swap(held);
+  to_normal_screen(h);
 }
 
-void restore_on_signal() {
-  if (!fullscreen_flag) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-  ssize_t ignored = write(STDOUT_FILENO, leave_sequence, leave_length);
-  (void)ignored;
-  fullscreen_flag = 0;
-}
-
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous[NSIG];
 
-// Restore, then let the signal do what it did before: the default end,
-// a core dump, or a sanitizer's report.
+// End the child and remove the work folder, then put the terminal back as
+// MIVO found it (also when a child had changed it), then let the signal do
+// what it did before: the default end, a core dump, or a sanitizer's report.
 void on_fatal_signal(int sig) {
-  restore_on_signal();
+  bool child = dos_running_child() != 0;
+  dos_signal_cleanup();
+  if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  if (fullscreen_flag || child) write_all(leave_sequence, leave_length);
+  fullscreen_flag = 0;
   sigaction(sig, &previous[sig], nullptr);
   raise(sig);
 }
@@ -235,20 +157,18 @@ void terminal_render() {
   if (mode == Mode::kEnded) return;
   if (mode != Mode::kOn) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) no_terminal();
-    console_flush();
     fflush(stdout);
-    if (mode == Mode::kNever) {
-      start_curses();
-    } else {
-      reset_prog_mode();
-      clearok(curscr, TRUE);
-    }
-    shadow_valid = false;
+    if (mode == Mode::kNever) start();
+    enter();
     mode = Mode::kOn;
     fullscreen_flag = 1;
   }
-  if (resized) handle_resize();
-  paint();
+  if (resized) {
+    resized = 0;
+    read_size();
+    renderer_forget(&renderer);
+  }
+  flush_frame();
 }
 
 void terminal_update() {
@@ -257,31 +177,38 @@ void terminal_update() {
 
 void terminal_bell() {
   if (mode == Mode::kOn) {
-    ::beep();
+    write_all(renderer.caps.bel.empty() ? "\a" : renderer.caps.bel.c_str(),
+              renderer.caps.bel.empty() ? 1 : renderer.caps.bel.size());
   } else if (isatty(STDOUT_FILENO)) {
-    fputc('\a', stdout);
     fflush(stdout);
+    write_all("\a", 1);
   }
+}
+
+void terminal_write_text(const char* text, size_t length) {
+  std::string s(text, length);
+  if (mode == Mode::kOn)
+    held += s;
+  else
+    to_normal_screen(s);
 }
 
 void terminal_suspend() {
   if (mode != Mode::kOn) return;
   leave_fullscreen();
   mode = Mode::kSuspended;
-  console_release_held();
 }
 
 void terminal_end() {
   if (mode == Mode::kEnded) return;
   if (mode == Mode::kOn) leave_fullscreen();
-  bool was_started = mode != Mode::kNever;
   mode = Mode::kEnded;
-  if (was_started) console_release_held();
-  console_flush();
   fflush(stdout);
 }
 
 bool terminal_fullscreen() { return mode == Mode::kOn; }
+
+bool terminal_too_small() { return mode == Mode::kOn && renderer_too_small(renderer); }
 
 void terminal_install_handlers() {
   static bool installed = false;
@@ -297,7 +224,31 @@ void terminal_install_handlers() {
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
   }
+  // A file grown past its limit: the write fails and the copy's own
+  // disk-full path runs, instead of an end with the terminal left raw.
+  signal(SIGXFSZ, SIG_IGN);
   atexit(end_at_exit);
+}
+
+void terminal_wait_key_normal_screen() {
+  if (mode == Mode::kOn || !isatty(STDIN_FILENO)) return;
+  fflush(stdout);
+  struct termios was;
+  if (tcgetattr(STDIN_FILENO, &was) != 0) return;
+  struct termios t = was;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &t);
+  // The whole key: after an ESC, the rest of its sequence, which comes at
+  // once; the keys after it are MIVO's.
+  char buf[32];
+  ssize_t n;
+  while ((n = read(STDIN_FILENO, buf, 1)) < 0 && errno == EINTR) {
+  }
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  if (n == 1 && buf[0] == 0x1b && poll(&p, 1, 25) == 1) n = read(STDIN_FILENO, buf, sizeof buf);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &was);
 }
 
 int terminal_read_byte(int timeout_ms) {

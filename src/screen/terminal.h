@@ -1,6 +1,9 @@
-// The real terminal: full-screen mode over ncursesw, the renderer that
-// copies video memory out, resize, and the restore on every way out.
+// The real terminal: full-screen mode, the renderer that copies video memory
+// out, resize, the program's text on the normal screen, and the restore on
+// every way out. The lowest part of the screen layer: it calls no other.
 #pragma once
+
+#include <cstddef>
 
 // Brings the terminal up to date with video memory, entering full-screen
 // mode first when it is not on. Called by the waits (key, pause, bell).
@@ -11,16 +14,26 @@ void terminal_render();
 void terminal_update();
 // Rings the terminal bell, when standard output is a terminal.
 void terminal_bell();
+// The program's text for the normal screen: written there at once, or, while
+// full-screen mode is on, kept until it ends.
+void terminal_write_text(const char* text, size_t length);
 // Ends full-screen mode: the terminal's normal screen is back, with the
-// cursor on a fresh line. The next render enters it again and repaints.
+// cursor on a fresh line, then the text that waited. The next render enters
+// it again and repaints.
 void terminal_suspend();
 // Ends full-screen mode for good (normal end, fatal end); safe to call
 // more than once and when it never started.
 void terminal_end();
 bool terminal_fullscreen();
-// Installs the handlers that restore the terminal on SIGTERM, SIGHUP and
-// crash signals. Called once at start.
+// True while full-screen mode shows the notice of a terminal smaller than
+// the screen instead of the screen.
+bool terminal_too_small();
+// Installs the handlers that restore the terminal on SIGTERM, SIGHUP,
+// SIGQUIT and crash signals, and ignores SIGXFSZ. Called once at start.
 void terminal_install_handlers();
+// Waits for one key on the normal screen, read raw without echo and
+// without entering full-screen mode; at once when there is no terminal.
+void terminal_wait_key_normal_screen();
 // Reads one byte of key input from the terminal, waiting at most
 // timeout_ms (-1: without limit); -1 when none came. Handles resize while
 // it waits.

@@ -148,7 +148,7 @@ TEST_F(RobustnessE2E, ResizeWhileAProgramRunsIsDrawnWhenItEnds) {
 }
 
 TEST_F(RobustnessE2E, SignalsAndACrashLeaveTheTerminalAsItWas) {
-  for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
     SCOPED_TRACE(sig);
     fs::remove(root_ + "/stty.txt");
     // A sanitizer's crash report would scroll the screen of before away.
@@ -164,10 +164,47 @@ TEST_F(RobustnessE2E, SignalsAndACrashLeaveTheTerminalAsItWas) {
   }
 }
 
+TEST_F(RobustnessE2E, KeysWhileTheTerminalIsTooSmallAreDropped) {
+  start();
+  ASSERT_TRUE(shows(kListTitle)) << screen();
+  const std::vector<std::string> list = settled_rows();
+  session_->resize(60, 20);
+  ASSERT_TRUE(shows("this one is 60 x 20")) << screen();
+  // The notice fits the terminal: its size on a line of its own.
+  EXPECT_TRUE(shows("mivo needs a terminal of 80 x 25 characters;")) << screen();
+  // D then Y would delete A.ARC, the highlighted file.
+  session_->send_keys("d");
+  session_->send_keys("y");
+  session_->resize(50, 20);
+  ASSERT_TRUE(shows("this one is 50 x 20")) << screen();
+  session_->resize(80, 25);
+  EXPECT_TRUE(rows_become(list)) << screen();
+  EXPECT_TRUE(fs::exists(arcs_ + "/a.arc"));
+  expect_answers_keys(list);
+  quit();
+  expect_terminal_back();
+}
+
+TEST_F(RobustnessE2E, SigtermWhileThePagerRunsLeavesTheTerminalAndNoWorkFolder) {
+  start("a.arc", {"PAGER=less", "LESS="});
+  ASSERT_TRUE(shows("ARCHIVE: C:\\ARCS\\A.ARC")) << screen();
+  session_->send_keys("v");
+  ASSERT_TRUE(shows("one")) << screen();
+  ASSERT_TRUE(fs::exists(arcs_ + "/@"));
+  const int pid = session_->program_pid("mivo");
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(session_->wait_exit(), 128 + SIGTERM);
+  expect_terminal_back(false);
+  EXPECT_FALSE(fs::exists(arcs_ + "/@"));
+}
+
 TEST_F(RobustnessE2E, CtrlCAndCtrlZAreKeysThatStopNothing) {
   start();
   ASSERT_TRUE(shows(kListTitle)) << screen();
   const std::vector<std::string> list = settled_rows();
+  // A file grown past its limit makes a write fail; the signal ends nothing.
+  kill(session_->program_pid("mivo"), SIGXFSZ);
   session_->send_keys("-H 03 1a 1c");  // Ctrl-C, Ctrl-Z, Ctrl-backslash
   expect_answers_keys(list);
   EXPECT_TRUE(running());
@@ -185,6 +222,10 @@ TEST_F(RobustnessE2E, CtrlCInAnExternalProgramEndsItAndNotMivo) {
   session_->send_keys("Enter");
   ASSERT_TRUE(shows("PAGER WAITING")) << screen();
   session_->send_keys("C-c");
+  // The interrupted program's status is shown on the normal screen first.
+  ASSERT_TRUE(shows("Press any key to return to MIVO.")) << screen();
+  EXPECT_TRUE(shows("PAGER WAITING")) << screen();
+  session_->send_keys("Space");
   EXPECT_TRUE(rows_become(list)) << screen();
   EXPECT_TRUE(running());
   expect_answers_keys(list);
@@ -201,6 +242,7 @@ struct FailingRun {
   const char* host_env;           // for mivo alone
   std::vector<std::string> keys;  // tmux keys, or "=TEXT" typed literally, or "?TEXT" waited for
   const char* message;            // the failure as the program reported it, if it did
+  const char* status;             // as the status line shows it
 };
 
 std::string with_root(std::string s, const std::string& root) {
@@ -217,25 +259,29 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
        {"COMSPEC={root}/comspec.sh"},
        "",
        {"x", "?DESTINATION OPTIONS:", "Enter"},
-       "interpreter failed on: PKXARC -X C:\\ARCS\\A.ARC C:\\ARCS ONE.TXT"},
+       "interpreter failed on: PKXARC -X C:\\ARCS\\A.ARC C:\\ARCS ONE.TXT",
+       "1"},
       {"arc missing, adding a file",
        "",
        {},
        "PATH=/nonexistent",
        {"a", "?of the Destination Archive.", "=NEW.ARC", "Enter"},
-       "pkarc: cannot run arc"},
+       "pkarc: cannot run arc",
+       "1"},
       {"PAGER missing, viewing a file",
        "'*.TXT'",
        {"PAGER=/nonexistent/pager"},
        "",
        {"Enter"},
-       "list: cannot run the pager /nonexistent/pager"},
+       "list: cannot run the pager /nonexistent/pager",
+       "1"},
       {"COMSPEC missing, extracting all members",
        "a.arc",
        {"COMSPEC={root}/no-such-interpreter"},
        "",
        {"e", "?DESTINATION OPTIONS:", "Enter"},
-       nullptr},
+       nullptr,
+       "-1"},
   };
   for (const FailingRun& run : runs) {
     SCOPED_TRACE(run.name);
@@ -252,6 +298,15 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
       else
         session_->send_keys(k);
     }
+    // Its messages and its status stay on the normal screen until a key.
+    ASSERT_TRUE(shows(std::string("The command ended with status ") + run.status +
+                      ". Press any key to return to MIVO."))
+        << screen();
+    EXPECT_EQ(session_->display("#{alternate_on}"), "0");
+    if (run.message != nullptr) {
+      EXPECT_TRUE(shows(run.message)) << screen();
+    }
+    session_->send_keys("Space");
     // The help key is read only after the program has ended.
     expect_answers_keys(before);
     EXPECT_TRUE(running());

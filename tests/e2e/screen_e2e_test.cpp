@@ -306,6 +306,17 @@ TEST_F(ScreenE2eTest, SmallTerminalGetsANoticeAndAResizeRedraws) {
   EXPECT_EQ(t.screen_text().find("needs a terminal"), std::string::npos);
   t.resize(80, 24);
   ASSERT_TRUE(t.wait_for("this one is 80 x 24")) << t.screen_text();
+  // A key pressed while only the notice shows is dropped: q does not end it.
+  t.send_keys("q");
+  t.resize(40, 20);
+  ASSERT_TRUE(t.wait_for("of 80 x 25 characters;")) << t.screen_text();
+  std::vector<std::string> rows = t.capture();
+  EXPECT_EQ(rows[0], "mivo needs a terminal" + std::string(19, ' '));
+  EXPECT_EQ(rows[1], "of 80 x 25 characters;" + std::string(18, ' '));
+  EXPECT_EQ(rows[2], "this one is 40 x 20" + std::string(21, ' '));
+  t.resize(80, 25);
+  ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
+  EXPECT_EQ(t.screen_text().find("Key 1:"), std::string::npos) << t.screen_text();
   t.send_keys("q");
   EXPECT_EQ(t.wait_exit(), 0);
   expect_terminal_restored(t);

@@ -1,0 +1,528 @@
+#include "screen/renderer.h"
+
+#if __has_include(<ncursesw/term.h>)
+#include <ncursesw/term.h>
+#else
+#include <term.h>
+#endif
+// term.h names its capabilities as macros; these are our fields.
+#undef lines
+#undef columns
+#undef cursor_visible
+
+#include <cstdio>
+#include <cstring>
+
+#include "screen/cp437.h"
+
+namespace {
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The furthest a block of rows is looked for when the screen scrolled.
+constexpr int kMaxScroll = 4;
+// A cost that no sequence reaches: a move that cannot be made.
+constexpr size_t kNever = 1 << 20;
+
+std::string cap(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return "";
+  return s;
+}
+
+std::string param(const std::string& seq, int a) {
+  if (seq.empty()) return "";
+  const char* s = tiparm(seq.c_str(), a);
+  return s ? s : "";
+}
+
+std::string param2(const std::string& seq, int a, int b) {
+  if (seq.empty()) return "";
+  const char* s = tiparm(seq.c_str(), a, b);
+  return s ? s : "";
+}
+
+// ------------------------------------------------------------ attributes
+
+TermPen pen_of(uint8_t attr, const TermCaps& caps) {
+  TermPen p;
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  p.blink = (attr & 0x80) != 0;
+  if (caps.colours == 0) {
+    p.rev = bg != 0;
+    p.bold = fg >= 8;
+    return p;
+  }
+  if (caps.colours < 16 && fg >= 8) {
+    p.bold = true;
+    fg -= 8;
+  }
+  p.fg = fg < 8 ? kPcToAnsi[fg] : kPcToAnsi[fg - 8] + 8;
+  p.bg = kPcToAnsi[bg];
+  return p;
+}
+
+// The parameters of a sequence of the form ESC [ params m, or false.
+bool sgr_params(const std::string& seq, std::string* params) {
+  if (seq.size() < 3 || seq.compare(0, 2, "\x1b[") != 0 || seq.back() != 'm') return false;
+  for (size_t i = 2; i + 1 < seq.size(); ++i)
+    if (!(seq[i] == ';' || (seq[i] >= '0' && seq[i] <= '9'))) return false;
+  *params = seq.substr(2, seq.size() - 3);
+  return true;
+}
+
+// The sequences that turn on what is wanted, after a reset when anything
+// must go off; one SGR when they all are of the ANSI form.
+void write_pen(Renderer* r, const TermPen& want, std::string* out) {
+  if (r->pen_known && r->pen == want) return;
+  const TermPen& had = r->pen;
+  const TermCaps& caps = r->caps;
+  bool reset = !r->pen_known || (had.bold && !want.bold) || (had.blink && !want.blink) || (had.rev && !want.rev) ||
+               (want.fg < 0 && had.fg >= 0) || (want.bg < 0 && had.bg >= 0);
+  std::string parts[6];
+  int n = 0;
+  if (want.bold && (reset || !had.bold)) parts[n++] = caps.bold;
+  if (want.blink && (reset || !had.blink)) parts[n++] = caps.blink;
+  if (want.rev && (reset || !had.rev)) parts[n++] = caps.rev;
+  if (want.fg >= 0 && (reset || want.fg != had.fg)) parts[n++] = param(caps.setaf, want.fg);
+  if (want.bg >= 0 && (reset || want.bg != had.bg)) parts[n++] = param(caps.setab, want.bg);
+  // The first reset of a session is the terminal's whole sgr0 (it may also
+  // choose the character set); later ones are a 0 among the parameters.
+  std::string joined, p;
+  bool ansi = r->pen_known || !reset;
+  if (reset && ansi) {
+    ansi = caps.sgr0.size() >= 3 && (caps.sgr0.ends_with("\x1b[m") || caps.sgr0.ends_with("\x1b[0m"));
+    joined = "0";
+  }
+  for (int i = 0; i < n && ansi; ++i) {
+    ansi = sgr_params(parts[i], &p);
+    if (!joined.empty()) joined += ';';
+    joined += p;
+  }
+  if (ansi) {
+    *out += "\x1b[" + joined + "m";
+  } else {
+    if (reset) *out += caps.sgr0;
+    for (int i = 0; i < n; ++i) *out += parts[i];
+  }
+  r->pen = want;
+  r->pen_known = true;
+}
+
+// ------------------------------------------------------------ cells
+
+// What a cell looks like: a glyph in its own background colour, and a
+// blank's foreground, cannot be seen, so cells that differ only there are
+// the same on the terminal.
+Cell look(Cell cell, const TermCaps& caps) {
+  bool blink = (cell.attr & 0x80) != 0;
+  if (caps.colours > 0 && !blink && (cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07)) cell.ch = ' ';
+  if (cell.ch == 0) cell.ch = ' ';
+  if (cell.ch == ' ') cell.attr &= 0x70;
+  return cell;
+}
+
+bool same(Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }
+
+void append_utf8(char32_t u, std::string* out) {
+  if (u < 0x80) {
+    *out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    *out += static_cast<char>(0xC0 | (u >> 6));
+    *out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    *out += static_cast<char>(0xE0 | (u >> 12));
+    *out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+void append_glyph(const TermCaps& caps, uint8_t ch, std::string* out) {
+  if (caps.utf8)
+    append_utf8(cp437_to_unicode(ch), out);
+  else
+    *out += cp437_to_ascii(ch);
+}
+
+bool ascii_glyph(const TermCaps& caps, uint8_t ch) {
+  char a = caps.utf8 ? (cp437_to_unicode(ch) < 0x7F ? static_cast<char>(cp437_to_unicode(ch)) : 0) : cp437_to_ascii(ch);
+  return a >= 0x20 && a < 0x7F;
+}
+
+size_t glyph_bytes(const TermCaps& caps, uint8_t ch) {
+  if (!caps.utf8) return 1;
+  char32_t u = cp437_to_unicode(ch);
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
+
+// ------------------------------------------------------------ cursor moves
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+void keep_shorter(std::string* best, bool* have, std::string candidate) {
+  if (!*have || candidate.size() < best->size()) {
+    *best = std::move(candidate);
+    *have = true;
+  }
+}
+
+// Along the row, from a known column.
+std::string horizontal(const TermCaps& caps, int from, int to) {
+  if (from == to) return "";
+  std::string best;
+  bool have = false;
+  if (!caps.hpa.empty()) keep_shorter(&best, &have, param(caps.hpa, to));
+  if (to > from) {
+    if (!caps.cuf.empty()) keep_shorter(&best, &have, param(caps.cuf, to - from));
+    if (!caps.cuf1.empty() && to - from <= 4) keep_shorter(&best, &have, repeat(caps.cuf1, to - from));
+  } else {
+    if (!caps.cub.empty()) keep_shorter(&best, &have, param(caps.cub, from - to));
+    if (!caps.cub1.empty() && from - to <= 4) keep_shorter(&best, &have, repeat(caps.cub1, from - to));
+  }
+  if (!caps.cr.empty()) {
+    std::string c = caps.cr;
+    if (to > 0 && !caps.cuf.empty()) c += param(caps.cuf, to);
+    if (to == 0 || !caps.cuf.empty()) keep_shorter(&best, &have, c);
+  }
+  return have ? best : std::string(kNever, ' ');
+}
+
+// Relative vertical moves stop at, or scroll at, the margins of a scroll
+// region: they are used only where no margin is in the way.
+bool vertical_safe(const Renderer& r, int from, int to) {
+  if (r.region_top < 0) return false;
+  auto side = [&](int row) { return row < r.region_top ? 0 : row > r.region_bottom ? 2 : 1; };
+  return side(from) == side(to);
+}
+
+std::string vertical(const Renderer& r, int from, int to) {
+  const TermCaps& caps = r.caps;
+  if (from == to) return "";
+  std::string best;
+  bool have = false;
+  if (!caps.vpa.empty()) keep_shorter(&best, &have, param(caps.vpa, to));
+  if (vertical_safe(r, from, to)) {
+    if (to > from) {
+      if (!caps.cud.empty()) keep_shorter(&best, &have, param(caps.cud, to - from));
+      if (!caps.cud1.empty() && to - from <= 4) keep_shorter(&best, &have, repeat(caps.cud1, to - from));
+    } else {
+      if (!caps.cuu.empty()) keep_shorter(&best, &have, param(caps.cuu, from - to));
+      if (!caps.cuu1.empty() && from - to <= 4) keep_shorter(&best, &have, repeat(caps.cuu1, from - to));
+    }
+  }
+  return have ? best : std::string(kNever, ' ');
+}
+
+std::string move_seq(const Renderer& r, int row, int col) {
+  const TermCaps& caps = r.caps;
+  std::string best = param2(caps.cup, row, col);
+  bool have = true;
+  if (row == 0 && col == 0 && !caps.home.empty()) keep_shorter(&best, &have, caps.home);
+  if (r.row < 0 || r.col < 0) return best;
+  if (r.row == row) {
+    keep_shorter(&best, &have, horizontal(caps, r.col, col));
+  } else {
+    std::string v = vertical(r, r.row, row);
+    if (v.size() < kNever) keep_shorter(&best, &have, v + horizontal(caps, r.col, col));
+  }
+  return best;
+}
+
+void move_to(Renderer* r, int row, int col, std::string* out) {
+  if (r->row == row && r->col == col) return;
+  *out += move_seq(*r, row, col);
+  r->row = row;
+  r->col = col;
+}
+
+// ------------------------------------------------------------ rows
+
+bool dirty(const Renderer& r, const VideoMemory& v, int row, int col) {
+  return !r.known[row][col] || !same(r.shown[row][col], look(v.cells[row][col], r.caps));
+}
+
+// Writes the cells from col on whose look is the same as col's, up to end:
+// the glyph, repeated by REP when that is shorter.
+int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std::string* out) {
+  Cell c = look(v.cells[row][col], r->caps);
+  int n = 1;
+  while (col + n < end && same(look(v.cells[row][col + n], r->caps), c)) ++n;
+  TermPen want = pen_of(c.attr, r->caps);
+  // A blank shows only its background: any foreground will do, the one it
+  // has or else the one of the glyph after it.
+  if (c.ch == ' ' && r->pen_known && r->pen.bg == want.bg && r->pen.rev == want.rev) {
+    want = r->pen;
+  } else if (c.ch == ' ' && col + n < end) {
+    TermPen next = pen_of(look(v.cells[row][col + n], r->caps).attr, r->caps);
+    if (next.bg == want.bg && next.rev == want.rev) want = next;
+  }
+  write_pen(r, want, out);
+  std::string glyph;
+  append_glyph(r->caps, c.ch, &glyph);
+  std::string rep = n > 1 && ascii_glyph(r->caps, c.ch) ? param2(r->caps.rep, glyph[0], n) : "";
+  if (!rep.empty() && rep.size() < static_cast<size_t>(n) * glyph.size())
+    *out += rep;
+  else
+    *out += repeat(glyph, n);
+  for (int i = 0; i < n; ++i) {
+    r->shown[row][col + i] = c;
+    r->known[row][col + i] = true;
+  }
+  r->col = col + n;
+  // After the last column the cursor waits to wrap: where it is depends on
+  // the terminal.
+  if (r->col >= r->cols) r->row = r->col = -1;
+  return n;
+}
+
+// What rewriting the unchanged cells between costs, against moving over them.
+size_t gap_cost(const Renderer& r, const VideoMemory& v, int row, int from, int to) {
+  size_t bytes = 0;
+  for (int c = from; c < to; ++c) {
+    Cell cell = look(v.cells[row][c], r.caps);
+    TermPen want = pen_of(cell.attr, r.caps);
+    bool fits = r.pen == want || (cell.ch == ' ' && r.pen.bg == want.bg && r.pen.rev == want.rev);
+    if (!fits) return kNever;
+    bytes += glyph_bytes(r.caps, cell.ch);
+  }
+  return bytes;
+}
+
+void write_row(Renderer* r, const VideoMemory& v, int row, std::string* out) {
+  int col = 0;
+  while (col < kScreenCols) {
+    if (!dirty(*r, v, row, col)) {
+      ++col;
+      continue;
+    }
+    move_to(r, row, col, out);
+    int end = col + 1;
+    while (end < kScreenCols && dirty(*r, v, row, end)) ++end;
+    while (col < end) col += write_run(r, v, row, col, end, out);
+    // Through a short gap of unchanged cells to the next change, when that is
+    // cheaper than moving.
+    int next = col;
+    while (next < kScreenCols && !dirty(*r, v, row, next)) ++next;
+    if (next < kScreenCols && next > col && r->col == col && r->pen_known &&
+        gap_cost(*r, v, row, col, next) <= move_seq(*r, row, next).size()) {
+      for (int c = col; c < next; ++c) r->known[row][c] = false;
+    }
+  }
+}
+
+// ------------------------------------------------------------ scrolling
+
+bool row_known_same(const Renderer& r, const VideoMemory& v, int row, int shown_row) {
+  for (int c = 0; c < kScreenCols; ++c)
+    if (!r.known[shown_row][c] || !same(r.shown[shown_row][c], look(v.cells[row][c], r.caps))) return false;
+  return true;
+}
+
+struct ScrollPlan {
+  int shift = 0;  // > 0: the rows moved up by shift; < 0: down
+  int first = 0, last = -1;  // the target rows that the scroll fills
+};
+
+// The longest block of rows that the terminal shows, moved.
+ScrollPlan find_scroll(const Renderer& r, const VideoMemory& v) {
+  ScrollPlan best;
+  for (int k = 1; k <= kMaxScroll; ++k)
+    for (int sign : {1, -1}) {
+      int shift = k * sign;
+      int run = 0;
+      for (int row = 0; row <= kScreenRows; ++row) {
+        int from = row + shift;
+        bool moved = row < kScreenRows && from >= 0 && from < kScreenRows && !row_known_same(r, v, row, row) &&
+                     row_known_same(r, v, row, from);
+        if (moved) {
+          ++run;
+          continue;
+        }
+        if (run > best.last - best.first + 1) best = ScrollPlan{shift, row - run, row - 1};
+        run = 0;
+      }
+    }
+  return best;
+}
+
+void set_region(Renderer* r, int top, int bottom, std::string* out) {
+  if (r->region_top == top && r->region_bottom == bottom) return;
+  *out += param2(r->caps.csr, top, bottom);
+  r->region_top = top;
+  r->region_bottom = bottom;
+  r->row = r->col = -1;  // the terminal homes the cursor
+}
+
+void apply_scroll(Renderer* r, const ScrollPlan& p, std::string* out) {
+  int n = p.shift > 0 ? p.shift : -p.shift;
+  int top = p.shift > 0 ? p.first : p.first - n;
+  int bottom = p.shift > 0 ? p.last + n : p.last;
+  set_region(r, top, bottom, out);
+  int col = r->col >= 0 ? r->col : 0;
+  move_to(r, p.shift > 0 ? bottom : top, col, out);
+  *out += repeat(p.shift > 0 ? r->caps.ind : r->caps.ri, n);
+  if (p.shift > 0) {
+    memmove(&r->shown[top], &r->shown[top + n], sizeof r->shown[0] * (bottom - top + 1 - n));
+    memmove(&r->known[top], &r->known[top + n], sizeof r->known[0] * (bottom - top + 1 - n));
+    for (int row = bottom - n + 1; row <= bottom; ++row) memset(r->known[row], 0, sizeof r->known[row]);
+  } else {
+    memmove(&r->shown[top + n], &r->shown[top], sizeof r->shown[0] * (bottom - top + 1 - n));
+    memmove(&r->known[top + n], &r->known[top], sizeof r->known[0] * (bottom - top + 1 - n));
+    for (int row = top; row < top + n; ++row) memset(r->known[row], 0, sizeof r->known[row]);
+  }
+}
+
+// ------------------------------------------------------------ the frame
+
+void write_cursor(Renderer* r, const VideoMemory& v, std::string* out) {
+  int row = v.cursor_row, col = v.cursor_col;
+  bool visible = row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
+  if (visible) move_to(r, row, col, out);
+  if (r->cursor_visible != static_cast<int>(visible)) {
+    *out += visible ? r->caps.cnorm : r->caps.civis;
+    r->cursor_visible = visible;
+  }
+}
+
+void write_cells(Renderer* r, const VideoMemory& v, const ScrollPlan* scroll, std::string* out) {
+  if (scroll) apply_scroll(r, *scroll, out);
+  for (int row = 0; row < kScreenRows; ++row) write_row(r, v, row, out);
+  write_cursor(r, v, out);
+}
+
+// The notice, in lines that fit the terminal: its phrases joined while they
+// fit, a phrase wider than the terminal cut.
+void write_notice(Renderer* r, std::string* out) {
+  char size[40];
+  snprintf(size, sizeof size, "this one is %d x %d", r->cols, r->lines);
+  const std::string phrases[] = {"mivo needs a terminal", "of 80 x 25 characters;", size};
+  size_t width = r->cols > 0 ? static_cast<size_t>(r->cols) : 1;
+  std::string lines[8];
+  int n = 0;
+  for (const std::string& phrase : phrases) {
+    std::string rest = phrase;
+    if (!lines[n].empty() && lines[n].size() + 1 + rest.size() <= width) {
+      lines[n] += ' ' + rest;
+      continue;
+    }
+    if (!lines[n].empty()) ++n;
+    while (rest.size() > width && n < 7) {
+      lines[n++] = rest.substr(0, width);
+      rest.erase(0, width);
+    }
+    lines[n] = rest;
+  }
+  *out += r->caps.sgr0;
+  *out += r->caps.clear;
+  for (int i = 0; i <= n && i < r->lines; ++i) {
+    *out += param2(r->caps.cup, i, 0);
+    *out += lines[i];
+  }
+  *out += r->caps.civis;
+  renderer_forget(r);
+  r->cursor_visible = 0;
+}
+
+}  // namespace
+
+bool term_caps_load(const char* term, TermCaps* caps) {
+  int err = 0;
+  if (setupterm(term, -1, &err) != 0) return false;
+  caps->cup = cap("cup");
+  if (caps->cup.empty()) {
+    del_curterm(set_curterm(nullptr));
+    return false;
+  }
+  caps->hpa = cap("hpa");
+  caps->vpa = cap("vpa");
+  caps->home = cap("home");
+  caps->cr = cap("cr");
+  caps->cuf = cap("cuf");
+  caps->cub = cap("cub");
+  caps->cuu = cap("cuu");
+  caps->cud = cap("cud");
+  caps->cuf1 = cap("cuf1");
+  caps->cub1 = cap("cub1");
+  caps->cuu1 = cap("cuu1");
+  caps->cud1 = cap("cud1");
+  caps->csr = cap("csr");
+  caps->ind = cap("ind");
+  caps->ri = cap("ri");
+  if (caps->csr.empty() || caps->ind.empty() || caps->ri.empty()) caps->csr.clear();
+  caps->rep = cap("rep");
+  caps->sgr0 = cap("sgr0");
+  caps->setaf = cap("setaf");
+  caps->setab = cap("setab");
+  caps->bold = cap("bold");
+  caps->blink = cap("blink");
+  caps->rev = cap("rev");
+  caps->civis = cap("civis");
+  caps->cnorm = cap("cnorm");
+  caps->smcup = cap("smcup");
+  caps->rmcup = cap("rmcup");
+  caps->clear = cap("clear");
+  caps->bel = cap("bel");
+  int colours = tigetnum("colors");
+  caps->colours = caps->setaf.empty() || caps->setab.empty() || colours < 8 ? 0 : colours >= 16 ? 16 : 8;
+  // Everything needed is copied out: the entry itself can go.
+  del_curterm(set_curterm(nullptr));
+  return true;
+}
+
+void renderer_forget(Renderer* r) {
+  memset(r->known, 0, sizeof r->known);
+  r->row = r->col = -1;
+  r->pen_known = false;
+  r->cursor_visible = -1;
+  r->region_top = r->region_bottom = -1;
+  r->unknown_all = true;
+}
+
+bool renderer_too_small(const Renderer& r) { return r.lines < kScreenRows || r.cols < kScreenCols; }
+
+void renderer_frame(Renderer* r, const VideoMemory& video, std::string* out) {
+  if (renderer_too_small(*r)) {
+    write_notice(r, out);
+    return;
+  }
+  // The scroll region is known from the first frame on, so that relative
+  // moves know where its margins are.
+  if (r->region_top < 0 && !r->caps.csr.empty()) set_region(r, 0, r->lines - 1, out);
+  if (r->region_top < 0) r->region_top = 0, r->region_bottom = r->lines - 1;
+  // A terminal larger than the screen: what lies around it is cleared once.
+  if (r->unknown_all && (r->lines > kScreenRows || r->cols > kScreenCols)) {
+    *out += r->caps.sgr0;
+    *out += r->caps.clear;
+    r->pen_known = false;
+    r->row = r->col = -1;
+  }
+  r->unknown_all = false;
+  ScrollPlan scroll = r->caps.csr.empty() ? ScrollPlan{} : find_scroll(*r, video);
+  if (scroll.shift == 0) {
+    write_cells(r, video, nullptr, out);
+    return;
+  }
+  // A scroll is kept only when it makes the frame shorter.
+  Renderer plain = *r;
+  std::string without;
+  write_cells(&plain, video, nullptr, &without);
+  std::string with;
+  write_cells(r, video, &scroll, &with);
+  if (without.size() <= with.size()) {
+    *r = plain;
+    *out += without;
+  } else {
+    *out += with;
+  }
+}
+
+std::string renderer_leave(const Renderer& r) {
+  std::string s = r.caps.sgr0;
+  if (!r.caps.csr.empty()) s += param2(r.caps.csr, 0, r.lines - 1);
+  s += r.caps.cnorm;
+  return s;
+}

@@ -1,0 +1,60 @@
+// The frame writer: what a terminal shows, kept as a copy, and the bytes
+// that bring it to video memory, with the terminal's own sequences
+// (terminfo) and the fewest bytes it can find.
+#pragma once
+
+#include <string>
+
+#include "screen/video.h"
+
+// The sequences of one terminal, from its terminfo entry; an empty string is
+// a capability the terminal lacks.
+struct TermCaps {
+  std::string cup, hpa, vpa, home, cr;
+  std::string cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1;
+  std::string csr, ind, ri, rep;
+  std::string sgr0, setaf, setab, bold, blink, rev;
+  std::string civis, cnorm, smcup, rmcup, clear, bel;
+  int colours = 0;  // 0 (monochrome), 8, or 16 and more
+  bool utf8 = false;
+};
+
+// Reads the entry of the terminal named (nullptr: $TERM); false when there is
+// none or it cannot address the cursor.
+bool term_caps_load(const char* term, TermCaps* caps);
+
+// The terminal's attribute state, as SGR parameters.
+struct TermPen {
+  int fg = -1;  // ANSI colour, -1 the default
+  int bg = -1;
+  bool bold = false, blink = false, rev = false;
+  bool operator==(const TermPen&) const = default;
+};
+
+struct Renderer {
+  TermCaps caps;
+  int lines = kScreenRows, cols = kScreenCols;
+  Cell shown[kScreenRows][kScreenCols] = {};
+  bool known[kScreenRows][kScreenCols] = {};  // false: the cell's look is not known
+  // Where the cursor is; -1 when not known (after a write into the last
+  // column, or a scroll region set).
+  int row = -1, col = -1;
+  TermPen pen;
+  bool pen_known = false;
+  int cursor_visible = -1;  // -1 not known
+  int region_top = -1, region_bottom = -1;  // the scroll region; -1 not known
+  bool unknown_all = true;  // nothing of the terminal is known
+};
+
+// Forgets what the terminal shows (entered, resized, or written by others):
+// the next frame writes every cell.
+void renderer_forget(Renderer* r);
+// Appends to out the bytes that make the terminal show the video memory and
+// its cursor. On a terminal smaller than 80 x 25, a notice of the size
+// needed instead.
+void renderer_frame(Renderer* r, const VideoMemory& video, std::string* out);
+// True when the terminal is too small for the screen.
+bool renderer_too_small(const Renderer& r);
+// The bytes that end full-screen drawing: attributes off, the whole screen
+// as the scroll region, the cursor shown.
+std::string renderer_leave(const Renderer& r);
