@@ -115,7 +115,7 @@ TEST(KeyDecoderTest, WaitsOnlyInsideASequence) {
   key_decoder_feed(&d, '[', &out);
   key_decoder_feed(&d, 'B', &out);
   EXPECT_FALSE(key_decoder_waiting(&d));
-  EXPECT_EQ(out, "a" + ext(80));
+  EXPECT_EQ(out, std::string("a").append(ext(80)));
   key_decoder_feed(&d, 0xc3, &out);
   EXPECT_TRUE(key_decoder_waiting(&d));
   key_decoder_timeout(&d, &out);

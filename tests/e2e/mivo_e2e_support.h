@@ -198,7 +198,7 @@ inline bool make_archive(const std::string& folder, const std::string& archive,
   std::string names;
   for (const auto& [name, text] : files) {
     write_file(work + "/" + name, text);
-    names += " " + quote(name);
+    names.append(" ").append(quote(name));
   }
   const std::string cmd = "cd " + quote(work) + " && touch -d '2020-01-02 10:30'" + names + " && arc a " +
                           quote("../" + archive) + names + " >/dev/null 2>&1";
@@ -217,6 +217,21 @@ inline bool eventually(const std::function<bool()>& check, int timeout_ms = 5000
   return check();
 }
 
+// Does the output of stty -a show a terminal in its normal mode: echo,
+// whole lines and the signal keys?
+inline bool cooked(const std::string& stty) {
+  std::istringstream words(stty);
+  std::string w;
+  bool echo = false, icanon = false, isig = false;
+  while (words >> w) {
+    if (w.back() == ';') w.pop_back();
+    if (w == "echo") echo = true;
+    if (w == "icanon") icanon = true;
+    if (w == "isig") isig = true;
+  }
+  return echo && icanon && isig;
+}
+
 // The terminal modes that stty -a wrote into the file are the normal ones.
 inline void expect_normal_modes(const std::string& stty_file) {
   std::string stty;
@@ -224,16 +239,7 @@ inline void expect_normal_modes(const std::string& stty_file) {
     stty = slurp(stty_file);
     return !stty.empty();
   })) << "stty did not run";
-  std::istringstream words(stty);
-  std::string w;
-  bool echo = false, icanon = false;
-  while (words >> w) {
-    if (w.back() == ';') w.pop_back();
-    if (w == "echo") echo = true;
-    if (w == "icanon") icanon = true;
-  }
-  EXPECT_TRUE(echo) << stty;
-  EXPECT_TRUE(icanon) << stty;
+  EXPECT_TRUE(cooked(stty)) << stty;
 }
 
 }  // namespace mivo_e2e

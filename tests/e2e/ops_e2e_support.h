@@ -91,30 +91,12 @@ class OpsE2E : public ::testing::Test {
     return pager;
   }
 
-  // Does a saved stty -a show a terminal in its normal mode (echo, lines)?
-  static bool cooked(const std::string& stty) {
-    std::istringstream words(stty);
-    std::string w;
-    bool echo = false, icanon = false;
-    while (words >> w) {
-      if (w.back() == ';') w.pop_back();
-      if (w == "echo") echo = true;
-      if (w == "icanon") icanon = true;
-    }
-    return echo && icanon;
-  }
-
   // The program's end: its status, the text it left, and the terminal
   // back in its normal mode.
   void expect_end(int status, const std::string& text) {
     EXPECT_EQ(session_->wait_exit(8000), status);
     EXPECT_TRUE(session_->wait_for(text)) << session_->screen_text();
-    std::string stty;
-    ASSERT_TRUE(eventually([&] {
-      stty = slurp(root_ + "/stty.txt");
-      return !stty.empty();
-    }));
-    EXPECT_TRUE(cooked(stty)) << stty;
+    expect_normal_modes(root_ + "/stty.txt");
   }
 
   Pane pane() { return parse_pane(session_->capture_escaped()); }

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/mivo_e2e_support.h"
 #include "e2e/tmux_session.h"
 
 namespace {
+
+using mivo_e2e::expect_normal_modes;
 
 const std::string kDemo = std::string(MIVO_BIN_DIR) + "/screen_demo";
 
@@ -33,29 +36,6 @@ class ScreenE2eTest : public ::testing::Test {
   // The demo's status is kept past stty.
   std::string demo_then_stty(const std::string& args = "") const {
     return "ulimit -c 0; " + kDemo + " " + args + "; s=$?; stty -a > " + stty_file + "; (exit $s)";
-  }
-
-  // The words of stty -a that name the modes.
-  static std::vector<std::string> stty_words(const std::string& file) {
-    std::ifstream f(file);
-    std::vector<std::string> words;
-    std::string w;
-    while (f >> w) {
-      if (!w.empty() && w.back() == ';') w.pop_back();
-      words.push_back(w);
-    }
-    return words;
-  }
-
-  static void expect_normal_modes(const std::string& file) {
-    std::vector<std::string> words = stty_words(file);
-    ASSERT_FALSE(words.empty()) << "stty did not run";
-    auto has = [&](const char* m) { return std::find(words.begin(), words.end(), m) != words.end(); };
-    EXPECT_TRUE(has("echo"));
-    EXPECT_TRUE(has("icanon"));
-    EXPECT_TRUE(has("isig"));
-    EXPECT_FALSE(has("-echo"));
-    EXPECT_FALSE(has("-icanon"));
   }
 
   void expect_terminal_restored(TmuxSession& t) const {

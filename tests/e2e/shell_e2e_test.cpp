@@ -110,23 +110,7 @@ class ShellE2E : public ::testing::Test {
     expect_terminal_back();
   }
 
-  void expect_terminal_back() {
-    std::string stty;
-    ASSERT_TRUE(eventually([&] {
-      stty = slurp(root_ + "/stty.txt");
-      return !stty.empty();
-    }));
-    std::istringstream words(stty);
-    std::string w;
-    bool echo = false, icanon = false;
-    while (words >> w) {
-      if (w.back() == ';') w.pop_back();
-      if (w == "echo") echo = true;
-      if (w == "icanon") icanon = true;
-    }
-    EXPECT_TRUE(echo) << stty;
-    EXPECT_TRUE(icanon) << stty;
-  }
+  void expect_terminal_back() { expect_normal_modes(root_ + "/stty.txt"); }
 
   std::string root_;
   std::unique_ptr<TmuxSession> session_;
