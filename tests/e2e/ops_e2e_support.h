@@ -162,18 +162,11 @@ class OpsE2E : public ::testing::Test {
   bool tag_indicator_shown() { return shows_at(1, 77, " T "); }
   bool tag_indicator_blank() { return shows_at(1, 77, "  "); }
 
-  // Waits until the pane stops changing (after an external run the whole
-  // screen is painted again) and gives its rows.
+  // Waits until mivo waits for a key with its screen drawn (after an
+  // external run the whole screen is painted again) and gives its rows.
   std::vector<std::string> settled_rows() {
-    std::vector<std::string> last = rows();
-    eventually([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      std::vector<std::string> now = rows();
-      bool same = now == last;
-      last = now;
-      return same;
-    });
-    return last;
+    EXPECT_FALSE(session_->settled("mivo").empty()) << "mivo never waited for a key";
+    return rows();
   }
 
   // The exit note belongs to seconds 51 to 55; the plain farewell is
