@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -215,6 +216,18 @@ inline bool eventually(const std::function<bool()>& check, int timeout_ms = 5000
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   return check();
+}
+
+// The exit note belongs to seconds 51 to 55 of the clock; a test of the
+// plain farewell ends the program away from them.
+inline void wait_for_plain_second() {
+  while (true) {
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    if (local.tm_sec < 47 || local.tm_sec > 57) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 // Does the output of stty -a show a terminal in its normal mode: echo,

@@ -169,18 +169,6 @@ class OpsE2E : public ::testing::Test {
     return rows();
   }
 
-  // The exit note belongs to seconds 51 to 55; the plain farewell is
-  // awaited away from them.
-  void wait_for_plain_second() {
-    while (true) {
-      std::time_t now = std::time(nullptr);
-      std::tm local;
-      localtime_r(&now, &local);
-      if (local.tm_sec < 47 || local.tm_sec > 57) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  }
-
   void quit_with_esc() {
     wait_for_plain_second();
     session_->send_keys("Escape");
