@@ -73,6 +73,7 @@ struct PaneCell {
   int fg = -1;
   int bg = -1;
   bool bold = false;
+  bool blink = false;
 };
 using Pane = std::vector<std::vector<PaneCell>>;
 
@@ -86,6 +87,10 @@ inline void apply_sgr(const std::vector<int>& codes, PaneCell* pen) {
       pen->bold = true;
     } else if (c == 22) {
       pen->bold = false;
+    } else if (c == 5) {
+      pen->blink = true;
+    } else if (c == 25) {
+      pen->blink = false;
     } else if (c >= 30 && c <= 37) {
       pen->fg = c - 30;
     } else if (c >= 90 && c <= 97) {
