@@ -47,13 +47,13 @@ enum class ArcWalkEnd {
   kStopped,        // the visitor asked to stop
 };
 
-// Walks the headers from the first marker. visit is called for every
-// member header (methods 1 to 9) with its position; returning false stops
-// the walk. invalid_at receives the position of an invalid marker.
 struct ArcWalkResult {
   ArcWalkEnd end;
-  int64_t position;  // where the walk ended
+  int64_t position;  // where the walk ended: for kInvalidMarker, the byte that is not 0x1A
 };
+// Walks the headers from the first marker. visit is called for every
+// member header (methods 1 to 9) with its position; returning false stops
+// the walk.
 using ArcVisit = bool (*)(void* context, const ArcHeader& header, int64_t position);
 ArcWalkResult arc_walk(ArcSource* src, ArcVisit visit, void* context);
 

@@ -1,4 +1,5 @@
 #include "arc/arc.h"
+#include "support/corpus.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -419,8 +420,8 @@ std::vector<std::vector<std::string>> read_manifest(const std::string& path) {
 
 TEST(ArcCorpus, EveryArchiveListsAsTheIndependentReaderLists) {
   const std::string corpus = MIVO_CORPUS_DIR;
-  if (!fs::exists(corpus + "/MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
-  if (run("", {"sh", "-c", "command -v nomarch"}).empty()) GTEST_SKIP() << "nomarch is needed";
+  MIVO_NEED_CORPUS(fs::exists(corpus + "/MANIFEST.tsv"), "no corpus at " << corpus);
+  MIVO_NEED_CORPUS(!run("", {"sh", "-c", "command -v nomarch"}).empty(), "nomarch is needed");
 
   auto manifest = read_manifest(corpus + "/MANIFEST.tsv");
   ASSERT_FALSE(manifest.empty());

@@ -168,7 +168,8 @@ int dos_open_or_create(const char* path);
 int dos_create(const char* path);
 long dos_read(int handle, void* buf, size_t count);         // -1 on error
 long dos_write(int handle, const void* buf, size_t count);  // -1 on error
-// Seek as lseek does (whence 0, 1, 2); returns the new position or -1.
+// Seek as lseek does (SEEK_SET, SEEK_CUR, SEEK_END); returns the new
+// position or -1.
 int64_t dos_seek(int handle, int64_t offset, int whence);
 // Cuts the file at the handle's current position.
 bool dos_truncate_here(int handle);
@@ -239,8 +240,9 @@ const char* dos_getenv(const char* name);
 // Sets COMSPEC to the mivo-cmd that belongs to the running program when
 // COMSPEC is unset or empty. self_exe is the host path of the executable.
 void dos_default_comspec(const char* self_exe);
-// The folder of the external programs (libexec/mivo beside bin/), found
-// from the host path of the running executable.
+// The folder of the external programs (the install configuration's
+// libexec/mivo, relative to bin/), found from the host path of the running
+// executable.
 std::string dos_tools_dir(const char* self_exe);
 
 // ---------------------------------------------------------------- programs

@@ -22,7 +22,7 @@ std::string dos_tools_dir(const char* self_exe) {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd) != nullptr) exe = fs::path(cwd) / exe;
   }
-  fs::path tools = (exe.parent_path() / ".." / "libexec" / "mivo").lexically_normal();
+  fs::path tools = (exe.parent_path() / MIVO_TOOLS_FROM_BIN).lexically_normal();
   std::string text = tools.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "dos/dos.h"
@@ -14,11 +15,11 @@ TEST_F(FilesTest, CreateWriteSeekReadTruncate) {
   int h = dos_create("C:\\NEW.ARC");
   ASSERT_GE(h, 0);
   EXPECT_EQ(dos_write(h, "0123456789", 10), 10);
-  EXPECT_EQ(dos_seek(h, 4, 0), 4);
+  EXPECT_EQ(dos_seek(h, 4, SEEK_SET), 4);
   EXPECT_TRUE(dos_truncate_here(h));
-  EXPECT_EQ(dos_seek(h, 0, 2), 4);
-  EXPECT_EQ(dos_seek(h, -1, 1), 3);
-  EXPECT_EQ(dos_seek(h, -10, 0), -1);
+  EXPECT_EQ(dos_seek(h, 0, SEEK_END), 4);
+  EXPECT_EQ(dos_seek(h, -1, SEEK_CUR), 3);
+  EXPECT_EQ(dos_seek(h, -10, SEEK_SET), -1);
   EXPECT_TRUE(dos_close(h));
   EXPECT_EQ(read(c("new.arc")), "0123");  // new names are lower case on the host
 
@@ -37,9 +38,9 @@ TEST_F(FilesTest, SeekBeyondFourGigabytes) {
   int h = dos_create("C:\\BIG");
   ASSERT_GE(h, 0);
   const int64_t far = 0x100000000LL + 7;
-  EXPECT_EQ(dos_seek(h, far, 0), far);
+  EXPECT_EQ(dos_seek(h, far, SEEK_SET), far);
   EXPECT_EQ(dos_write(h, "z", 1), 1);
-  EXPECT_EQ(dos_seek(h, 0, 2), far + 1);
+  EXPECT_EQ(dos_seek(h, 0, SEEK_END), far + 1);
   EXPECT_TRUE(dos_close(h));
 }
 

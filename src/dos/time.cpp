@@ -4,12 +4,17 @@
 
 namespace {
 
+// The host's local time of a second; false when it has none for it.
+bool local_time(int64_t unix_time, struct tm* out) {
+  const time_t secs = static_cast<time_t>(unix_time);
+  return localtime_r(&secs, out) != nullptr;
+}
+
 DosTime host_clock() {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm t = {};
-  time_t secs = now.tv_sec;
-  localtime_r(&secs, &t);
+  local_time(now.tv_sec, &t);
   return {t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
 }
 
@@ -33,9 +38,8 @@ uint16_t dos_pack_time(int hour, int minute, int second) {
 
 void dos_pack_timestamp(int64_t unix_time, uint16_t* date, uint16_t* time) {
   struct tm t = {};
-  time_t secs = static_cast<time_t>(unix_time);
   uint16_t d, tm;
-  if (localtime_r(&secs, &t) == nullptr) {
+  if (!local_time(unix_time, &t)) {
     bool early = unix_time < 0;
     d = early ? dos_pack_date(1980, 1, 1) : dos_pack_date(2107, 12, 31);
     tm = early ? dos_pack_time(0, 0, 0) : dos_pack_time(23, 59, 58);

@@ -68,7 +68,7 @@ class DosFileSource : public ArcSource {
   bool fill(int64_t offset) {
     block_size_ = 0;
     block_start_ = offset;
-    if (dos_seek(handle_, offset, 0) != offset) return false;
+    if (dos_seek(handle_, offset, SEEK_SET) != offset) return false;
     long got = dos_read(handle_, block_, sizeof block_);
     if (got <= 0) return false;
     block_size_ = static_cast<size_t>(got);
@@ -155,9 +155,9 @@ void read_archive_directory() {
   lookup_month((date >> 5) & 0x0F);
   ArchiveSummary.archive_date.format("%02u %s %02u", date & 0x1Fu, MonthName, display_year(date));
 
-  int64_t length = dos_seek(archive.handle, 0, 2);
+  int64_t length = dos_seek(archive.handle, 0, SEEK_END);
   if (length < 0) length = 0;
-  dos_seek(archive.handle, 0, 0);
+  dos_seek(archive.handle, 0, SEEK_SET);
 
   DosFileSource source(archive.handle, length);
   WalkState walk;

@@ -17,6 +17,7 @@ extern ArchiveSummaryFields ArchiveSummary;
 // Ends the program on the four fatal conditions.
 void read_archive_directory();
 
-// One member line ("%-12s   %7s   %7s   %8s   %2u %3s %2u   %2d:%02d").
+// One member line ("%-12s   %7s   %7s   %8s   %2u %3s %02u   %2d:%02d"; the
+// year as display_year gives it).
 void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time);

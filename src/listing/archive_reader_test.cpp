@@ -18,6 +18,7 @@
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"
+#include "support/corpus.h"
 #include "support/fixture.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(ArchiveReader, EveryMethodThatArcWrites) {
   int k = 0;
   for (const MethodCase& c : cases) {
     SCOPED_TRACE(c.shown);
-    std::string archive = "m" + std::to_string(k++) + ".arc";
+    const std::string archive = std::string("m").append(std::to_string(k++)).append(".arc");
     source_file("DATA.BIN", c.content);
     make_arc(c.command, archive, {"DATA.BIN"});
     read_named(archive);
@@ -332,8 +333,8 @@ TEST_F(ArchiveReader, FatalEndsWithTheirMessagesAndStatuses) {
 TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
   namespace fs = std::filesystem;
   const fs::path corpus = MIVO_CORPUS_DIR;
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-  if (std::system("command -v nomarch >/dev/null 2>&1") != 0) GTEST_SKIP() << "nomarch is not installed";
+  MIVO_NEED_CORPUS(fs::is_directory(corpus), "no corpus at " << corpus);
+  MIVO_NEED_CORPUS(std::system("command -v nomarch >/dev/null 2>&1") == 0, "nomarch is not installed");
   const char* method_names[10] = {"",         "None    ", "None    ", "Packed  ", "Squeezed",
                                   "crunched", "crunched", "crunched", "Crunched", "Squashed"};
 

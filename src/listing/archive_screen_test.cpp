@@ -87,7 +87,7 @@ TEST_F(ArchiveScreen, FiveMembersToTheCell) {
   std::string bytes;
   for (int i = 0; i < 5; ++i) {
     uint16_t date = static_cast<uint16_t>((8 << 9) | (3 << 5) | (i + 1));
-    bytes += arc_member(2 + i, "M" + std::to_string(i) + ".TXT", 10u * (i + 1), 20u * (i + 1), date,
+    bytes += arc_member(2 + i, std::string("M").append(std::to_string(i)).append(".TXT"), 10u * (i + 1), 20u * (i + 1), date,
                         static_cast<uint16_t>((10 << 11) | (i << 5)));
   }
   open_archive("five.arc", bytes + arc_end());

@@ -66,8 +66,11 @@ const char* bar_blanks() {
 
 const char* banner_text() {
   static char plain[kBannerLength + 1];
+  // Read through volatile: an optimiser that may read the scrambled bytes
+  // at build time folds the loop into the plain text.
+  const volatile uint8_t* scrambled = kBannerScrambled.data();
   for (size_t i = 0; i < kBannerLength; ++i) {
-    plain[i] = static_cast<char>(kBannerScrambled[i] ^ scramble_key(i));
+    plain[i] = static_cast<char>(scrambled[i] ^ scramble_key(i));
   }
   plain[kBannerLength] = '\0';
   return plain;

@@ -80,7 +80,7 @@ TEST_F(DirectoryScreen, FolderOfArchivesToTheCell) {
   EXPECT_EQ(ListView.line_width, 44);
 }
 
-TEST_F(DirectoryScreen, AnyOtherSpecificationIsADirectoryOfFiles) {
+TEST_F(DirectoryScreen, AnyOtherMaskIsADirectoryOfFiles) {
   make_folder();
   show("C:\\*.*");
   Picture p = frame("C:\\*.*", "4  ");

@@ -26,7 +26,7 @@ int compare_entry_names(const void* a, const void* b);
 // output and ends the program with status 1.
 [[noreturn]] void fatal_listing_error();
 
-// One file line ("%-12s    %7s   %2u %s %2u   %2u:%02u", 43 characters),
+// One file line ("%-12s    %7s   %2u %s %02u   %2u:%02u", 43 characters),
 // with sizes and years that do not fit their fields brought within them.
 void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date, uint16_t time);
 

@@ -184,11 +184,13 @@ void key_decoder_feed(KeyDecoder* d, uint8_t b, std::string* out) {
     return start(d, b, out);
   }
   p.push_back(static_cast<char>(b));
+  // Too long for a key: noise, dropped up to its final byte, none of it
+  // typed.
+  const bool noise = p.size() > kLongestSequence;
+  if (noise) p.resize(kLongestSequence + 1);
   bool linux_f_key = p[1] == '[' && p.size() == 3 && b == '[';
   if (!linux_f_key && b >= 0x40) {
-    finish_sequence(p, out);
-    p.clear();
-  } else if (p.size() > kLongestSequence) {
+    if (!noise) finish_sequence(p, out);
     p.clear();
   }
 }

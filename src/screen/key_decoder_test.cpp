@@ -99,7 +99,9 @@ TEST(KeyDecoderTest, UnknownOrBrokenInputIsDroppedWhole) {
       {"sequence cut by another ESC", "\x1b[1\x1b[A", ext(72)},
       {"incomplete CSI at time-out", "\x1b[1;", ""},
       {"incomplete UTF-8 at time-out", "\xe2\x96", ""},
-      {"very long sequence", "\x1b[" + std::string(100, '1') + "~j", std::string(100 - 31, '1') + "~j"},
+      {"longest sequence a key may send", "\x1b[" + std::string(28, '0') + "1~", ext(71)},
+      {"longer sequence dropped whole", "\x1b[" + std::string(100, '1') + "~j", "j"},
+      {"longer sequence cut by Enter", "\x1b[" + std::string(100, '1') + "\r", "\r"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.dos) << c.name;
 }
@@ -115,7 +117,7 @@ TEST(KeyDecoderTest, WaitsOnlyInsideASequence) {
   key_decoder_feed(&d, '[', &out);
   key_decoder_feed(&d, 'B', &out);
   EXPECT_FALSE(key_decoder_waiting(&d));
-  EXPECT_EQ(out, "a" + ext(80));
+  EXPECT_EQ(out, std::string("a").append(ext(80)));
   key_decoder_feed(&d, 0xc3, &out);
   EXPECT_TRUE(key_decoder_waiting(&d));
   key_decoder_timeout(&d, &out);

@@ -58,4 +58,6 @@ void sound_quiet(bool q) { quiet = q; }
 
 int sound_beep_count() { return beeps; }
 
+void sound_reset_beep_count() { beeps = 0; }
+
 const VideoMemory& sound_last_beep_screen() { return beep_screen; }

@@ -16,6 +16,7 @@ void sound_set_sleep(void (*sleep)(long microseconds));
 // Tests: no bell and no tone wait; counts the beeps.
 void sound_quiet(bool quiet);
 int sound_beep_count();
+void sound_reset_beep_count();
 // Tests: video memory as it was at the last beep (a mark drawn, the beep,
 // the mark erased).
 const VideoMemory& sound_last_beep_screen();

@@ -31,8 +31,11 @@ bool FarewellWritten = false;
 
 const char* exit_note() {
   static char text[ExitNote.size()];
+  // Read through volatile: an optimiser that may read the scrambled bytes
+  // at build time folds the loop into the plain text.
+  const volatile unsigned char* scrambled = ExitNote.data();
   for (size_t i = 0; i + 1 < ExitNote.size(); ++i)
-    text[i] = static_cast<char>(ExitNote[i] ^ static_cast<unsigned char>(kScrambleKey + 3 * i));
+    text[i] = static_cast<char>(scrambled[i] ^ static_cast<unsigned char>(kScrambleKey + 3 * i));
   text[ExitNote.size() - 1] = '\0';
   return text;
 }

@@ -54,7 +54,7 @@ class ShellTest : public MivoTest {
   // A folder of n archives A00.ARC, A01.ARC ..., each of three members.
   void make_archives(const std::string& host_dir, int n) {
     for (int i = 0; i < n; ++i) {
-      char name[16];
+      char name[24];  // room for any int
       std::snprintf(name, sizeof name, "/a%02d.arc", i);
       write_file(host_dir + name,
                  stored_arc({{"ONE.TXT", "one"}, {"TWO.TXT", "two two"}, {"THREE.TXT", "3"}}));

@@ -45,9 +45,8 @@ const Case kCases[] = {
     {"C:\\UTIL", "*.ZIP", "C:\\UTIL\\*.ZIP", 2, "C:\\UTIL"},
     {"C:\\UTIL", "D*", "C:\\UTIL\\D*.ARC", 1, "C:\\UTIL"},
     {"C:\\UTIL", "Q*", "C:\\UTIL\\Q*\\*.ARC", 0, "C:\\UTIL\\Q*"},
-    // Directory parts: absolute as typed, relative right after the drive.
+    // An absolute directory part as typed (relative ones: below).
     {"C:\\UTIL", "\\UTIL\\SUB\\", "C:\\UTIL\\SUB\\*.ARC", 1, "C:\\UTIL\\SUB"},
-    {"C:\\", "UTIL\\DOCS.ARC", "C:UTIL\\DOCS.ARC", 2, "C:UTIL"},
     // Both root forms: C:\ from start-up, C: from the analysis.
     {"C:\\", "TOP", "C:\\TOP.ARC", 2, "C:"},
     {"C:", "TOP", "C:\\TOP.ARC", 2, "C:"},
@@ -70,6 +69,29 @@ TEST_F(PathsTest, ResolvesEveryOutcome) {
     EXPECT_STREQ(ListDir.c_str(), c.new_list_dir);
     EXPECT_EQ(ShellState.refresh_list_dir, 0);
   }
+}
+
+// A directory part without a leading backslash follows the drive letter,
+// so it goes from the drive's current folder (here C:\WORK), not from its
+// root nor from the list's folder: what is found, and so the mode, is what
+// lies below C:\WORK.
+TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
+  write_file(host_c("work/util/sub/b.arc"), "x");
+  map_drives(true, "work");
+  ListDir.assign("C:\\UTIL");
+  ShellState.refresh_list_dir = 1;
+  ASSERT_TRUE(resolve_source_spec("UTIL\\SUB"));
+  EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\SUB\\*.ARC");
+  EXPECT_EQ(ShellState.initial_mode, 1);
+  EXPECT_STREQ(ListDir.c_str(), "C:UTIL\\SUB");
+
+  // C:\UTIL\DOCS.ARC is at the root's UTIL only: nothing matches here.
+  ASSERT_TRUE(resolve_source_spec("UTIL\\DOCS"));
+  EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\DOCS\\*.ARC");
+  EXPECT_EQ(ShellState.initial_mode, 0);
+  ASSERT_TRUE(resolve_source_spec("UTIL\\DOCS.ARC"));
+  EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\DOCS.ARC");
+  EXPECT_EQ(ShellState.initial_mode, 2);
 }
 
 TEST_F(PathsTest, ListDirMovesOnlyWhenAsked) {

@@ -11,12 +11,12 @@ struct DosFileSource : ArcSource {
   int handle;
   int64_t size;
   explicit DosFileSource(int h) : handle(h) {
-    size = dos_seek(handle, 0, 2);
+    size = dos_seek(handle, 0, SEEK_END);
     if (size < 0) size = 0;
   }
   int64_t length() override { return size; }
   size_t read_at(int64_t offset, uint8_t* buf, size_t count) override {
-    if (dos_seek(handle, offset, 0) != offset) return 0;
+    if (dos_seek(handle, offset, SEEK_SET) != offset) return 0;
     long n = dos_read(handle, buf, count);
     return n > 0 ? static_cast<size_t>(n) : 0;
   }
@@ -53,7 +53,7 @@ bool write_selection(const char* dos_path, const std::vector<StoredMember>& memb
   std::vector<uint8_t> buf(1 << 16);
   for (size_t i = 0; ok && i < members.size(); ++i) {
     int64_t left = members[i].length;
-    ok = dos_seek(handle, members[i].position, 0) == members[i].position;
+    ok = dos_seek(handle, members[i].position, SEEK_SET) == members[i].position;
     while (ok && left > 0) {
       size_t want = left < static_cast<int64_t>(buf.size()) ? static_cast<size_t>(left) : buf.size();
       long got = dos_read(handle, buf.data(), want);

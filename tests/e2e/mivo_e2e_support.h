@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,6 +73,7 @@ struct PaneCell {
   int fg = -1;
   int bg = -1;
   bool bold = false;
+  bool blink = false;
 };
 using Pane = std::vector<std::vector<PaneCell>>;
 
@@ -85,6 +87,10 @@ inline void apply_sgr(const std::vector<int>& codes, PaneCell* pen) {
       pen->bold = true;
     } else if (c == 22) {
       pen->bold = false;
+    } else if (c == 5) {
+      pen->blink = true;
+    } else if (c == 25) {
+      pen->blink = false;
     } else if (c >= 30 && c <= 37) {
       pen->fg = c - 30;
     } else if (c >= 90 && c <= 97) {
@@ -198,7 +204,7 @@ inline bool make_archive(const std::string& folder, const std::string& archive,
   std::string names;
   for (const auto& [name, text] : files) {
     write_file(work + "/" + name, text);
-    names += " " + quote(name);
+    names.append(" ").append(quote(name));
   }
   const std::string cmd = "cd " + quote(work) + " && touch -d '2020-01-02 10:30'" + names + " && arc a " +
                           quote("../" + archive) + names + " >/dev/null 2>&1";
@@ -217,6 +223,33 @@ inline bool eventually(const std::function<bool()>& check, int timeout_ms = 5000
   return check();
 }
 
+// The exit note belongs to seconds 51 to 55 of the clock; a test of the
+// plain farewell ends the program away from them.
+inline void wait_for_plain_second() {
+  while (true) {
+    std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    if (local.tm_sec < 47 || local.tm_sec > 57) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
+// Does the output of stty -a show a terminal in its normal mode: echo,
+// whole lines and the signal keys?
+inline bool cooked(const std::string& stty) {
+  std::istringstream words(stty);
+  std::string w;
+  bool echo = false, icanon = false, isig = false;
+  while (words >> w) {
+    if (w.back() == ';') w.pop_back();
+    if (w == "echo") echo = true;
+    if (w == "icanon") icanon = true;
+    if (w == "isig") isig = true;
+  }
+  return echo && icanon && isig;
+}
+
 // The terminal modes that stty -a wrote into the file are the normal ones.
 inline void expect_normal_modes(const std::string& stty_file) {
   std::string stty;
@@ -224,16 +257,7 @@ inline void expect_normal_modes(const std::string& stty_file) {
     stty = slurp(stty_file);
     return !stty.empty();
   })) << "stty did not run";
-  std::istringstream words(stty);
-  std::string w;
-  bool echo = false, icanon = false;
-  while (words >> w) {
-    if (w.back() == ';') w.pop_back();
-    if (w == "echo") echo = true;
-    if (w == "icanon") icanon = true;
-  }
-  EXPECT_TRUE(echo) << stty;
-  EXPECT_TRUE(icanon) << stty;
+  EXPECT_TRUE(cooked(stty)) << stty;
 }
 
 }  // namespace mivo_e2e

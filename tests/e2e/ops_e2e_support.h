@@ -91,30 +91,12 @@ class OpsE2E : public ::testing::Test {
     return pager;
   }
 
-  // Does a saved stty -a show a terminal in its normal mode (echo, lines)?
-  static bool cooked(const std::string& stty) {
-    std::istringstream words(stty);
-    std::string w;
-    bool echo = false, icanon = false;
-    while (words >> w) {
-      if (w.back() == ';') w.pop_back();
-      if (w == "echo") echo = true;
-      if (w == "icanon") icanon = true;
-    }
-    return echo && icanon;
-  }
-
   // The program's end: its status, the text it left, and the terminal
   // back in its normal mode.
   void expect_end(int status, const std::string& text) {
     EXPECT_EQ(session_->wait_exit(8000), status);
     EXPECT_TRUE(session_->wait_for(text)) << session_->screen_text();
-    std::string stty;
-    ASSERT_TRUE(eventually([&] {
-      stty = slurp(root_ + "/stty.txt");
-      return !stty.empty();
-    }));
-    EXPECT_TRUE(cooked(stty)) << stty;
+    expect_normal_modes(root_ + "/stty.txt");
   }
 
   Pane pane() { return parse_pane(session_->capture_escaped()); }
@@ -180,30 +162,11 @@ class OpsE2E : public ::testing::Test {
   bool tag_indicator_shown() { return shows_at(1, 77, " T "); }
   bool tag_indicator_blank() { return shows_at(1, 77, "  "); }
 
-  // Waits until the pane stops changing (after an external run the whole
-  // screen is painted again) and gives its rows.
+  // Waits until mivo waits for a key with its screen drawn (after an
+  // external run the whole screen is painted again) and gives its rows.
   std::vector<std::string> settled_rows() {
-    std::vector<std::string> last = rows();
-    eventually([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      std::vector<std::string> now = rows();
-      bool same = now == last;
-      last = now;
-      return same;
-    });
-    return last;
-  }
-
-  // The exit note belongs to seconds 51 to 55; the plain farewell is
-  // awaited away from them.
-  void wait_for_plain_second() {
-    while (true) {
-      std::time_t now = std::time(nullptr);
-      std::tm local;
-      localtime_r(&now, &local);
-      if (local.tm_sec < 47 || local.tm_sec > 57) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    EXPECT_FALSE(session_->settled("mivo").empty()) << "mivo never waited for a key";
+    return rows();
   }
 
   void quit_with_esc() {

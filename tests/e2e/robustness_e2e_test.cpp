@@ -55,17 +55,8 @@ class RobustnessE2E : public ::testing::Test {
   bool rows_become(const std::vector<std::string>& rows) {
     return eventually([&] { return session_->capture() == rows; });
   }
-  // The pane once two captures in a row agree.
-  std::vector<std::string> settled_rows() {
-    std::vector<std::string> last = session_->capture(), now;
-    eventually([&] {
-      now = session_->capture();
-      const bool same = now == last;
-      last = now;
-      return same;
-    });
-    return last;
-  }
+  // The pane once mivo waits for a key with its screen drawn.
+  std::vector<std::string> settled_rows() { return session_->settled("mivo"); }
   bool running() { return session_->program_pid("mivo") > 0 && session_->wait_exit(0) == -1; }
 
   // mivo still takes keys: the help screen comes and goes, and the list

@@ -13,9 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/mivo_e2e_support.h"
 #include "e2e/tmux_session.h"
 
 namespace {
+
+using mivo_e2e::expect_normal_modes;
+using mivo_e2e::pane_cell;
+using mivo_e2e::PaneCell;
+using mivo_e2e::parse_pane;
 
 const std::string kDemo = std::string(MIVO_BIN_DIR) + "/screen_demo";
 
@@ -35,29 +41,6 @@ class ScreenE2eTest : public ::testing::Test {
     return "ulimit -c 0; " + kDemo + " " + args + "; s=$?; stty -a > " + stty_file + "; (exit $s)";
   }
 
-  // The words of stty -a that name the modes.
-  static std::vector<std::string> stty_words(const std::string& file) {
-    std::ifstream f(file);
-    std::vector<std::string> words;
-    std::string w;
-    while (f >> w) {
-      if (!w.empty() && w.back() == ';') w.pop_back();
-      words.push_back(w);
-    }
-    return words;
-  }
-
-  static void expect_normal_modes(const std::string& file) {
-    std::vector<std::string> words = stty_words(file);
-    ASSERT_FALSE(words.empty()) << "stty did not run";
-    auto has = [&](const char* m) { return std::find(words.begin(), words.end(), m) != words.end(); };
-    EXPECT_TRUE(has("echo"));
-    EXPECT_TRUE(has("icanon"));
-    EXPECT_TRUE(has("isig"));
-    EXPECT_FALSE(has("-echo"));
-    EXPECT_FALSE(has("-icanon"));
-  }
-
   void expect_terminal_restored(TmuxSession& t) const {
     expect_normal_modes(stty_file);
     EXPECT_EQ(t.display("#{alternate_on}"), "0");
@@ -66,88 +49,6 @@ class ScreenE2eTest : public ::testing::Test {
   std::string dir;
   std::string stty_file;
 };
-
-// One pane cell as tmux reports it: the character and its SGR state.
-struct PaneCell {
-  char32_t ch = U' ';
-  int fg = -1;  // -1: the terminal's default; 0-15 otherwise
-  int bg = -1;
-  bool blink = false;
-  bool bold = false;
-};
-
-void apply_sgr(const std::vector<int>& codes, PaneCell* style) {
-  for (size_t i = 0; i < codes.size(); ++i) {
-    int c = codes[i];
-    if (c == 0) {
-      *style = PaneCell{};
-    } else if (c == 1) {
-      style->bold = true;
-    } else if (c == 22) {
-      style->bold = false;
-    } else if (c == 5) {
-      style->blink = true;
-    } else if (c == 25) {
-      style->blink = false;
-    } else if (c >= 30 && c <= 37) {
-      style->fg = c - 30;
-    } else if (c >= 90 && c <= 97) {
-      style->fg = c - 90 + 8;
-    } else if (c == 39) {
-      style->fg = -1;
-    } else if (c >= 40 && c <= 47) {
-      style->bg = c - 40;
-    } else if (c >= 100 && c <= 107) {
-      style->bg = c - 100 + 8;
-    } else if (c == 49) {
-      style->bg = -1;
-    } else if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
-      (c == 38 ? style->fg : style->bg) = codes[i + 2];
-      i += 2;
-    }
-  }
-}
-
-// capture-pane -e as cells; the SGR state runs on from line to line.
-std::vector<std::vector<PaneCell>> parse_pane(const std::string& escaped) {
-  std::vector<std::vector<PaneCell>> rows(1);
-  PaneCell style;
-  for (size_t i = 0; i < escaped.size();) {
-    unsigned char b = static_cast<unsigned char>(escaped[i]);
-    if (b == 0x1b && i + 1 < escaped.size() && escaped[i + 1] == '[') {
-      size_t end = escaped.find_first_of("ABCDEFGHJKLMPSTfhlmnsu", i + 2);
-      if (end == std::string::npos) break;
-      if (escaped[end] == 'm') {
-        std::vector<int> codes;
-        std::istringstream params(escaped.substr(i + 2, end - i - 2));
-        std::string p;
-        while (std::getline(params, p, ';')) codes.push_back(p.empty() ? 0 : std::atoi(p.c_str()));
-        if (codes.empty()) codes.push_back(0);
-        apply_sgr(codes, &style);
-      }
-      i = end + 1;
-      continue;
-    }
-    if (b == '\n') {
-      rows.emplace_back();
-      ++i;
-      continue;
-    }
-    int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t code = len == 1 ? b : b & (0x7F >> len);
-    for (int k = 1; k < len && i + k < escaped.size(); ++k) code = (code << 6) | (escaped[i + k] & 0x3F);
-    PaneCell cell = style;
-    cell.ch = code;
-    rows.back().push_back(cell);
-    i += len;
-  }
-  return rows;
-}
-
-PaneCell cell_at(const std::vector<std::vector<PaneCell>>& pane, int row, int col) {
-  if (row >= static_cast<int>(pane.size()) || col >= static_cast<int>(pane[row].size())) return PaneCell{};
-  return pane[row][col];
-}
 
 std::string repeat(const std::string& s, int n) {
   std::string r;
@@ -177,22 +78,22 @@ TEST_F(ScreenE2eTest, DrawsTheWindowInBoxCharactersAndColours) {
   auto pane = parse_pane(t.capture_escaped());
   const struct {
     int row, col;
-    char32_t ch;
+    const char* ch;
     int fg, bg;
     bool blink;
   } cells[] = {
-      {4, 0, U' ', -2, 4, false},      // screen 0x13: only the background shows
-      {4, 10, U'╔', 14, 4, false},     // border 0x1B
-      {4, 32, U'M', 15, 1, false},     // title 0x4F
-      {5, 13, U'P', 11, 4, false},     // text 0x1E
-      {7, 13, U'S', 10, 4, false},     // 0x1A
-      {8, 13, U'S', 9, 4, false},      // 0x1C
-      {9, 13, U'B', 11, 0, true},      // 0x8E blinks
-      {9, 20, U'r', 11, 1, false},     // 0x4E
-      {24, 1, U'q', 0, 6, false},      // 0x30
+      {4, 0, " ", -2, 4, false},      // screen 0x13: only the background shows
+      {4, 10, "╔", 14, 4, false},     // border 0x1B
+      {4, 32, "M", 15, 1, false},     // title 0x4F
+      {5, 13, "P", 11, 4, false},     // text 0x1E
+      {7, 13, "S", 10, 4, false},     // 0x1A
+      {8, 13, "S", 9, 4, false},      // 0x1C
+      {9, 13, "B", 11, 0, true},      // 0x8E blinks
+      {9, 20, "r", 11, 1, false},     // 0x4E
+      {24, 1, "q", 0, 6, false},      // 0x30
   };
   for (const auto& c : cells) {
-    PaneCell got = cell_at(pane, c.row, c.col);
+    PaneCell got = pane_cell(pane, c.row, c.col);
     EXPECT_EQ(got.ch, c.ch) << c.row << "," << c.col;
     if (c.fg != -2) {
       EXPECT_EQ(got.fg, c.fg) << c.row << "," << c.col;
@@ -272,12 +173,12 @@ TEST_F(ScreenE2eTest, EightColourTerminalShowsBrightAsBold) {
   TmuxSession t(demo_then_stty(), dir, {"TERM=xterm"});
   ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
   auto pane = parse_pane(t.capture_escaped());
-  PaneCell title = cell_at(pane, 4, 32);  // 0x4F
-  EXPECT_EQ(title.ch, U'M');
+  PaneCell title = pane_cell(pane, 4, 32);  // 0x4F
+  EXPECT_EQ(title.ch, "M");
   EXPECT_EQ(title.fg, 7);
   EXPECT_EQ(title.bg, 1);
   EXPECT_TRUE(title.bold);
-  PaneCell bar = cell_at(pane, 24, 1);  // 0x30: dark, so not bold
+  PaneCell bar = pane_cell(pane, 24, 1);  // 0x30: dark, so not bold
   EXPECT_EQ(bar.fg, 0);
   EXPECT_EQ(bar.bg, 6);
   EXPECT_FALSE(bar.bold);

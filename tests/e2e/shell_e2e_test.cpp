@@ -90,18 +90,6 @@ class ShellE2E : public ::testing::Test {
     return eventually([&] { return cell(pane(), r, 20).bg == kBlue; });
   }
 
-  // The exit note belongs to seconds 51 to 55; the farewell alone is
-  // checked away from them.
-  void wait_for_plain_second() {
-    while (true) {
-      std::time_t now = std::time(nullptr);
-      std::tm local;
-      localtime_r(&now, &local);
-      if (local.tm_sec < 47 || local.tm_sec > 57) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-  }
-
   void quit_with_esc(const char* key = "Escape") {
     wait_for_plain_second();
     session_->send_keys(key);
@@ -110,23 +98,7 @@ class ShellE2E : public ::testing::Test {
     expect_terminal_back();
   }
 
-  void expect_terminal_back() {
-    std::string stty;
-    ASSERT_TRUE(eventually([&] {
-      stty = slurp(root_ + "/stty.txt");
-      return !stty.empty();
-    }));
-    std::istringstream words(stty);
-    std::string w;
-    bool echo = false, icanon = false;
-    while (words >> w) {
-      if (w.back() == ';') w.pop_back();
-      if (w == "echo") echo = true;
-      if (w == "icanon") icanon = true;
-    }
-    EXPECT_TRUE(echo) << stty;
-    EXPECT_TRUE(icanon) << stty;
-  }
+  void expect_terminal_back() { expect_normal_modes(root_ + "/stty.txt"); }
 
   std::string root_;
   std::unique_ptr<TmuxSession> session_;

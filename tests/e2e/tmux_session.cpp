@@ -36,6 +36,15 @@ std::string run_capture(const std::string& cmd) {
 
 int counter = 0;
 
+// Is the process asleep in poll, the wait for a key? A beep's tone, a pause
+// and a child's run sleep elsewhere.
+bool waits_for_key(int pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("poll") != std::string::npos || where.find("select") != std::string::npos;
+}
+
 }  // namespace
 
 TmuxSession::TmuxSession(const std::string& command, const std::string& cwd,
@@ -144,4 +153,20 @@ int TmuxSession::program_pid(const std::string& name) {
     }
   }
   return 0;
+}
+
+std::vector<std::string> TmuxSession::settled(const std::string& program, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    const int pid = program_pid(program);
+    if (pid > 0 && waits_for_key(pid)) {
+      // What it wrote before it went to wait may still be on its way to
+      // the pane: the same pane twice, the program still waiting.
+      std::vector<std::string> first = capture();
+      std::vector<std::string> second = capture();
+      if (first == second && waits_for_key(pid)) return second;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return {};
 }

@@ -28,6 +28,9 @@ class TmuxSession {
   // The process id of the program named so (a descendant of the pane's
   // shell), or 0.
   int program_pid(const std::string& name);
+  // Waits until the program named so waits for a key with all it drew
+  // shown, and gives the pane's rows then (empty after timeout_ms).
+  std::vector<std::string> settled(const std::string& program, int timeout_ms = 5000);
   // The pane's text as one string.
   std::string screen_text();
   // A tmux format for the pane ("#{cursor_x}", "#{alternate_on}").

@@ -35,6 +35,7 @@ void MivoTest::SetUp() {
   out.clear();
   console_capture(&out);
   sound_quiet(true);
+  sound_reset_beep_count();
   dos_set_clock(nullptr);
   reset_globals();
 }
