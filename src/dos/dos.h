@@ -84,6 +84,15 @@ bool dos_from_host_path(const char* host_path, char* out, size_t size);
 
 // ---------------------------------------------------------------- names
 
+// The upper case of a typed or stored character as DOS gives it: a to z
+// become A to Z, every other code (~ { | } and the bytes above 127
+// included) stays as it is.
+constexpr int dos_upper(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+// The host's lower-case form of a DOS name's character: A to Z only.
+constexpr int dos_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+// Every character of the text through dos_upper, in place.
+void dos_upper_text(char* s);
+
 // True when the text is a valid 8.3 DOS name as it stands (upper case).
 bool dos_valid_83(const char* name);
 

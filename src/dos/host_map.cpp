@@ -18,15 +18,13 @@ namespace {
 
 std::string lower_text(const std::string& s) {
   std::string l = s;
-  for (char& c : l)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (char& c : l) c = static_cast<char>(dos_lower(c));
   return l;
 }
 
 std::string upper_text(const std::string& s) {
   std::string u = s;
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  dos_upper_text(u.data());
   return u;
 }
 

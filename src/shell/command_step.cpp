@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "archiver/archive_ops.h"
+#include "dos/dos.h"
 #include "archiver/run_command.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
@@ -264,9 +265,7 @@ void command_step(TagTable& tags) {
     extended_key_step(read_key(), tags);
     return;
   }
-  // Upper-cases letters; every other code above 0x60 moves too and then
-  // matches nothing.
-  if (key > 0x60) key -= 0x20;
+  key = dos_upper(key);
   dispatch_key(key, tags);
 }
 
