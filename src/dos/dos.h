@@ -6,8 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace dos_detail {
+struct FolderListing;
+struct Identity;
+}
 
 // ---------------------------------------------------------------- limits
 
@@ -122,10 +128,19 @@ struct DosFindResult {
   uint8_t attrib;
 };
 
-// Search state between find first and find next.
+// Search state between find first and find next: the names that match,
+// and the open folder in which find next reads the size, date and
+// attributes of only the entries that are asked for.
 struct DosFind {
-  std::vector<DosFindResult> matches;
+  DosFind() = default;
+  DosFind(const DosFind&) = delete;
+  DosFind& operator=(const DosFind&) = delete;
+  ~DosFind();
+  std::shared_ptr<const dos_detail::FolderListing> listing;
+  std::vector<uint32_t> hits;  // indices into the listing
   size_t next = 0;
+  int folder_fd = -1;
+  std::shared_ptr<const dos_detail::Identity> who;  // read once per search
 };
 
 // DOS find first: the pattern's folder is resolved, its final component
@@ -135,6 +150,11 @@ struct DosFind {
 // the byte order of their host names. False when nothing matches.
 bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindResult* out);
 bool dos_find_next(DosFind* find, DosFindResult* out);
+
+// Listings of folders are kept within one command only: the shell calls
+// this when a new command begins; a program that ran and every change of
+// the DOS layer's own call it too.
+void dos_forget_folders();
 
 // Does the DOS name match the DOS pattern (both upper case)?
 bool dos_name_matches(const char* pattern, const char* name);

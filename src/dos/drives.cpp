@@ -119,6 +119,7 @@ bool dos_set_drives(const char* map, const char* host_cwd, std::string* error) {
   std::array<Drive, 26> drives;
   if (map == nullptr || !parse_map(map, &drives, error)) return false;
 
+  dos_detail::forget_folders();
   std::array<Drive, 26> previous = g_drives;
   g_drives = drives;
   int current = g_drives[2].mapped ? 2 : -1;

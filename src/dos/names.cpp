@@ -83,7 +83,8 @@ bool dos_valid_83(const char* name) {
 std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  if (!std::is_sorted(host_names.begin(), host_names.end()))
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
 
   std::vector<std::string> result(host_names.size());
   std::unordered_set<std::string> taken;

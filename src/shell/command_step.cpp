@@ -261,6 +261,8 @@ void leave(TagTable&) {
 void command_step(TagTable& tags) {
   DrawAttr = 3;
   int key = read_key();
+  // What was listed before the key may have changed while we waited.
+  dos_forget_folders();
   if (key == 0) {
     extended_key_step(read_key(), tags);
     return;
