@@ -66,6 +66,7 @@ struct DosPathSplit {
   bool has_name;
   bool has_ext;
   bool has_wildcard;  // * or ? anywhere in the path
+  bool cut;           // the final part's name passed 8 or its extension 3 characters
 };
 DosPathSplit split_dos_path(const char* path);
 
@@ -83,10 +84,18 @@ bool dos_canonical(const char* path, char* out, size_t size);
 // invalid name, too long).
 bool dos_host_path(const char* path, std::string* host);
 
+// Why a host path has no DOS form.
+enum class DosHostPathError { kNone, kNoFolder, kNoDrive, kNoDosName, kTooLong };
+
 // The DOS form of a host path (absolute or relative to the working
 // directory) through the drive map: /home/u/arcs -> C:\HOME\U\ARCS.
-// False when it lies inside no drive, or a component has no DOS name.
-bool dos_from_host_path(const char* host_path, char* out, size_t size);
+// False when its folder does not exist, it lies inside no drive, a
+// component has no DOS name or the result does not fit; why tells which.
+bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPathError* why = nullptr);
+
+// Does the host path (absolute or relative to the working directory) name
+// an existing file or folder?
+bool dos_host_exists(const char* host_path);
 
 // ---------------------------------------------------------------- names
 

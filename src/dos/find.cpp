@@ -59,6 +59,14 @@ uint8_t type_attributes(int folder_fd, const dos_detail::FolderEntry& e) {
   return a;
 }
 
+// A DOS name has at most 8 characters and 3 after the dot; a longer mask
+// would match cut down, and so name another file than the one typed.
+bool mask_fits(const std::string& mask) {
+  size_t dot = mask.find('.');
+  size_t base = dot == std::string::npos ? mask.size() : dot;
+  return base <= 8 && (dot == std::string::npos || mask.size() - dot - 1 <= 3);
+}
+
 }  // namespace
 
 DosFind::~DosFind() {
@@ -75,6 +83,7 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   dos_detail::DosParts parts;
   if (!dos_detail::canonical_parts(pattern, &parts) || parts.parts.empty()) return false;
   std::string mask = parts.parts.back();
+  if (!mask_fits(mask)) return false;
   parts.parts.pop_back();
   std::string folder;
   if (!dos_detail::host_of_parts(parts, false, &folder)) return false;

@@ -182,7 +182,15 @@ bool dos_host_path(const char* path, std::string* host) {
   return true;
 }
 
-bool dos_from_host_path(const char* host_path, char* out, size_t size) {
+bool dos_host_exists(const char* host_path) {
+  struct stat st;
+  return host_path != nullptr && host_path[0] != '\0' && stat(host_path, &st) == 0;
+}
+
+bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPathError* why) {
+  DosHostPathError ignored;
+  if (why == nullptr) why = &ignored;
+  *why = DosHostPathError::kNoFolder;
   if (host_path == nullptr || host_path[0] == '\0') return false;
   std::filesystem::path p(host_path);
   if (p.is_relative()) {
@@ -205,12 +213,16 @@ bool dos_from_host_path(const char* host_path, char* out, size_t size) {
   }
   std::vector<std::string> rel;
   int drive = dos_detail::drive_of_host(real, &rel);
+  *why = DosHostPathError::kNoDrive;
   if (drive < 0) return false;
   dos_detail::DosParts parts;
   parts.drive = drive;
+  *why = DosHostPathError::kNoDosName;
   if (!dos_detail::dos_parts_of_host(dos_detail::drive_at(drive)->real_root, rel, &parts.parts)) return false;
   std::string dos;
+  *why = DosHostPathError::kTooLong;
   if (!dos_detail::format_parts(parts, &dos) || out == nullptr || dos.size() + 1 > size) return false;
   memcpy(out, dos.c_str(), dos.size() + 1);
+  *why = DosHostPathError::kNone;
   return true;
 }
