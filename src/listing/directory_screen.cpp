@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "listing/file_table.h"
 #include "screen/window.h"
 
 FixedText<81> BlankLine;
@@ -167,7 +168,8 @@ void draw_directory_screen(TagTable& tags) {
   }
   wn_puts(MainWindow, 1, 15, SourceSpec.c_str());
   char count[8];
-  std::snprintf(count, sizeof count, "%-3d", ListView.count);
+  // As on the member list: more files match than the list holds.
+  std::snprintf(count, sizeof count, MoreFiles ? "%d+" : "%-3d", ListView.count);
   wn_puts(MainWindow, 1, 68, count);
   wn_puts(MainWindow, 3, 16, "   Filename       Size       Date      Time");
   wn_puts(MainWindow, 4, 16, " ============   ========   =========   =====");

@@ -14,8 +14,11 @@ extern char MonthName[4];
 // The message that fatal_listing_error writes.
 extern FixedText<160> FatalMessage;
 
+// More ordinary files match SourceSpec than the 300 that FileTable holds.
+extern bool MoreFiles;
+
 // Reads every ordinary file matching SourceSpec into FileTable (at most
-// 300), sorted by name, and sets ListView.count. Ends the program with
+// 300), sorted by name, and sets ListView.count and MoreFiles. Ends the program with
 // "Sorry!  I can't find any files that match '%s'" when nothing matches.
 void scan_directory();
 // Month 1-12 into MonthName; any other value gives "???".

@@ -122,7 +122,7 @@ TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {
   EXPECT_EQ(line_name(0), "ONE.ARC");
 }
 
-TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrder) {
+TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
   for (int n : {300, 301}) {
     SCOPED_TRACE(n);
     for (int i = 0; i < n; ++i) {
@@ -133,6 +133,7 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrder) {
     SourceSpec.assign("C:\\*.ARC");
     scan_directory();
     ASSERT_EQ(ListView.count, 300);
+    EXPECT_EQ(MoreFiles, n > 300);
     EXPECT_EQ(line_name(0), "F000.ARC");
     EXPECT_EQ(line_name(299), "F299.ARC");
   }
