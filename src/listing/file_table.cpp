@@ -97,4 +97,13 @@ void scan_directory() {
   MoreFiles = have;
   ListView.count = static_cast<int16_t>(i);
   std::qsort(FileTable.lines, static_cast<size_t>(i), sizeof FileTable.lines[0], compare_entry_names);
+  keep_bar_on_an_entry();
+}
+
+void keep_bar_on_an_entry() {
+  if (ListView.selected >= 0 && ListView.selected < ListView.count) return;
+  // Files went while the list was away: the last one, on the last page.
+  ListView.selected = static_cast<int16_t>(ListView.count - 1);
+  ListView.top = static_cast<int16_t>(ListView.count > kListRows ? ListView.count - kListRows : 0);
+  ListView.bar_row = static_cast<int16_t>(kListFirstRow + ListView.selected - ListView.top);
 }
