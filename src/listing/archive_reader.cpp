@@ -151,7 +151,7 @@ void read_archive_directory() {
   if (!dos_get_ftime(archive.handle, &date, &time)) {
     archive.close();
     console_printf("\n*** unable to get date/time stamp for file %s!!! ***\n", SourceSpec.c_str());
-    dos_exit(0);
+    dos_exit(2);
   }
   lookup_month((date >> 5) & 0x0F);
   ArchiveSummary.archive_date.format("%02u %s %02u", date & 0x1Fu, MonthName, display_year(date));

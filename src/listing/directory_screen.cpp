@@ -6,6 +6,7 @@
 
 #include "dos/dos.h"
 #include "listing/file_table.h"
+#include "screen/sound.h"
 #include "screen/window.h"
 
 FixedText<81> BlankLine;
@@ -103,6 +104,13 @@ void draw_tag_indicator() {
   } else {
     wn_putsa(MainWindow, 0, 76, "   ", 0x0C);
   }
+}
+
+void show_list_error(const char* message) {
+  wn_putsa(MainWindow, 3, 0, bar_blanks(), 0x4E);
+  wn_putsa(MainWindow, 3, 1, message, 0x4E);
+  beep(1200, 2);
+  pause_ms(2300);
 }
 
 void draw_key_legend() {

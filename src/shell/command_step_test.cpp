@@ -265,6 +265,12 @@ TEST_F(CommandStep, ListLineThatDoesNotFitIsRefused) {
   start({arg.c_str()});
   EXPECT_FALSE(exists(log));
   EXPECT_EQ(sound_beep_count(), 1);
+  // Said in the error style on the column-header row, then the list again.
+  const Cell* row = sound_last_beep_screen().cells[4];
+  std::string shown;
+  for (int c = 2; c < 2 + 17; ++c) shown += static_cast<char>(row[c].ch);
+  EXPECT_EQ(shown, "* PATH TOO LONG *");
+  EXPECT_EQ(row[2].attr, 0x4E);
   EXPECT_EQ(text(6, 18, 12), "ABCDEFGH.TXT");
 }
 
