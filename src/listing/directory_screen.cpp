@@ -1,11 +1,11 @@
 #include "listing/directory_screen.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "dos/dos.h"
 #include "listing/file_table.h"
+#include "listing/scrambled_text.h"
 #include "screen/sound.h"
 #include "screen/window.h"
 
@@ -20,27 +20,14 @@ const KeyLegendEntry KeyLegend[8] = {
 
 namespace {
 
-// The banner is kept scrambled so that it does not stand in the program's
-// data as plain text; the two bytes before the shown part start its line
-// when the whole text is printed.
-constexpr char kBannerPlain[] =
+// The two bytes before the shown part start its line when the whole text
+// is printed.
+constexpr auto kBanner = scramble(
     "\r\n  MIVO 3.0  -  a keyboard shell for ARC archives \r\n"
-    "Browse, tag, add and extract at a keystroke.\r\n";
-constexpr size_t kBannerLength = sizeof kBannerPlain - 1;
-static_assert(kBannerLength <= 104);
+    "Browse, tag, add and extract at a keystroke.\r\n");
+static_assert(kBanner.length() <= 104);
 constexpr size_t kBannerShownOffset = 2;
 constexpr size_t kBannerShownLength = 49;
-
-constexpr uint8_t scramble_key(size_t i) { return static_cast<uint8_t>(0xA5 ^ (i * 29 + 7)); }
-
-consteval std::array<uint8_t, kBannerLength> scramble_banner() {
-  std::array<uint8_t, kBannerLength> out{};
-  for (size_t i = 0; i < kBannerLength; ++i) {
-    out[i] = static_cast<uint8_t>(static_cast<uint8_t>(kBannerPlain[i]) ^ scramble_key(i));
-  }
-  return out;
-}
-constexpr std::array<uint8_t, kBannerLength> kBannerScrambled = scramble_banner();
 
 constexpr int kTagged = 0x0C;
 constexpr int kUntagged = 0x03;
@@ -67,11 +54,8 @@ const char* bar_blanks() {
 }
 
 const char* banner_text() {
-  static char plain[kBannerLength + 1];
-  for (size_t i = 0; i < kBannerLength; ++i) {
-    plain[i] = static_cast<char>(kBannerScrambled[i] ^ scramble_key(i));
-  }
-  plain[kBannerLength] = '\0';
+  static char plain[kBanner.length() + 1];
+  kBanner.unscramble(plain);
   return plain;
 }
 

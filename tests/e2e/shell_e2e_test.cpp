@@ -322,6 +322,7 @@ TEST(ShellPlain, ExitNoteIsNotStoredAsText) {
   const std::string binary = slurp(kMivo);
   ASSERT_FALSE(binary.empty());
   EXPECT_EQ(binary.find("Keep your archives safe!"), std::string::npos);
+  EXPECT_EQ(binary.find("a keyboard shell for ARC archives"), std::string::npos);
   EXPECT_NE(binary.find("Thanks for using MIVO!"), std::string::npos);
 }
 
