@@ -156,7 +156,9 @@ struct DosFind {
 // matched as DOS matches (name and extension separately, * fills its field
 // with ?). Attribute 0 finds ordinary files only (read-only ones included);
 // the hidden, system and directory bits add those entries. Matches come in
-// the byte order of their host names. False when nothing matches.
+// the byte order of their host names. False when nothing matches. An entry
+// gone by the time find next reaches it is passed over; out may be nullptr
+// (find next then only tells whether one more is there).
 bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindResult* out);
 bool dos_find_next(DosFind* find, DosFindResult* out);
 
