@@ -21,6 +21,7 @@ struct ScrambledText {
 template <size_t N>
 consteval ScrambledText<N> scramble(const char (&text)[N]) {
   ScrambledText<N> s{};
-  for (size_t i = 0; i < N; ++i) s.bytes[i] = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^ scramble_key(i));
+  for (size_t i = 0; i < N; ++i)
+    s.bytes[i] = static_cast<unsigned char>(static_cast<unsigned char>(text[i]) ^ scramble_key(i));
   return s;
 }

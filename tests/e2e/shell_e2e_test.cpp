@@ -366,7 +366,10 @@ TEST(ShellPlain, StartFailuresEndWithStatusOneAndAMessage) {
   EXPECT_FALSE(out.empty());
   // A host path that lies on no drive.
   EXPECT_EQ(run_plain_env("MIVO_DRIVES=C=/tmp", "/usr", &out), 1);
-  EXPECT_NE(out.find("/usr"), std::string::npos) << out;
+  EXPECT_NE(out.find("/usr: not a path on any drive"), std::string::npos) << out;
+  // A folder that is not there is named as such.
+  EXPECT_EQ(run_plain_env("MIVO_DRIVES=C=/tmp", "./mivo-no-such-folder/x.arc", &out), 1);
+  EXPECT_NE(out.find("the folder ./mivo-no-such-folder does not exist"), std::string::npos) << out;
 }
 
 TEST(ShellPlain, ExitNoteIsNotStoredAsText) {
