@@ -1,9 +1,13 @@
 // The listing's readers in process: the header walk of a 300-member
 // archive, the same walk behind a 64 KiB self-extractor stub, and the scan
-// of a folder of 300 files. A temporary folder is mapped as drive C:.
+// of a folder of 300 and of 30,000 files, cold (the folder changed since the
+// last scan, so nothing kept helps) and warm (scanned again at once). A
+// temporary folder is mapped as drive C:.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +64,17 @@ void write_file(const std::string& path, const std::string& bytes) {
   f << bytes;
 }
 
+void write_folder(const std::string& folder, int files) {
+  std::filesystem::create_directory(folder);
+  for (int i = 1; i <= files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%05d.arc", i);
+    write_file(folder + name, std::string(static_cast<size_t>(100 + i % 4900), 'x'));
+  }
+}
+
 // The folder: BIG.ARC (300 members), STUB.ARC (64 KiB without a marker byte,
-// then 300 members), FILES\ with 300 archives to scan.
+// then 300 members), FILES\ with 300 archives and MANY\ with 30,000 to scan.
 bool set_up(std::string* error) {
   char tmpl[] = "/tmp/mivo-bench-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) {
@@ -74,12 +87,8 @@ bool set_up(std::string* error) {
   std::string stub(64 * 1024, '\0');
   for (size_t k = 0; k < stub.size(); ++k) stub[k] = static_cast<char>(k % 0x19);  // never 0x1A
   write_file(root + "/stub.arc", stub + arc);
-  std::filesystem::create_directory(root + "/files");
-  for (int i = 1; i <= 300; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/files/f%03d.arc", i);
-    write_file(root + name, std::string(static_cast<size_t>(100 + i), 'x'));
-  }
+  write_folder(root + "/files", 300);
+  write_folder(root + "/many", 30000);
   return dos_set_drives(("C=" + root).c_str(), root.c_str(), error);
 }
 
@@ -96,19 +105,45 @@ void read_archive(benchmark::State& state, const char* path) {
 void BM_read_archive_directory_300_members(benchmark::State& state) { read_archive(state, "C:\\BIG.ARC"); }
 void BM_read_archive_directory_64k_stub(benchmark::State& state) { read_archive(state, "C:\\STUB.ARC"); }
 
-void BM_scan_directory_300_files(benchmark::State& state) {
+// A new stamp on the folder, as any change gives it, so that no listing
+// kept from before may be used.
+void touch_folder(const char* host) {
+  static long tick = 0;
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000L + ++tick, 0}};
+  utimensat(AT_FDCWD, host, times, 0);
+}
+
+void scan(benchmark::State& state, const char* folder, int expected, bool cold) {
+  std::string host = root + "/";
+  for (const char* c = folder; *c != '\0'; ++c) host.push_back(static_cast<char>(*c - 'A' + 'a'));
+  char spec[40];
+  std::snprintf(spec, sizeof spec, "C:\\%s\\*.ARC", folder);
   for (auto _ : state) {
-    SourceSpec.assign("C:\\FILES\\*.ARC");
+    if (cold) {
+      state.PauseTiming();
+      touch_folder(host.c_str());
+      state.ResumeTiming();
+    }
+    SourceSpec.assign(spec);
     scan_directory();
     benchmark::DoNotOptimize(FileTable);
   }
-  state.counters["files"] = ListView.count;
-  if (ListView.count != 300) state.SkipWithError("the scan did not list 300 files");
+  state.counters["listed"] = ListView.count;
+  if (ListView.count != (expected < kMaxEntries ? expected : kMaxEntries))
+    state.SkipWithError("the scan did not list the files expected");
 }
+
+void BM_scan_directory_300_files_cold(benchmark::State& state) { scan(state, "FILES", 300, true); }
+void BM_scan_directory_300_files_warm(benchmark::State& state) { scan(state, "FILES", 300, false); }
+void BM_scan_directory_30000_files_cold(benchmark::State& state) { scan(state, "MANY", 30000, true); }
+void BM_scan_directory_30000_files_warm(benchmark::State& state) { scan(state, "MANY", 30000, false); }
 
 BENCHMARK(BM_read_archive_directory_300_members)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_read_archive_directory_64k_stub)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_scan_directory_300_files)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scan_directory_300_files_cold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scan_directory_300_files_warm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scan_directory_30000_files_cold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_scan_directory_30000_files_warm)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

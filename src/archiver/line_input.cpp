@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dos/dos.h"
 #include "screen/keyboard.h"
 
 char InputLine[81];
@@ -39,7 +40,7 @@ void line_input(WindowHandle w, int max_length, int row, int col) {
       show_field(w, row, col, length);
       first_key = false;
     }
-    if (code > 96) code -= 32;
+    code = dos_upper(code);
 
     if ((code == 0 && scan == kScanLeft) || code == kKeyBackspace) {
       if (length > 0) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,22 +10,20 @@
 
 namespace {
 
-bool in_group(gid_t gid) {
-  if (gid == getegid()) return true;
-  int n = getgroups(0, nullptr);
-  if (n <= 0) return false;
-  std::vector<gid_t> groups(static_cast<size_t>(n));
-  n = getgroups(n, groups.data());
-  for (int i = 0; i < n; ++i)
-    if (groups[static_cast<size_t>(i)] == gid) return true;
+using dos_detail::Identity;
+
+bool in_group(gid_t gid, const Identity& who) {
+  if (gid == who.gid) return true;
+  for (gid_t g : who.groups)
+    if (g == gid) return true;
   return false;
 }
 
 // Read-only from the write bit of the class the user falls in (owner, group,
 // others), so the answer is the same for root, who may write anything.
-bool read_only(const struct stat& st) {
-  if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) == 0;
-  if (in_group(st.st_gid)) return (st.st_mode & S_IWGRP) == 0;
+bool read_only(const struct stat& st, const Identity& who) {
+  if (st.st_uid == who.uid) return (st.st_mode & S_IWUSR) == 0;
+  if (in_group(st.st_gid, who)) return (st.st_mode & S_IWGRP) == 0;
   return (st.st_mode & S_IWOTH) == 0;
 }
 
@@ -36,9 +35,28 @@ bool stat_entry(const std::string& host, struct stat* st) {
   return stat(host.c_str(), st) == 0 || lstat(host.c_str(), st) == 0;
 }
 
+bool stat_entry_at(int folder_fd, const char* name, struct stat* st) {
+  return fstatat(folder_fd, name, st, 0) == 0 || fstatat(folder_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+Identity current_identity() {
+  Identity who{geteuid(), getegid(), {}};
+  int n = getgroups(0, nullptr);
+  if (n > 0) {
+    who.groups.resize(static_cast<size_t>(n));
+    n = getgroups(n, who.groups.data());
+    who.groups.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  return who;
+}
+
 uint8_t attributes_of(const struct stat& st, const std::string& host_name) {
+  return attributes_of(st, host_name, current_identity());
+}
+
+uint8_t attributes_of(const struct stat& st, const std::string& host_name, const Identity& who) {
   uint8_t a = 0;
-  if (read_only(st)) a |= kAttrReadOnly;
+  if (read_only(st, who)) a |= kAttrReadOnly;
   if (!host_name.empty() && host_name[0] == '.') a |= kAttrHidden;
   if (S_ISDIR(st.st_mode)) {
     a |= kAttrDirectory;

@@ -7,8 +7,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // Adds the components of a relative DOS path; ".." stops at the root.
 void add_components(const std::string& text, std::vector<std::string>* parts) {
   size_t pos = 0;
@@ -22,7 +20,7 @@ void add_components(const std::string& text, std::vector<std::string>* parts) {
       if (!parts->empty()) parts->pop_back();
       continue;
     }
-    for (char& c : part) c = upper(c);
+    dos_upper_text(part.data());
     parts->push_back(part);
   }
 }
@@ -38,7 +36,7 @@ bool canonical_parts(const char* path, DosParts* out) {
   const char* rest = path;
   int drive = dos_current_drive();
   if (len >= 2 && path[1] == ':') {
-    char letter = upper(path[0]);
+    int letter = dos_upper(path[0]);
     if (letter < 'A' || letter > 'Z') return false;
     drive = letter - 'A';
     rest = path + 2;

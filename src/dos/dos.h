@@ -6,8 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace dos_detail {
+struct FolderListing;
+struct Identity;
+}
 
 // ---------------------------------------------------------------- limits
 
@@ -60,6 +66,7 @@ struct DosPathSplit {
   bool has_name;
   bool has_ext;
   bool has_wildcard;  // * or ? anywhere in the path
+  bool cut;           // the final part's name passed 8 or its extension 3 characters
 };
 DosPathSplit split_dos_path(const char* path);
 
@@ -77,12 +84,29 @@ bool dos_canonical(const char* path, char* out, size_t size);
 // invalid name, too long).
 bool dos_host_path(const char* path, std::string* host);
 
+// Why a host path has no DOS form.
+enum class DosHostPathError { kNone, kNoFolder, kNoDrive, kNoDosName, kTooLong };
+
 // The DOS form of a host path (absolute or relative to the working
 // directory) through the drive map: /home/u/arcs -> C:\HOME\U\ARCS.
-// False when it lies inside no drive, or a component has no DOS name.
-bool dos_from_host_path(const char* host_path, char* out, size_t size);
+// False when its folder does not exist, it lies inside no drive, a
+// component has no DOS name or the result does not fit; why tells which.
+bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPathError* why = nullptr);
+
+// Does the host path (absolute or relative to the working directory) name
+// an existing file or folder?
+bool dos_host_exists(const char* host_path);
 
 // ---------------------------------------------------------------- names
+
+// The upper case of a typed or stored character as DOS gives it: a to z
+// become A to Z, every other code (~ { | } and the bytes above 127
+// included) stays as it is.
+constexpr int dos_upper(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
+// The host's lower-case form of a DOS name's character: A to Z only.
+constexpr int dos_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+// Every character of the text through dos_upper, in place.
+void dos_upper_text(char* s);
 
 // True when the text is a valid 8.3 DOS name as it stands (upper case).
 bool dos_valid_83(const char* name);
@@ -113,19 +137,35 @@ struct DosFindResult {
   uint8_t attrib;
 };
 
-// Search state between find first and find next.
+// Search state between find first and find next: the names that match,
+// and the open folder in which find next reads the size, date and
+// attributes of only the entries that are asked for.
 struct DosFind {
-  std::vector<DosFindResult> matches;
+  DosFind() = default;
+  DosFind(const DosFind&) = delete;
+  DosFind& operator=(const DosFind&) = delete;
+  ~DosFind();
+  std::shared_ptr<const dos_detail::FolderListing> listing;
+  std::vector<uint32_t> hits;  // indices into the listing
   size_t next = 0;
+  int folder_fd = -1;
+  std::shared_ptr<const dos_detail::Identity> who;  // read once per search
 };
 
 // DOS find first: the pattern's folder is resolved, its final component
 // matched as DOS matches (name and extension separately, * fills its field
 // with ?). Attribute 0 finds ordinary files only (read-only ones included);
 // the hidden, system and directory bits add those entries. Matches come in
-// the byte order of their host names. False when nothing matches.
+// the byte order of their host names. False when nothing matches. An entry
+// gone by the time find next reaches it is passed over; out may be nullptr
+// (find next then only tells whether one more is there).
 bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindResult* out);
 bool dos_find_next(DosFind* find, DosFindResult* out);
+
+// Listings of folders are kept within one command only: the shell calls
+// this when a new command begins; a program that ran and every change of
+// the DOS layer's own call it too.
+void dos_forget_folders();
 
 // Does the DOS name match the DOS pattern (both upper case)?
 bool dos_name_matches(const char* pattern, const char* name);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,32 @@ bool format_parts(const DosParts& parts, std::string* out);
 
 std::string host_join(const std::string& folder, const std::string& name);
 
-// One entry of a host folder with its DOS name.
+// One entry of a host folder with its DOS name and the type that the
+// folder itself gives (a d_type: DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN ...).
 struct FolderEntry {
   std::string host;
   std::string dos;
+  uint8_t type;
 };
+struct FolderListing {
+  std::vector<FolderEntry> entries;
+};
+using Listing = std::shared_ptr<const FolderListing>;
 // The entries of a host folder ("." and ".." left out) in the byte order of
-// their host names; false when the folder cannot be read.
-bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries);
+// their host names, shared with the cache; nullptr when the folder cannot
+// be read. A listing is kept only within one command (forget_folders).
+Listing list_folder(const std::string& folder);
+// Drops every kept listing: a new command, a program that ran, or a change
+// that the DOS layer made itself.
+void forget_folders();
+// Forgets the kept listings when it goes out of scope, after the change
+// made in that scope.
+struct ForgetFoldersAfter {
+  ForgetFoldersAfter() = default;
+  ForgetFoldersAfter(const ForgetFoldersAfter&) = delete;
+  ForgetFoldersAfter& operator=(const ForgetFoldersAfter&) = delete;
+  ~ForgetFoldersAfter() { forget_folders(); }
+};
 
 // The host path of DOS parts; the last one may be missing when last_may_miss.
 bool host_of_parts(const DosParts& parts, bool last_may_miss, std::string* host);
@@ -53,6 +72,17 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
 
 // stat that falls back to lstat, so a dangling link is still an entry.
 bool stat_entry(const std::string& host, struct stat* st);
+// The same for a name in an open folder.
+bool stat_entry_at(int folder_fd, const char* name, struct stat* st);
+
+// Who the user is, read once for a whole search.
+struct Identity {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+Identity current_identity();
+uint8_t attributes_of(const struct stat& st, const std::string& host_name, const Identity& who);
 uint8_t attributes_of(const struct stat& st, const std::string& host_name);
 
 }  // namespace dos_detail

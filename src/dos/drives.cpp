@@ -39,8 +39,7 @@ bool parse_map(const char* map, std::array<Drive, 26>* drives, std::string* erro
     std::string entry = text.substr(pos, end - pos);
     pos = end + 1;
     if (entry.empty()) continue;
-    char letter = entry[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    char letter = static_cast<char>(dos_upper(entry[0]));
     if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=' || entry[2] != '/') {
       *error = "MIVO_DRIVES: bad entry \"" + entry + "\" (expected a letter, = and an absolute folder, as C=/)";
       return false;
@@ -120,6 +119,7 @@ bool dos_set_drives(const char* map, const char* host_cwd, std::string* error) {
   std::array<Drive, 26> drives;
   if (map == nullptr || !parse_map(map, &drives, error)) return false;
 
+  dos_detail::forget_folders();
   std::array<Drive, 26> previous = g_drives;
   g_drives = drives;
   int current = g_drives[2].mapped ? 2 : -1;

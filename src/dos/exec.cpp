@@ -90,6 +90,7 @@ int dos_wait(int pid) {
     w = waitpid(pid, &status, 0);
   } while (w < 0 && errno == EINTR);
   running_child = 0;
+  dos_forget_folders();  // the program may have changed any folder
   if (w < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -38,6 +38,7 @@ int open_file(const std::string& host, int flags) {
 
 // Writing, creating or emptying is refused on a read-only file, as on DOS.
 int open_for_writing(const char* path, int flags) {
+  dos_detail::ForgetFoldersAfter forget;
   std::string host;
   uint8_t attrib = 0;
   if (existing(path, &host, &attrib)) {
@@ -119,17 +120,20 @@ bool dos_set_ftime(int handle, uint16_t date, uint16_t time) {
 }
 
 bool dos_mkdir(const char* path) {
+  dos_detail::ForgetFoldersAfter forget;
   std::string host;
   return dos_host_path(path, &host) && mkdir(host.c_str(), 0777) == 0;
 }
 
 bool dos_rmdir(const char* path) {
+  dos_detail::ForgetFoldersAfter forget;
   std::string host;
   uint8_t attrib = 0;
   return existing(path, &host, &attrib) && (attrib & kAttrDirectory) && rmdir(host.c_str()) == 0;
 }
 
 bool dos_rename(const char* from, const char* to) {
+  dos_detail::ForgetFoldersAfter forget;
   dos_detail::DosParts a, b;
   if (!dos_detail::canonical_parts(from, &a) || !dos_detail::canonical_parts(to, &b)) return false;
   if (a.drive != b.drive || a.parts.empty() || b.parts.empty()) return false;
@@ -145,6 +149,7 @@ bool dos_rename(const char* from, const char* to) {
 }
 
 bool dos_delete(const char* path) {
+  dos_detail::ForgetFoldersAfter forget;
   std::string host;
   uint8_t attrib = 0;
   if (!existing(path, &host, &attrib) || (attrib & (kAttrReadOnly | kAttrDirectory))) return false;

@@ -1,4 +1,7 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -39,39 +42,88 @@ bool dos_name_matches(const char* pattern, const char* name) {
   return true;
 }
 
+namespace {
+
+// The attributes that the folder's entry type alone gives: hidden, system
+// and directory. A link, or a file system that gives no type, is asked.
+uint8_t type_attributes(int folder_fd, const dos_detail::FolderEntry& e) {
+  uint8_t a = e.host[0] == '.' ? kAttrHidden : 0;
+  unsigned type = e.type;
+  if (type == DT_LNK || type == DT_UNKNOWN) {
+    struct stat st;
+    if (!dos_detail::stat_entry_at(folder_fd, e.host.c_str(), &st)) return 0xFF;
+    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+  }
+  if (type == DT_DIR) return static_cast<uint8_t>(a | kAttrDirectory);
+  if (type != DT_REG) return static_cast<uint8_t>(a | kAttrSystem);
+  return a;
+}
+
+// A DOS name has at most 8 characters and 3 after the dot; a longer mask
+// would match cut down, and so name another file than the one typed.
+bool mask_fits(const std::string& mask) {
+  size_t dot = mask.find('.');
+  size_t base = dot == std::string::npos ? mask.size() : dot;
+  return base <= 8 && (dot == std::string::npos || mask.size() - dot - 1 <= 3);
+}
+
+}  // namespace
+
+DosFind::~DosFind() {
+  if (folder_fd >= 0) close(folder_fd);
+}
+
 bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindResult* out) {
   if (find == nullptr) return false;
-  find->matches.clear();
+  if (find->folder_fd >= 0) close(find->folder_fd);
+  find->folder_fd = -1;
+  find->listing.reset();
+  find->hits.clear();
   find->next = 0;
   dos_detail::DosParts parts;
   if (!dos_detail::canonical_parts(pattern, &parts) || parts.parts.empty()) return false;
   std::string mask = parts.parts.back();
+  if (!mask_fits(mask)) return false;
   parts.parts.pop_back();
   std::string folder;
-  std::vector<dos_detail::FolderEntry> entries;
-  if (!dos_detail::host_of_parts(parts, false, &folder) || !dos_detail::list_folder(folder, &entries)) return false;
+  if (!dos_detail::host_of_parts(parts, false, &folder)) return false;
+  dos_detail::Listing listing = dos_detail::list_folder(folder);
+  if (!listing) return false;
+  find->folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (find->folder_fd < 0) return false;
 
-  for (const auto& e : entries) {
+  // Only names and types here: the size, date and read-only state are read
+  // by find next, for the entries that the caller takes.
+  const auto& entries = listing->entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const dos_detail::FolderEntry& e = entries[i];
     if (!dos_name_matches(mask.c_str(), e.dos.c_str())) continue;
-    struct stat st;
-    if (!dos_detail::stat_entry(dos_detail::host_join(folder, e.host), &st)) continue;
-    uint8_t a = dos_detail::attributes_of(st, e.host);
-    if ((a & kAttrHidden) && !(attrib & kAttrHidden)) continue;
-    if ((a & kAttrSystem) && !(attrib & kAttrSystem)) continue;
-    if ((a & kAttrDirectory) && !(attrib & kAttrDirectory)) continue;
-    DosFindResult r = {};
-    memcpy(r.name, e.dos.c_str(), e.dos.size() + 1);
-    r.size = S_ISREG(st.st_mode) ? (st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size)) : 0;
-    dos_pack_timestamp(static_cast<int64_t>(st.st_mtime), &r.date, &r.time);
-    r.attrib = a;
-    find->matches.push_back(r);
+    uint8_t a = type_attributes(find->folder_fd, e);
+    if (a == 0xFF) continue;
+    if ((a & ~attrib) & (kAttrHidden | kAttrSystem | kAttrDirectory)) continue;
+    find->hits.push_back(static_cast<uint32_t>(i));
   }
+  find->listing = std::move(listing);
+  find->who = std::make_shared<dos_detail::Identity>(dos_detail::current_identity());
   return dos_find_next(find, out);
 }
 
 bool dos_find_next(DosFind* find, DosFindResult* out) {
-  if (find == nullptr || find->next >= find->matches.size()) return false;
-  if (out != nullptr) *out = find->matches[find->next];
-  ++find->next;
-  return true;
+  if (find == nullptr || !find->listing) return false;
+  while (find->next < find->hits.size()) {
+    const dos_detail::FolderEntry& e = find->listing->entries[find->hits[find->next++]];
+    struct stat st;
+    // Gone since find first: passed over, as if it had not been there.
+    if (!dos_detail::stat_entry_at(find->folder_fd, e.host.c_str(), &st)) continue;
+    if (out != nullptr) {
+      DosFindResult r = {};
+      memcpy(r.name, e.dos.c_str(), e.dos.size() + 1);
+      r.size = S_ISREG(st.st_mode) ? (st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size)) : 0;
+      dos_pack_timestamp(static_cast<int64_t>(st.st_mtime), &r.date, &r.time);
+      r.attrib = dos_detail::attributes_of(st, e.host, *find->who);
+      *out = r;
+    }
+    return true;
+  }
+  return false;
 }

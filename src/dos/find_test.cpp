@@ -129,6 +129,73 @@ TEST_F(FindTest, AttributesAndSameFile) {
   EXPECT_FALSE(dos_same_file("C:\\MISSING.TXT", "C:\\MISSING.TXT"));
 }
 
+// A FAT folder keeps its stamp in two-second steps: a change within the
+// step leaves the stamp as it was. Here the stamp is set back to the very
+// same second after each change.
+TEST_F(FindTest, AFolderWithTheSameStampIsListedAgainAfterEveryChange) {
+  const struct timespec fat_time = {1000000000, 0};
+  auto same_stamp = [&] {
+    struct timespec times[2] = {fat_time, fat_time};
+    ASSERT_EQ(utimensat(AT_FDCWD, c("fat").c_str(), times, 0), 0);
+  };
+  std::filesystem::create_directories(c("fat"));
+  write(c("fat/a.arc"));
+  same_stamp();
+  EXPECT_EQ(names("C:\\FAT\\*.ARC", 0), (std::vector<std::string>{"A.ARC"}));
+
+  // Changed by another program during the last command.
+  write(c("fat/b.arc"));
+  std::filesystem::remove(c("fat/a.arc"));
+  same_stamp();
+  dos_forget_folders();
+  EXPECT_EQ(names("C:\\FAT\\*.ARC", 0), (std::vector<std::string>{"B.ARC"}));
+
+  // Changed by the DOS layer itself, within one command.
+  int h = dos_create("C:\\FAT\\C.ARC");
+  ASSERT_GE(h, 0);
+  dos_close(h);
+  same_stamp();
+  EXPECT_EQ(names("C:\\FAT\\*.ARC", 0), (std::vector<std::string>{"B.ARC", "C.ARC"}));
+  ASSERT_TRUE(dos_rename("C:\\FAT\\B.ARC", "C:\\FAT\\D.ARC"));
+  same_stamp();
+  EXPECT_EQ(names("C:\\FAT\\*.ARC", 0), (std::vector<std::string>{"C.ARC", "D.ARC"}));
+  ASSERT_TRUE(dos_delete("C:\\FAT\\C.ARC"));
+  same_stamp();
+  EXPECT_EQ(names("C:\\FAT\\*.ARC", 0), (std::vector<std::string>{"D.ARC"}));
+  ASSERT_TRUE(dos_mkdir("C:\\FAT\\SUB.ARC"));
+  same_stamp();
+  EXPECT_EQ(names("C:\\FAT\\*.ARC", kAttrDirectory), (std::vector<std::string>{"D.ARC", "SUB.ARC"}));
+  ASSERT_TRUE(dos_rmdir("C:\\FAT\\SUB.ARC"));
+  same_stamp();
+  EXPECT_EQ(names("C:\\FAT\\*.ARC", kAttrDirectory), (std::vector<std::string>{"D.ARC"}));
+
+  // A program that ran may have changed it.
+  DosChild child;
+  child.argv = {"rm", "-f", c("fat/d.arc")};
+  child.program = "rm";
+  EXPECT_EQ(dos_run(child), 0);
+  same_stamp();
+  DosFind f;
+  EXPECT_FALSE(dos_find_first("C:\\FAT\\*.ARC", 0, &f, nullptr));
+}
+
+// Only the entries taken are read in full: one that goes between find
+// first and find next is passed over, and the rest still come.
+TEST_F(FindTest, AFileGoneBeforeFindNextIsPassedOver) {
+  write(c("a.arc"), "aa");
+  write(c("b.arc"), "bbb");
+  write(c("c.arc"), "cccc");
+  DosFind f;
+  DosFindResult r;
+  ASSERT_TRUE(dos_find_first("C:\\*.ARC", 0, &f, &r));
+  EXPECT_STREQ(r.name, "A.ARC");
+  std::filesystem::remove(c("b.arc"));
+  ASSERT_TRUE(dos_find_next(&f, &r));
+  EXPECT_STREQ(r.name, "C.ARC");
+  EXPECT_EQ(r.size, 4u);
+  EXPECT_FALSE(dos_find_next(&f, &r));
+}
+
 }  // namespace
 
 // Listings are remembered between searches; a change to the folder must

@@ -18,15 +18,13 @@ namespace {
 
 std::string lower_text(const std::string& s) {
   std::string l = s;
-  for (char& c : l)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (char& c : l) c = static_cast<char>(dos_lower(c));
   return l;
 }
 
 std::string upper_text(const std::string& s) {
   std::string u = s;
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  dos_upper_text(u.data());
   return u;
 }
 
@@ -42,9 +40,9 @@ bool exists(const std::string& host) {
 
 // The host name of one DOS component in a host folder, or "" when none.
 std::string find_in_folder(const std::string& folder, const std::string& dos_name) {
-  std::vector<dos_detail::FolderEntry> entries;
-  if (!dos_detail::list_folder(folder, &entries)) return "";
-  for (const auto& e : entries)
+  dos_detail::Listing listing = dos_detail::list_folder(folder);
+  if (!listing) return "";
+  for (const auto& e : listing->entries)
     if (e.dos == dos_name) return e.host;
   return "";
 }
@@ -65,11 +63,13 @@ struct CachedFolder {
   dev_t dev;
   ino_t ino;
   struct timespec mtime;
-  std::vector<FolderEntry> entries;
+  Listing listing;
 };
 
-// A few recent listings, so that a walk down a path and a run of lookups
-// in one folder list and alias each folder once.
+// A few listings of the current command, so that a walk down a path and a
+// run of lookups in one folder list and alias each folder once. Across
+// commands nothing is kept: a file system with coarse stamps (FAT's two
+// seconds) can change a folder and leave its stamp as it was.
 constexpr size_t kCachedFolders = 16;
 std::vector<CachedFolder> folder_cache;
 
@@ -77,9 +77,9 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The file system stamps a folder from a coarse clock, so a change made in
-// the same tick as the listing could keep the old stamp. A listing is kept
-// only when the folder's stamp is clearly older than the listing itself.
+// Within the command too, a change made in the same clock tick as the
+// listing could keep the old stamp: a listing is kept only when the
+// folder's stamp is clearly older than the listing itself.
 bool stamp_settled(const struct timespec& mtime) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -87,43 +87,47 @@ bool stamp_settled(const struct timespec& mtime) {
   return age_ns > 50LL * 1000000LL;
 }
 
-bool read_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
+Listing read_folder(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  std::vector<std::string> names;
+  if (dir == nullptr) return nullptr;
+  std::vector<std::pair<std::string, uint8_t>> found;
   while (struct dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    names.push_back(e->d_name);
+    found.emplace_back(e->d_name, e->d_type);
   }
   closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  names.reserve(found.size());
+  for (auto& f : found) names.push_back(std::move(f.first));
+  // In byte order already, so the aliasing does not sort them again.
   std::vector<std::string> dos = dos_names_for_folder(names);
-  entries->reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) entries->push_back({names[i], dos[i]});
-  return true;
+  auto listing = std::make_shared<FolderListing>();
+  listing->entries.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i)
+    listing->entries.push_back({std::move(names[i]), std::move(dos[i]), found[i].second});
+  return listing;
 }
 
 }  // namespace
 
-bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) {
-  entries->clear();
+void forget_folders() { folder_cache.clear(); }
+
+Listing list_folder(const std::string& folder) {
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0) return false;
+  if (stat(folder.c_str(), &st) != 0) return nullptr;
   for (auto it = folder_cache.begin(); it != folder_cache.end(); ++it) {
     if (it->path != folder) continue;
-    if (it->dev == st.st_dev && it->ino == st.st_ino && same_time(it->mtime, st.st_mtim)) {
-      *entries = it->entries;
-      return true;
-    }
+    if (it->dev == st.st_dev && it->ino == st.st_ino && same_time(it->mtime, st.st_mtim)) return it->listing;
     folder_cache.erase(it);
     break;
   }
-  if (!read_folder(folder, entries)) return false;
-  if (stamp_settled(st.st_mtim)) {
+  Listing listing = read_folder(folder);
+  if (listing && stamp_settled(st.st_mtim)) {
     if (folder_cache.size() == kCachedFolders) folder_cache.erase(folder_cache.begin());
-    folder_cache.push_back({folder, st.st_dev, st.st_ino, st.st_mtim, *entries});
+    folder_cache.push_back({folder, st.st_dev, st.st_ino, st.st_mtim, listing});
   }
-  return true;
+  return listing;
 }
 
 bool host_of_parts(const DosParts& parts, bool last_may_miss, std::string* host) {
@@ -151,10 +155,9 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
   dos->clear();
   std::string path = root;
   for (const std::string& name : rel) {
-    std::vector<FolderEntry> entries;
     std::string found;
-    if (list_folder(path, &entries))
-      for (const auto& e : entries)
+    if (Listing listing = list_folder(path))
+      for (const auto& e : listing->entries)
         if (e.host == name) found = e.dos;
     if (found.empty()) {
       found = upper_text(name);
@@ -168,6 +171,8 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
 
 }  // namespace dos_detail
 
+void dos_forget_folders() { dos_detail::forget_folders(); }
+
 bool dos_host_path(const char* path, std::string* host) {
   dos_detail::DosParts parts;
   if (!dos_detail::canonical_parts(path, &parts)) return false;
@@ -177,7 +182,15 @@ bool dos_host_path(const char* path, std::string* host) {
   return true;
 }
 
-bool dos_from_host_path(const char* host_path, char* out, size_t size) {
+bool dos_host_exists(const char* host_path) {
+  struct stat st;
+  return host_path != nullptr && host_path[0] != '\0' && stat(host_path, &st) == 0;
+}
+
+bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPathError* why) {
+  DosHostPathError ignored;
+  if (why == nullptr) why = &ignored;
+  *why = DosHostPathError::kNoFolder;
   if (host_path == nullptr || host_path[0] == '\0') return false;
   std::filesystem::path p(host_path);
   if (p.is_relative()) {
@@ -200,12 +213,16 @@ bool dos_from_host_path(const char* host_path, char* out, size_t size) {
   }
   std::vector<std::string> rel;
   int drive = dos_detail::drive_of_host(real, &rel);
+  *why = DosHostPathError::kNoDrive;
   if (drive < 0) return false;
   dos_detail::DosParts parts;
   parts.drive = drive;
+  *why = DosHostPathError::kNoDosName;
   if (!dos_detail::dos_parts_of_host(dos_detail::drive_at(drive)->real_root, rel, &parts.parts)) return false;
   std::string dos;
+  *why = DosHostPathError::kTooLong;
   if (!dos_detail::format_parts(parts, &dos) || out == nullptr || dos.size() + 1 > size) return false;
   memcpy(out, dos.c_str(), dos.size() + 1);
+  *why = DosHostPathError::kNone;
   return true;
 }

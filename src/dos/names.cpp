@@ -16,11 +16,9 @@ bool valid_char(char c) {
   return c != '\0' && strchr("`!#$%&'()-@^_{}~", c) != nullptr;
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 std::string upper_text(const std::string& s) {
   std::string u = s;
-  for (char& c : u) c = upper(c);
+  dos_upper_text(u.data());
   return u;
 }
 
@@ -29,7 +27,7 @@ std::string valid_chars(const std::string& s, size_t max) {
   std::string out;
   for (char c : s) {
     if (out.size() == max) break;
-    char u = upper(c);
+    char u = static_cast<char>(dos_upper(c));
     if (valid_char(u)) out += u;
   }
   return out;
@@ -66,6 +64,10 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
 
 }  // namespace
 
+void dos_upper_text(char* s) {
+  for (; *s != '\0'; ++s) *s = static_cast<char>(dos_upper(*s));
+}
+
 bool dos_valid_83(const char* name) {
   if (name == nullptr) return false;
   size_t base = 0;
@@ -81,7 +83,8 @@ bool dos_valid_83(const char* name) {
 std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  if (!std::is_sorted(host_names.begin(), host_names.end()))
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
 
   std::vector<std::string> result(host_names.size());
   std::unordered_set<std::string> taken;

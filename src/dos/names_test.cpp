@@ -16,6 +16,16 @@ TEST(DosValid83, AcceptsOnlyUpperCaseEightDotThree) {
   for (const char* n : invalid) EXPECT_FALSE(dos_valid_83(n)) << n;
 }
 
+TEST(DosUpper, ChangesOnlyLowerCaseLetters) {
+  char text[] = "longfo~1{a|b}`z@[\x81\xe9";
+  dos_upper_text(text);
+  EXPECT_STREQ(text, "LONGFO~1{A|B}`Z@[\x81\xe9");
+  EXPECT_EQ(dos_upper('~'), '~');
+  EXPECT_EQ(dos_upper(0xE9), 0xE9);
+  EXPECT_EQ(dos_lower('Q'), 'q');
+  EXPECT_EQ(dos_lower('~'), '~');
+}
+
 // Each case: one folder's host names and the DOS names they must get.
 struct FolderCase {
   std::vector<std::string> host;

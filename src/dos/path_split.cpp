@@ -45,6 +45,7 @@ DosPathSplit split_dos_path(const char* path) {
   for (size_t i = name_len; i > 0 && dot == nullptr; --i)
     if (name[i - 1] == '.') dot = name + i - 1;
   size_t base_len = dot != nullptr ? static_cast<size_t>(dot - name) : name_len;
+  s.cut = base_len > 8 || (dot != nullptr && name_len - base_len > 4);
   if (base_len > 0) {
     copy_cut(s.name, sizeof s.name, name, base_len);
     s.has_name = true;

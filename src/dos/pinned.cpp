@@ -41,9 +41,9 @@ bool dos_pinned_current(const DosPinned& pin, char* out, size_t size) {
   // folder as it is now, so a link keeps its own name.
   char dos_folder[kDosPathMax];
   if (!dos_from_host_path(folder.c_str(), dos_folder, sizeof dos_folder)) return false;
-  std::vector<dos_detail::FolderEntry> entries;
-  if (!dos_detail::list_folder(folder, &entries)) return false;
-  for (const dos_detail::FolderEntry& e : entries) {
+  dos_detail::Listing listing = dos_detail::list_folder(folder);
+  if (!listing) return false;
+  for (const dos_detail::FolderEntry& e : listing->entries) {
     if (e.host != name) continue;
     std::string dos = dos_folder;
     if (dos.back() != '\\') dos += '\\';

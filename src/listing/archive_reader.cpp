@@ -102,17 +102,18 @@ struct WalkState {
 
 bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
   auto* walk = static_cast<WalkState*>(context);
+  walk->packed_sum += h.packed_size;
+  walk->unpacked_sum += h.unpacked_size;
+  // Past the lines that the list holds, the walk goes on for the totals.
   if (walk->n >= kMaxEntries) {
     walk->more = true;
-    return false;
+    return true;
   }
   int n = walk->n;
   format_member_line(MemberTable.slots[n], h.name, h.packed_size, h.unpacked_size, h.method, h.date,
                      h.time);
   MemberTable.lines[n] = MemberTable.slots[n];
   MemberTags.flags[n] = 0;
-  walk->packed_sum += h.packed_size;
-  walk->unpacked_sum += h.unpacked_size;
   walk->n = n + 1;
   return true;
 }
@@ -150,7 +151,7 @@ void read_archive_directory() {
   if (!dos_get_ftime(archive.handle, &date, &time)) {
     archive.close();
     console_printf("\n*** unable to get date/time stamp for file %s!!! ***\n", SourceSpec.c_str());
-    dos_exit(0);
+    dos_exit(2);
   }
   lookup_month((date >> 5) & 0x0F);
   ArchiveSummary.archive_date.format("%02u %s %02u", date & 0x1Fu, MonthName, display_year(date));

@@ -194,7 +194,7 @@ TEST_F(ArchiveReader, AMemberOf17MiBKeepsTheWalkInStep) {
   EXPECT_EQ(ArchiveSummary.unpacked_total.c_str(), std::to_string(17 * 1024 * 1024 + 18));
 }
 
-TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySo) {
+TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySoWhileTheTotalsCountThemAll) {
   std::vector<std::string> files;
   for (int i = 1; i <= 320; ++i) {
     char name[16];
@@ -207,7 +207,7 @@ TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySo) {
   EXPECT_EQ(ListView.count, 300);
   EXPECT_TRUE(ArchiveSummary.more_members);
   EXPECT_EQ(split_line(lines()[299]).name, "F0300.TXT");
-  EXPECT_EQ(ArchiveSummary.unpacked_total.c_str(), std::string("300"));
+  EXPECT_EQ(ArchiveSummary.unpacked_total.c_str(), std::string("320"));
 
   // Exactly 300 is not more.
   std::string bytes;

@@ -1,10 +1,12 @@
 #include "listing/directory_screen.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "dos/dos.h"
+#include "listing/file_table.h"
+#include "listing/scrambled_text.h"
+#include "screen/sound.h"
 #include "screen/window.h"
 
 FixedText<81> BlankLine;
@@ -18,27 +20,14 @@ const KeyLegendEntry KeyLegend[8] = {
 
 namespace {
 
-// The banner is kept scrambled so that it does not stand in the program's
-// data as plain text; the two bytes before the shown part start its line
-// when the whole text is printed.
-constexpr char kBannerPlain[] =
+// The two bytes before the shown part start its line when the whole text
+// is printed.
+constexpr auto kBanner = scramble(
     "\r\n  MIVO 3.0  -  a keyboard shell for ARC archives \r\n"
-    "Browse, tag, add and extract at a keystroke.\r\n";
-constexpr size_t kBannerLength = sizeof kBannerPlain - 1;
-static_assert(kBannerLength <= 104);
+    "Browse, tag, add and extract at a keystroke.\r\n");
+static_assert(kBanner.length() <= 104);
 constexpr size_t kBannerShownOffset = 2;
 constexpr size_t kBannerShownLength = 49;
-
-constexpr uint8_t scramble_key(size_t i) { return static_cast<uint8_t>(0xA5 ^ (i * 29 + 7)); }
-
-consteval std::array<uint8_t, kBannerLength> scramble_banner() {
-  std::array<uint8_t, kBannerLength> out{};
-  for (size_t i = 0; i < kBannerLength; ++i) {
-    out[i] = static_cast<uint8_t>(static_cast<uint8_t>(kBannerPlain[i]) ^ scramble_key(i));
-  }
-  return out;
-}
-constexpr std::array<uint8_t, kBannerLength> kBannerScrambled = scramble_banner();
 
 constexpr int kTagged = 0x0C;
 constexpr int kUntagged = 0x03;
@@ -65,14 +54,8 @@ const char* bar_blanks() {
 }
 
 const char* banner_text() {
-  static char plain[kBannerLength + 1];
-  // Read through volatile: an optimiser that may read the scrambled bytes
-  // at build time folds the loop into the plain text.
-  const volatile uint8_t* scrambled = kBannerScrambled.data();
-  for (size_t i = 0; i < kBannerLength; ++i) {
-    plain[i] = static_cast<char>(scrambled[i] ^ scramble_key(i));
-  }
-  plain[kBannerLength] = '\0';
+  static char plain[kBanner.length() + 1];
+  kBanner.unscramble(plain);
   return plain;
 }
 
@@ -105,6 +88,13 @@ void draw_tag_indicator() {
   } else {
     wn_putsa(MainWindow, 0, 76, "   ", 0x0C);
   }
+}
+
+void show_list_error(const char* message) {
+  wn_putsa(MainWindow, 3, 0, bar_blanks(), 0x4E);
+  wn_putsa(MainWindow, 3, 1, message, 0x4E);
+  beep(1200, 2);
+  pause_ms(2300);
 }
 
 void draw_key_legend() {
@@ -170,7 +160,8 @@ void draw_directory_screen(TagTable& tags) {
   }
   wn_puts(MainWindow, 1, 15, SourceSpec.c_str());
   char count[8];
-  std::snprintf(count, sizeof count, "%-3d", ListView.count);
+  // As on the member list: more files match than the list holds.
+  std::snprintf(count, sizeof count, MoreFiles ? "%d+" : "%-3d", ListView.count);
   wn_puts(MainWindow, 1, 68, count);
   wn_puts(MainWindow, 3, 16, "   Filename       Size       Date      Time");
   wn_puts(MainWindow, 4, 16, " ============   ========   =========   =====");

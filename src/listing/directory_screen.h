@@ -24,6 +24,9 @@ void erase_bar(TagTable& tags);
 void draw_tag_indicator();
 // BlankLine at the bar's width: ListView.line_width + 1 blanks.
 const char* bar_blanks();
+// A message on the list's column-header row in the error style: 0x4E,
+// beep, 2.3 seconds to read it. The caller draws the screen again.
+void show_list_error(const char* message);
 // The key legend of the bottom line (shared with the archive screen).
 void draw_key_legend();
 

@@ -158,4 +158,16 @@ TEST(Banner, IsOursAndFitsItsPlaces) {
   EXPECT_EQ(shown_banner().size(), 49u);
 }
 
+TEST_F(DirectoryScreen, MoreThan300MatchingFilesAreAnnounced) {
+  for (int n : {300, 301}) {
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "f%03d.arc", i);
+      write_file(host_c(name), "");
+    }
+    show("C:\\*.ARC");
+    EXPECT_EQ(text(2, 58, 15), n > 300 ? "QTY FILES: 300+" : "QTY FILES: 300 ") << n;
+  }
+}
+
 }  // namespace

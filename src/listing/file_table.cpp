@@ -11,6 +11,7 @@
 const char MonthTable[48] = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
 char MonthName[4];
 FixedText<160> FatalMessage;
+bool MoreFiles = false;
 
 void lookup_month(int month) {
   if (month < 1 || month > 12) {
@@ -91,8 +92,18 @@ void scan_directory() {
     FileTable.lines[i] = FileTable.slots[i];
     format_file_line(FileTable.slots[i], hit.name, hit.size, hit.date, hit.time);
     ++i;
-    if (i < kMaxEntries) have = dos_find_next(&find, &hit);
+    have = dos_find_next(&find, i < kMaxEntries ? &hit : nullptr);
   }
+  MoreFiles = have;
   ListView.count = static_cast<int16_t>(i);
   std::qsort(FileTable.lines, static_cast<size_t>(i), sizeof FileTable.lines[0], compare_entry_names);
+  keep_bar_on_an_entry();
+}
+
+void keep_bar_on_an_entry() {
+  if (ListView.selected >= 0 && ListView.selected < ListView.count) return;
+  // Files went while the list was away: the last one, on the last page.
+  ListView.selected = static_cast<int16_t>(ListView.count - 1);
+  ListView.top = static_cast<int16_t>(ListView.count > kListRows ? ListView.count - kListRows : 0);
+  ListView.bar_row = static_cast<int16_t>(kListFirstRow + ListView.selected - ListView.top);
 }

@@ -14,10 +14,18 @@ extern char MonthName[4];
 // The message that fatal_listing_error writes.
 extern FixedText<160> FatalMessage;
 
+// More ordinary files match SourceSpec than the 300 that FileTable holds.
+extern bool MoreFiles;
+
 // Reads every ordinary file matching SourceSpec into FileTable (at most
-// 300), sorted by name, and sets ListView.count. Ends the program with
+// 300), sorted by name, sets ListView.count and MoreFiles, and keeps the
+// bar on an entry (keep_bar_on_an_entry). Ends the program with
 // "Sorry!  I can't find any files that match '%s'" when nothing matches.
 void scan_directory();
+// A list read again may be shorter than the view kept from before: the bar,
+// its row and the first row stay when the bar's entry is still there, and
+// else go to the last entry, on the page that ends the list.
+void keep_bar_on_an_entry();
 // Month 1-12 into MonthName; any other value gives "???".
 void lookup_month(int month);
 // The sort comparator over two pointer-array elements (char* const*).

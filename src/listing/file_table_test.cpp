@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "state/globals.h"
@@ -122,7 +123,7 @@ TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {
   EXPECT_EQ(line_name(0), "ONE.ARC");
 }
 
-TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrder) {
+TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
   for (int n : {300, 301}) {
     SCOPED_TRACE(n);
     for (int i = 0; i < n; ++i) {
@@ -133,6 +134,7 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrder) {
     SourceSpec.assign("C:\\*.ARC");
     scan_directory();
     ASSERT_EQ(ListView.count, 300);
+    EXPECT_EQ(MoreFiles, n > 300);
     EXPECT_EQ(line_name(0), "F000.ARC");
     EXPECT_EQ(line_name(299), "F299.ARC");
   }
@@ -143,6 +145,35 @@ TEST_F(ScanDirectory, NothingMatchingEndsTheProgram) {
   SourceSpec.assign("C:\\*.ARC");
   EXPECT_EQ(exit_status([] { scan_directory(); }), 1);
   EXPECT_EQ(out, "\x1b[=3h---- MIVO 3.0 ----\nSorry!  I can't find any files that match 'C:\\*.ARC'\n");
+}
+
+// The view kept from before a command, and the list read again after it.
+TEST_F(ScanDirectory, TheBarNeverRestsOnAnEntryThatIsGone) {
+  struct Case {
+    int files;
+    int16_t selected, bar_row, top;  // before
+    int16_t want_selected, want_bar_row, want_top;
+  } cases[] = {
+      {10, 4, 9, 0, 4, 9, 0},         // still there: kept
+      {3, 4, 9, 0, 2, 7, 0},          // gone, one page: the last entry
+      {30, 39, 22, 22, 29, 22, 12},   // gone, several pages: the page that ends the list
+      {30, 25, 10, 20, 25, 10, 20},   // still there though the page runs past the end: kept
+      {18, 20, 22, 3, 17, 22, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files);
+    std::filesystem::remove_all(host_c("list"));
+    for (int i = 0; i < c.files; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), "");
+    SourceSpec.assign("C:\\LIST\\*.ARC");
+    ListView.selected = c.selected;
+    ListView.bar_row = c.bar_row;
+    ListView.top = c.top;
+    dos_forget_folders();
+    scan_directory();
+    EXPECT_EQ(ListView.selected, c.want_selected);
+    EXPECT_EQ(ListView.bar_row, c.want_bar_row);
+    EXPECT_EQ(ListView.top, c.want_top);
+  }
 }
 
 }  // namespace

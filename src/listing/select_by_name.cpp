@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/dos.h"
 #include "listing/directory_screen.h"
 #include "listing/selection_bar.h"
 #include "screen/direct.h"
@@ -63,9 +64,9 @@ void select_by_name(TagTable& tags) {
     wn_locate(MainWindow, kPromptRow, kFieldCol + static_cast<int>(n));
     int byte = read_key();
     int scan = byte == 0 ? read_key() : -1;
-    if (byte > 0x60) byte -= 0x20;
+    byte = dos_upper(byte);
 
-    bool name_char = byte >= 0x21 && byte <= 0x5F;
+    bool name_char = byte >= 0x21 && byte <= 0x7E;
     if (name_char) {
       typed[n++] = static_cast<char>(byte);
       typed[n] = '\0';

@@ -158,6 +158,18 @@ TEST_F(SelectByName, LowerCaseFindsUpperCaseAndOtherExtendedKeysAreIgnored) {
   EXPECT_EQ(sound_beep_count(), beeps);
 }
 
+// The aliases of long names hold ~, and names may hold { } and the backquote.
+TEST_F(SelectByName, AliasesAndBracesAreTypedAsShown) {
+  show_files({"Long Folder.arc", "Long Forest.arc", "{x}.arc", "`q.arc"});
+  type("longfo~2");
+  EXPECT_EQ(selected_name(), "LONGFO~2.ARC");
+  EXPECT_EQ(field(), "LONGFO~2    ");
+  type("\x08\x08\x08\x08\x08\x08\x08\x08{");
+  EXPECT_EQ(selected_name(), "{X}.ARC");
+  type("\x08`");
+  EXPECT_EQ(selected_name(), "`Q.ARC");
+}
+
 TEST_F(SelectByName, AMatchOffThePageScrollsItOntoTheLastRow) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {

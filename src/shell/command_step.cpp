@@ -1,9 +1,11 @@
 #include <cstring>
 
 #include "archiver/archive_ops.h"
+#include "dos/dos.h"
 #include "archiver/run_command.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
+#include "listing/directory_screen.h"
 #include "listing/select_by_name.h"
 #include "listing/selection_bar.h"
 #include "screen/direct.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 constexpr int kPageSteps = 17;
+constexpr const char* kPathTooLong = "* PATH TOO LONG *";
 
 using Condition = bool (*)();
 using KeyAction = void (*)(TagTable& tags);
@@ -199,7 +202,7 @@ void open_archive_in_place() {
 void list_file() {
   FixedText<80> line;
   if (!line.format("LIST %s", SourceSpec.c_str())) {
-    beep(1200, 2);
+    show_list_error(kPathTooLong);
     return;
   }
   run_command(line.c_str());
@@ -219,7 +222,7 @@ void open_highlighted_file(TagTable&) {
   if (ListDir.contains_any("*?")) ListDir.cut(2);
 
   if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str()))
-    beep(1200, 2);
+    show_list_error(kPathTooLong);
   else if (SourceSpec.ends_with(".ARC"))
     open_archive_in_place();
   else
@@ -260,13 +263,13 @@ void leave(TagTable&) {
 void command_step(TagTable& tags) {
   DrawAttr = 3;
   int key = read_key();
+  // What was listed before the key may have changed while we waited.
+  dos_forget_folders();
   if (key == 0) {
     extended_key_step(read_key(), tags);
     return;
   }
-  // Upper-cases letters; every other code above 0x60 moves too and then
-  // matches nothing.
-  if (key > 0x60) key -= 0x20;
+  key = dos_upper(key);
   dispatch_key(key, tags);
 }
 

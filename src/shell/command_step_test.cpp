@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -265,6 +269,12 @@ TEST_F(CommandStep, ListLineThatDoesNotFitIsRefused) {
   start({arg.c_str()});
   EXPECT_FALSE(exists(log));
   EXPECT_EQ(sound_beep_count(), 1);
+  // Said in the error style on the column-header row, then the list again.
+  const Cell* row = sound_last_beep_screen().cells[4];
+  std::string shown;
+  for (int c = 2; c < 2 + 17; ++c) shown += static_cast<char>(row[c].ch);
+  EXPECT_EQ(shown, "* PATH TOO LONG *");
+  EXPECT_EQ(row[2].attr, 0x4E);
   EXPECT_EQ(text(6, 18, 12), "ABCDEFGH.TXT");
 }
 
@@ -359,5 +369,26 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"AddFromList", nullptr, "aNEW.ARC\r", "PKARC -oct A C:\\NEW.ARC C:\\A00.ARC", 0},
         Operation{"FreshenFromList", nullptr, "fNEW.ARC\r", "PKARC -oct F C:\\NEW.ARC ", 0}),
     [](const ::testing::TestParamInfo<Operation>& p) { return std::string(p.param.name); });
+
+// On a FAT disk a folder changed within two seconds keeps its stamp: what
+// was listed before a key is not trusted after it.
+TEST_F(CommandStep, AListingIsNotKeptAcrossCommands) {
+  make_dir(host_c("arcs"));
+  write_file(host_c("arcs/a.arc"), stored_arc({{"A.TXT", "a"}}));
+  write_file(host_c("arcs/b.arc"), stored_arc({{"B.TXT", "b"}}));
+  const struct timespec fat_time = {1000000000, 0};
+  const struct timespec times[2] = {fat_time, fat_time};
+  ASSERT_EQ(utimensat(AT_FDCWD, host_c("arcs").c_str(), times, 0), 0);
+  start({"C:\\ARCS\\*.ARC"});
+  EXPECT_EQ(text(2, 58, 13), "QTY FILES: 2 ");
+
+  write_file(host_c("arcs/c.arc"), stored_arc({{"C.TXT", "c"}}));
+  ASSERT_EQ(utimensat(AT_FDCWD, host_c("arcs").c_str(), times, 0), 0);
+  keys("C");
+  keys("C:\\ARCS\\*.ARC\r");
+  step(FileTags);
+  EXPECT_EQ(text(2, 58, 13), "QTY FILES: 3 ");
+  EXPECT_EQ(text(8, 18, 5), "C.ARC");
+}
 
 }  // namespace

@@ -30,7 +30,7 @@ const char kUsage[] =
     "  S selects by name; Enter opens an archive or views a file; H shows help;\n"
     "  A F M U add, freshen, move, update; E X extract; V view; P print;\n"
     "  D or Alt-D delete; Alt-C copy; Alt-M move or rename; C change drive/path;\n"
-    "  Esc goes back or ends; Alt-X ends from anywhere.\n"
+    "  Esc goes back or ends; Alt-X ends from either list (not in a prompt).\n"
     "\n"
     "  --help       this text\n"
     "  --version    the version\n";
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
   PathText argument;
   char* args[3] = {argv[0], nullptr, nullptr};
   if (argc == 2) {
-    if (!dos_form_of_argument(argv[1], &argument)) {
-      std::fprintf(stderr, "mivo: %s: not a path on any drive (see MIVO_DRIVES) or too long\n",
-                   argv[1]);
+    std::string why;
+    if (!dos_form_of_argument(argv[1], &argument, &why)) {
+      std::fprintf(stderr, "mivo: %s: %s\n", argv[1], why.c_str());
       return 1;
     }
     args[1] = argument.buf;

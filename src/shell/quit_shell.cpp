@@ -1,7 +1,5 @@
-#include <array>
-#include <cstddef>
-
 #include "dos/dos.h"
+#include "listing/scrambled_text.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 #include "screen/window.h"
@@ -9,34 +7,16 @@
 
 namespace {
 
-constexpr size_t kExitNoteMax = 24;
-constexpr unsigned char kScrambleKey = 0xA7;
-
-// ExitNote is kept scrambled in the program's data, so the text cannot be
-// read (or patched) in the executable; only the scrambled bytes get there.
-template <size_t N>
-consteval std::array<unsigned char, N> scramble(const char (&text)[N]) {
-  static_assert(N - 1 <= kExitNoteMax);
-  std::array<unsigned char, N> out{};
-  for (size_t i = 0; i + 1 < N; ++i)
-    out[i] = static_cast<unsigned char>(text[i] ^ static_cast<unsigned char>(kScrambleKey + 3 * i));
-  return out;
-}
-
 constexpr auto ExitNote = scramble("Keep your archives safe!");
+static_assert(ExitNote.length() <= 24);
 
 }  // namespace
 
 bool FarewellWritten = false;
 
 const char* exit_note() {
-  static char text[ExitNote.size()];
-  // Read through volatile: an optimiser that may read the scrambled bytes
-  // at build time folds the loop into the plain text.
-  const volatile unsigned char* scrambled = ExitNote.data();
-  for (size_t i = 0; i + 1 < ExitNote.size(); ++i)
-    text[i] = static_cast<char>(scrambled[i] ^ static_cast<unsigned char>(kScrambleKey + 3 * i));
-  text[ExitNote.size() - 1] = '\0';
+  static char text[ExitNote.length() + 1];
+  ExitNote.unscramble(text);
   return text;
 }
 

@@ -1,6 +1,8 @@
 // Start-up, the command loop and the end of the program.
 #pragma once
 
+#include <string>
+
 #include "state/globals.h"
 
 // The whole program: start-up, the outermost loop; ends only by
@@ -22,7 +24,9 @@ extern bool FarewellWritten;
 const char* exit_note();
 
 // The DOS form of a command-line argument for the path analysis: an
-// argument that holds a '/' is a host path and goes through the drive map
-// (a wildcard last component is kept as typed); any other is copied as it
-// stands. False when it names no place on a drive or does not fit.
-bool dos_form_of_argument(const char* arg, PathText* out);
+// argument that names an existing host file or folder, or holds a '/', is
+// a host path and goes through the drive map (a wildcard last component is
+// kept as typed), whatever the length of its names; any other, and the
+// banner's "r", is copied as it stands for the DOS rules. False when it
+// names no place on a drive or does not fit; why then holds the reason.
+bool dos_form_of_argument(const char* arg, PathText* out, std::string* why = nullptr);

@@ -91,20 +91,43 @@ void read_start_dir(PathText* buf) {
   if (!buf->format("%c:\\%s", 'A' + drive, dir)) refuse_long_path(dir);
 }
 
-bool dos_form_of_argument(const char* arg, PathText* out) {
-  if (std::strchr(arg, '/') == nullptr) return out->assign(arg);
-  std::string host = arg;
+bool dos_form_of_argument(const char* arg, PathText* out, std::string* why) {
+  std::string ignored;
+  if (why == nullptr) why = &ignored;
+  const bool host = std::strcmp(arg, "r") != 0 && dos_host_exists(arg);
+  if (!host && std::strchr(arg, '/') == nullptr) {
+    if (out->assign(arg)) return true;
+    *why = "path too long for an 80-character DOS path";
+    return false;
+  }
+  std::string path = arg;
   std::string mask;
   // A mask is no host name: map its folder and keep the mask as typed.
-  size_t slash = host.find_last_of('/');
-  if (host.find_first_of("*?", slash + 1) != std::string::npos) {
-    mask = host.substr(slash + 1);
-    host = slash == 0 ? "/" : host.substr(0, slash);
+  size_t slash = path.find_last_of('/');
+  if (!host && path.find_first_of("*?", slash + 1) != std::string::npos) {
+    mask = path.substr(slash + 1);
+    path = slash == 0 ? "/" : path.substr(0, slash);
   }
   char dos[kDosPathMax];
-  if (!dos_from_host_path(host.c_str(), dos, sizeof dos)) return false;
-  if (mask.empty()) return out->assign(dos);
-  return join_path(out, dos, mask.c_str());
+  DosHostPathError error = DosHostPathError::kNone;
+  bool mapped = dos_from_host_path(path.c_str(), dos, sizeof dos, &error);
+  if (mapped && (mask.empty() ? out->assign(dos) : join_path(out, dos, mask.c_str()))) return true;
+  size_t folder_end = path.find_last_of('/');
+  switch (mapped ? DosHostPathError::kTooLong : error) {
+    case DosHostPathError::kNoFolder:
+      *why = "the folder " + (folder_end == 0 ? std::string("/") : path.substr(0, folder_end)) + " does not exist";
+      break;
+    case DosHostPathError::kNoDrive:
+      *why = "not a path on any drive (see MIVO_DRIVES)";
+      break;
+    case DosHostPathError::kNoDosName:
+      *why = "no such file or folder, and no DOS name";
+      break;
+    default:
+      *why = "path too long for an 80-character DOS path";
+      break;
+  }
+  return false;
 }
 
 void mivo_start(int argc, char** argv) {

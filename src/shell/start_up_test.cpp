@@ -5,6 +5,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "shell/shell_test_support.h"
+#include "state/paths.h"
 
 namespace {
 
@@ -148,15 +149,63 @@ TEST_F(StartUp, HostPathsBecomeDosPaths) {
       {"DOCS", "DOCS"},
       {"C:\\UTIL", "C:\\UTIL"},
       {root + "/d/x", nullptr},
+      // An existing host name is never cut into the 8.3 name of another file.
+      {host_c("abcdefghij.arc"), "C:\\ABCDEF~1.ARC"},
+      {host_c("abcdefgh.arc"), "C:\\ABCDEFGH.ARC"},
+      {host_c("Long Folder"), "C:\\LONGFO~1"},
   };
+  write_file(host_c("abcdefghij.arc"), stored_arc({{"LONG.TXT", "l"}}));
+  write_file(host_c("abcdefgh.arc"), stored_arc({{"SHORT.TXT", "s"}}));
+  make_dir(host_c("Long Folder"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
+    dos_forget_folders();
     PathText out_path;
     ASSERT_EQ(dos_form_of_argument(c.arg.c_str(), &out_path), c.dos != nullptr);
     if (c.dos) {
       EXPECT_STREQ(out_path.c_str(), c.dos);
     }
   }
+}
+
+TEST_F(StartUp, ArgumentsThatNameNoPlaceSayWhy) {
+  std::string deep = "util";
+  for (int i = 0; i < 10; ++i) deep += "/folder" + std::to_string(i);
+  make_dir(host_c(deep));
+  struct Case {
+    std::string arg;
+    std::string why;
+  } cases[] = {
+      {host_c("nosuch/x.arc"), "the folder " + host_c("nosuch") + " does not exist"},
+      {root + "/d/x", "not a path on any drive (see MIVO_DRIVES)"},
+      {host_c("util/") + std::string(20, 'a'), "no such file or folder, and no DOS name"},
+      {host_c(deep), "path too long for an 80-character DOS path"},
+  };
+  for (const Case& c : cases) {
+    PathText out_path;
+    std::string why;
+    EXPECT_FALSE(dos_form_of_argument(c.arg.c_str(), &out_path, &why)) << c.arg;
+    EXPECT_EQ(why, c.why) << c.arg;
+  }
+}
+
+// Typed or given in DOS form, a name longer than 8.3 finds nothing, never
+// the file that its first eight characters name.
+TEST_F(StartUp, ALongDosNameIsNotCutToAnotherFile) {
+  write_file(host_c("abcdefgh.arc"), stored_arc({{"SHORT.TXT", "s"}}));
+  EXPECT_EQ(run({"ABCDEFGHIJ.ARC"}), 1);
+  EXPECT_NE(out.find("- UNABLE TO OPEN ARCHIVE C:\\ABCDEFGHIJ.ARC -"), std::string::npos) << out;
+  out.clear();
+  reset_globals();
+  ListDir.assign("C:\\");
+  for (const char* typed : {"ABCDEFGHIJ", "ABCDEFGHIJ.ARC", "ABCDEFGH.ARCX", "ABCDEFGHI*.ARC"}) {
+    ASSERT_TRUE(resolve_source_spec(typed)) << typed;
+    DosFind f;
+    EXPECT_FALSE(dos_find_first(SourceSpec.c_str(), 0, &f, nullptr)) << SourceSpec.c_str();
+  }
+  ASSERT_TRUE(resolve_source_spec("ABCDEFGH"));
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\ABCDEFGH.ARC");
+  EXPECT_EQ(ShellState.initial_mode, 2);
 }
 
 }  // namespace

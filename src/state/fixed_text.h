@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/dos.h"
+
 template <size_t N>
 struct FixedText {
   char buf[N] = {};
@@ -56,10 +58,5 @@ struct FixedText {
   bool contains_any(const char* chars) const { return std::strpbrk(buf, chars) != nullptr; }
 };
 
-// Upper-cases as MIVO does everywhere: 32 off every code above 96.
-inline void upper_case_dos(char* s) {
-  for (; *s; ++s) {
-    unsigned char c = static_cast<unsigned char>(*s);
-    if (c > 96) *s = static_cast<char>(c - 32);
-  }
-}
+// Upper-cases a typed name or path as DOS does: a to z only.
+inline void upper_case_dos(char* s) { dos_upper_text(s); }

@@ -14,6 +14,14 @@ void append_backslash_if_missing(WideText* t) {
   if (!t->ends_with("\\")) t->append("\\");
 }
 
+// The final part of a path as typed, after its drive and folders.
+const char* final_part(const char* path) {
+  const char* last = path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+  for (const char* p = last; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/') last = p + 1;
+  return last;
+}
+
 }  // namespace
 
 bool matches_ordinary_file(const char* search_spec) {
@@ -43,10 +51,12 @@ bool resolve_source_spec(const char* path) {
   bool found = false;
   if (split.has_name) {
     append_backslash_if_missing(&search_spec);
-    search_spec.append(split.name);
+    // A name longer than 8.3 is kept whole, so it finds nothing rather than
+    // the file that its first eight characters name.
+    search_spec.append(split.cut ? final_part(path) : split.name);
     if (split.has_ext) {
       mode = 2;
-      search_spec.append(split.ext);
+      if (!split.cut) search_spec.append(split.ext);
       found = matches_ordinary_file(search_spec.c_str());
     } else {
       WideText as_archive = search_spec;

@@ -232,6 +232,57 @@ TEST_F(ShellE2E, EnterOnATextFileShowsItThroughList) {
   quit_with_esc();
 }
 
+// The pager deletes files while it runs: the list read again is shorter,
+// and the bar comes to its last entry instead of staying on a gone one.
+TEST_F(ShellE2E, TheBarIsOnARealEntryAfterFilesWentWhileListRan) {
+  for (int i = 1; i <= 25; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/arcs/f%02d.txt", i);
+    std::ofstream(root_ + name) << "file " << i << "\n";
+  }
+  const std::string pager = root_ + "/pager.sh";
+  std::ofstream(pager) << "#!/bin/sh\necho \"PAGER RAN\"\nrm -f " << quote(root_ + "/arcs") << "/f1?.txt "
+                       << quote(root_ + "/arcs") << "/f2?.txt\n";
+  chmod(pager.c_str(), 0755);
+  start("'*.TXT'", {"PAGER=" + pager});
+  ASSERT_TRUE(session_->wait_for("QTY FILES: 25"));
+  session_->send_keys("End");
+  EXPECT_TRUE(shows_at(23, 18, "F25.TXT"));
+  EXPECT_TRUE(bar_on(23));
+
+  session_->send_keys("Enter");
+  ASSERT_TRUE(session_->wait_for("QTY FILES: 9"));
+  EXPECT_TRUE(shows_at(6, 18, "F01.TXT"));
+  EXPECT_TRUE(shows_at(14, 18, "F09.TXT"));
+  EXPECT_TRUE(bar_on(14));
+  EXPECT_TRUE(shows_at(15, 18, "            "));
+  EXPECT_TRUE(shows_at(23, 18, "            "));
+  EXPECT_NE(cell(pane(), 23, 20).bg, kRed);
+  // The bar moves from there as on any list: up to F08.
+  session_->send_keys("Up");
+  EXPECT_TRUE(bar_on(13));
+  quit_with_esc();
+}
+
+// The alias that MIVO shows for a long folder name can be typed back, in
+// lower case too: ~ stays ~.
+TEST_F(ShellE2E, AnAliasTypedAtTheCPromptOpensItsFolder) {
+  make_archives(1);
+  fs::create_directories(root_ + "/Long Folder");
+  fs::copy_file(root_ + "/arcs/a00.arc", root_ + "/Long Folder/inside.arc");
+  start();
+  ASSERT_TRUE(session_->wait_for("A00.ARC"));
+  session_->send_keys("c");
+  ASSERT_TRUE(session_->wait_for("CHANGE DRIVE:\\PATH"));
+  session_->send_text("c:\\longfo~1\\*.arc");
+  EXPECT_TRUE(session_->wait_for("C:\\LONGFO~1\\*.ARC"));
+  session_->send_keys("Enter");
+  EXPECT_TRUE(shows_at(2, 1, "Current Drive: C:\\LONGFO~1\\*.ARC"));
+  EXPECT_TRUE(shows_at(6, 18, "INSIDE.ARC"));
+  EXPECT_TRUE(bar_on(6));
+  quit_with_esc();
+}
+
 TEST_F(ShellE2E, HostPathArgumentOpensTheArchiveAndAltXEnds) {
   make_archives(2);
   start("./a01.arc");
@@ -287,13 +338,17 @@ TEST(ShellPlain, StartFailuresEndWithStatusOneAndAMessage) {
   EXPECT_FALSE(out.empty());
   // A host path that lies on no drive.
   EXPECT_EQ(run_plain_env("MIVO_DRIVES=C=/tmp", "/usr", &out), 1);
-  EXPECT_NE(out.find("/usr"), std::string::npos) << out;
+  EXPECT_NE(out.find("/usr: not a path on any drive"), std::string::npos) << out;
+  // A folder that is not there is named as such.
+  EXPECT_EQ(run_plain_env("MIVO_DRIVES=C=/tmp", "./mivo-no-such-folder/x.arc", &out), 1);
+  EXPECT_NE(out.find("the folder ./mivo-no-such-folder does not exist"), std::string::npos) << out;
 }
 
 TEST(ShellPlain, ExitNoteIsNotStoredAsText) {
   const std::string binary = slurp(kMivo);
   ASSERT_FALSE(binary.empty());
   EXPECT_EQ(binary.find("Keep your archives safe!"), std::string::npos);
+  EXPECT_EQ(binary.find("a keyboard shell for ARC archives"), std::string::npos);
   EXPECT_NE(binary.find("Thanks for using MIVO!"), std::string::npos);
 }
 
