@@ -18,11 +18,6 @@ std::string join_dos(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
-std::string archive_dos_path(const std::string& full) {
-  DosPathSplit split = split_dos_path(full.c_str());
-  return split.has_ext ? full : full + ".ARC";
-}
-
 bool host_is_folder(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -23,21 +23,14 @@ int usage() {
 }
 
 struct Archive {
-  std::string dos;
-  std::string host;
+  ToolArchive file;
   std::vector<StoredMember> members;
 };
 
 bool open_archive(const std::string& operand, Archive* archive) {
-  std::string full;
-  if (!full_dos_path(operand, &full)) {
-    tool_error(kTool, "invalid archive name " + operand);
-    return false;
-  }
-  archive->dos = archive_dos_path(full);
-  if (!dos_host_path(archive->dos.c_str(), &archive->host) || !host_is_file(archive->host) ||
-      !read_members(archive->dos.c_str(), &archive->members)) {
-    tool_error(kTool, "archive " + archive->dos + " not found");
+  if (!resolve_archive(kTool, operand, &archive->file)) return false;
+  if (!archive->file.exists || !read_members(archive->file.dos.c_str(), &archive->members)) {
+    tool_error(kTool, "archive " + archive->file.dos + " not found");
     return false;
   }
   return true;
@@ -56,12 +49,12 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
       if (equal_ignoring_case(request, archive.members[i].name)) chosen[i] = found = true;
     }
     if (!found) {
-      tool_error(kTool, shown_member_name(upper_ascii(request)) + " not found in " + archive.dos);
+      tool_error(kTool, shown_member_name(upper_ascii(request)) + " not found in " + archive.file.dos);
       *all_found = false;
     }
   }
   if (requests.empty() && archive.members.empty()) {
-    tool_error(kTool, "archive " + archive.dos + " contains no files");
+    tool_error(kTool, "archive " + archive.file.dos + " contains no files");
     *all_found = false;
   }
   // A name with a path or a drive could write outside the destination
@@ -115,7 +108,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   }
   const std::string into = work + "/x";
   const std::string selection = work + "/selection.arc";
-  if (mkdir(into.c_str(), 0700) != 0 || !write_selection(archive.dos.c_str(), members, selection)) {
+  if (mkdir(into.c_str(), 0700) != 0 || !write_selection(archive.file.dos.c_str(), members, selection)) {
     tool_error(kTool, "cannot write into " + dest_dos);
     remove_work_folder(work);
     return 1;
@@ -171,7 +164,7 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
   }
   const std::string selection = work + "/selection.arc";
   int pipefd[2];
-  if (!write_selection(archive.dos.c_str(), members, selection) || pipe2(pipefd, O_CLOEXEC) != 0) {
+  if (!write_selection(archive.file.dos.c_str(), members, selection) || pipe2(pipefd, O_CLOEXEC) != 0) {
     tool_error(kTool, "cannot make a work folder");
     remove_work_folder(work);
     return 1;

@@ -99,6 +99,24 @@ std::string shown_member_name(const std::string& stored);
 
 // ---------------------------------------------------------------- DOS paths
 
+// The archive that an operand names. A link is followed: the archive is
+// the file it points to (changed there, and the link stays a link).
+struct ToolArchive {
+  std::string dos;     // full DOS path, ".ARC" added to a name without an extension
+  std::string host;    // the real file, or where a new one goes
+  std::string folder;  // its host folder
+  std::string base;    // its host name there
+  bool exists = false;
+  bool read_only = false;  // one the user may not write is never rewritten
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Resolves an archive operand; says why not as the tool: an invalid name,
+// a drive or folder that cannot be reached, something that is no file.
+// A missing archive is no error here (exists is false).
+bool resolve_archive(const char* tool, const std::string& operand, ToolArchive* archive);
+
 // The full DOS form of a path (drive, folders, upper case); false when the
 // drive is invalid or it does not fit.
 bool full_dos_path(const std::string& path, std::string* full);
@@ -106,9 +124,6 @@ bool full_dos_path(const std::string& path, std::string* full);
 // Directory and name joined with one backslash.
 std::string join_dos(const std::string& dir, const std::string& name);
 
-// The DOS path of an archive: ".ARC" is added to a name without an
-// extension, as the archivers do.
-std::string archive_dos_path(const std::string& full);
 
 // Does the host path name an existing folder / regular file?
 bool host_is_folder(const std::string& host);

@@ -552,6 +552,31 @@ TEST_F(ToolsTest, AnArchiveBehindALinkIsChangedWhereItIsAndTheLinkStays) {
   EXPECT_EQ(std::distance(fs::directory_iterator(host("out")), fs::directory_iterator()), 1);
 }
 
+TEST_F(ToolsTest, BothArchiversFindTheArchiveAlike) {
+  write("work/a.txt", "aaa\n");
+  make_archive("PKARC -oct A C:\\OUT\\DATA C:\\WORK\\A.TXT");
+  fs::create_symlink("../out/data.arc", host("work/link.arc"));
+  fs::create_directories(host("x"));
+  // ".ARC" added and the link followed, in extracting as in adding.
+  Ran r = cmd("PKXARC -E C:\\WORK\\LINK C:\\X");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(host("x/a.txt")), "aaa\n");
+
+  fs::create_directories(host("work/dir.arc"));
+  for (const char* line : {"PKXARC -E C:\\WORK\\DIR C:\\X", "PKXARC -P C:\\WORK\\DIR.ARC",
+                           "PKARC -oct A C:\\WORK\\DIR C:\\WORK\\A.TXT", "PKARC -D C:\\WORK\\DIR A.TXT"}) {
+    r = cmd(line);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_NE(r.err.find("archive C:\\WORK\\DIR.ARC is not a file"), std::string::npos) << line << ": " << r.err;
+  }
+  for (const char* line : {"PKXARC -E C:\\NOWHERE\\DATA C:\\X", "PKARC -oct A C:\\NOWHERE\\DATA C:\\WORK\\A.TXT"}) {
+    r = cmd(line);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_NE(r.err.find("cannot reach archive C:\\NOWHERE\\DATA.ARC"), std::string::npos) << line << ": " << r.err;
+  }
+  EXPECT_TRUE(fs::is_directory(host("work/dir.arc")));
+}
+
 TEST_F(ToolsTest, AReadOnlyArchiveIsNeverRewritten) {
   write("work/a.txt", "aaa\n");
   write("work/b.txt", "bbb\n");
