@@ -62,3 +62,10 @@ std::string dos_text_to_utf8(const std::string& bytes, TextForm form) {
   }
   return out;
 }
+
+bool dos_text_converted(const std::string& bytes, std::string* text) {
+  TextForm form = text_form(bytes);
+  if (form != TextForm::kCp437 && form != TextForm::kUtf8CrLf) return false;
+  *text = dos_text_to_utf8(bytes, form);
+  return true;
+}

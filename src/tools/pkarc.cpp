@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
 #include "dos/dos.h"
@@ -131,8 +130,7 @@ std::string stage_parent() {
   if (statfs("/dev/shm", &fs) == 0 && fs.f_type == kTmpfsMagic && access("/dev/shm", W_OK | X_OK) == 0) {
     return "/dev/shm";
   }
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+  return temp_folder();
 }
 
 // arc keeps a new archive at mode 0600 and a rewritten one loses its mode.

@@ -1,9 +1,9 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
 #include "dos/dos.h"
@@ -142,9 +142,43 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   return status != 0 ? status : all_found ? 0 : 1;
 }
 
-std::string temp_parent() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+// The text of one member as arc prints it (with a form feed after it),
+// given to the spooler as list shows it: DOS text converted, each member
+// on its own, so that one's Ctrl-Z ends only its own text. What arc gives
+// past kDosTextMax goes as it is. Returns arc's status, -1 when arc cannot
+// be started; spooling turns false once the spooler takes no more.
+int print_member(const Archive& archive, const StoredMember& member, const std::string& work, int spool,
+                 bool* spooling) {
+  const std::string selection = work + "/selection.arc";
+  int pipefd[2];
+  if (!write_selection(archive.file.dos.c_str(), {member}, selection) || pipe2(pipefd, O_CLOEXEC) != 0) {
+    tool_error(kTool, "cannot make a work folder");
+    return 1;
+  }
+  DosChild arc;
+  arc.argv = {"arc", "p", "selection.arc"};
+  arc.cwd = work;
+  arc.stdout_fd = pipefd[1];
+  const int pid = dos_spawn(arc);
+  close(pipefd[1]);
+  std::string bytes, text;
+  ReadEnd end = read_up_to(pipefd[0], kDosTextMax, &bytes);
+  if (end == ReadEnd::kEnd) {
+    const bool feed = !bytes.empty() && bytes.back() == '\f';
+    if (feed) bytes.pop_back();
+    if (dos_text_converted(bytes, &text)) bytes.swap(text);
+    if (feed) bytes.push_back('\f');
+  }
+  // The rest of an overlong text is copied through; the pipe is read to
+  // its end even when the spooler is gone, so that arc ends by itself.
+  for (;;) {
+    if (*spooling) *spooling = write_all(spool, bytes);
+    if (end != ReadEnd::kMore) break;
+    bytes.clear();
+    end = read_up_to(pipefd[0], kDosTextMax, &bytes);
+  }
+  close(pipefd[0]);
+  return dos_wait(pid);
 }
 
 int print(const Archive& archive, const std::vector<std::string>& requests) {
@@ -158,33 +192,35 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
   std::vector<StoredMember> members = choose_members(archive, requests, &all_found);
   if (members.empty()) return 1;
   std::string work;
-  if (!make_work_folder(temp_parent(), "mivo-pkxarc", &work)) {
+  int spool[2];
+  if (!make_work_folder(temp_folder(), "mivo-pkxarc", &work)) {
     tool_error(kTool, "cannot make a work folder");
     return 1;
   }
-  const std::string selection = work + "/selection.arc";
-  int pipefd[2];
-  if (!write_selection(archive.file.dos.c_str(), members, selection) || pipe2(pipefd, O_CLOEXEC) != 0) {
+  if (pipe2(spool, O_CLOEXEC) != 0) {
     tool_error(kTool, "cannot make a work folder");
     remove_work_folder(work);
     return 1;
   }
+  InterruptsToChild interrupts;
+  signal(SIGPIPE, SIG_IGN);  // a spooler that ends early stops the writing
   DosChild printer;
   printer.argv = {spooler};
-  printer.stdin_fd = pipefd[0];
-  DosChild arc;
-  arc.argv = {"arc", "p", "selection.arc"};
-  arc.cwd = work;
-  arc.stdout_fd = pipefd[1];
-  pid_t printer_pid = dos_spawn(printer);
-  close(pipefd[0]);
-  pid_t arc_pid = dos_spawn(arc);
-  close(pipefd[1]);
-  int arc_status = dos_wait(arc_pid);
-  int printer_status = dos_wait(printer_pid);
+  printer.stdin_fd = spool[0];
+  const int printer_pid = dos_spawn(printer);
+  close(spool[0]);
+  bool spooling = printer_pid > 0;
+  int arc_status = 0;
+  for (size_t i = 0; spooling && i < members.size(); ++i) {
+    int status = print_member(archive, members[i], work, spool[1], &spooling);
+    if (arc_status == 0) arc_status = status;
+    if (status < 0 || status > 128) break;  // arc is missing or was stopped
+  }
+  close(spool[1]);
+  const int printer_status = dos_wait(printer_pid);
   remove_work_folder(work);
-  if (arc_pid < 0 || printer_pid < 0) {
-    tool_error(kTool, arc_pid < 0 ? "cannot run arc" : "cannot run " + spooler);
+  if (arc_status < 0 || printer_pid < 0) {
+    tool_error(kTool, arc_status < 0 ? "cannot run arc" : "cannot run " + spooler);
     return 1;
   }
   if (arc_status != 0) return arc_status;

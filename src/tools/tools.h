@@ -3,6 +3,7 @@
 // shared by them.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -50,6 +51,37 @@ TextForm text_form(const std::string& bytes);
 // the first Ctrl-Z on, and for kCp437 each byte from 0x80 up to its
 // character (0x00-0x7F are ASCII, controls stay controls).
 std::string dos_text_to_utf8(const std::string& bytes, TextForm form);
+
+// The one decision of showing and printing: DOS text (kCp437, kUtf8CrLf)
+// is converted into text; UTF-8 with LF ends and binary bytes go as they
+// are (false).
+bool dos_text_converted(const std::string& bytes, std::string* text);
+
+// Text longer than this is shown and printed as it is.
+constexpr size_t kDosTextMax = size_t{64} << 20;
+
+// ---------------------------------------------------------------- streams
+
+// While it lives, Ctrl-C and Ctrl-\ are the child's: the tool waits for the
+// child and tidies up (the child gets the default handling).
+class InterruptsToChild {
+ public:
+  InterruptsToChild();
+  ~InterruptsToChild();
+  InterruptsToChild(const InterruptsToChild&) = delete;
+  InterruptsToChild& operator=(const InterruptsToChild&) = delete;
+
+ private:
+  struct sigaction old_int_ = {}, old_quit_ = {};
+};
+
+// Appends what fd gives up to its end (kEnd), or until more than most
+// bytes have come (kMore: the rest is left to read), or an error.
+enum class ReadEnd { kEnd, kMore, kError };
+ReadEnd read_up_to(int fd, size_t most, std::string* bytes);
+
+// Writes all of the bytes; false when fd takes no more (a reader gone).
+bool write_all(int fd, const std::string& bytes);
 
 // ---------------------------------------------------------------- search
 
@@ -128,6 +160,9 @@ std::string join_dos(const std::string& dir, const std::string& name);
 // Does the host path name an existing folder / regular file?
 bool host_is_folder(const std::string& host);
 bool host_is_file(const std::string& host);
+
+// The host folder for temporary files: TMPDIR, else /tmp.
+std::string temp_folder();
 
 // A fresh folder below parent (host path) for the tool's own work.
 bool make_work_folder(const std::string& parent, const char* tag, std::string* folder);

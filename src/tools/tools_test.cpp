@@ -398,6 +398,49 @@ TEST_F(ToolsTest, PrintSendsTheMembersTextToTheSpooler) {
   EXPECT_NE(r.err.find("lp"), std::string::npos) << r.err;
 }
 
+TEST_F(ToolsTest, PrintGivesTheSpoolerDosTextAsDosShowedIt) {
+  // Each member on its own: a Ctrl-Z ends only its own text, and UTF-8 or
+  // binary bytes beside DOS text go as they are. arc ends each with a form feed.
+  write("work/box.txt", "\xC9\xCD\xBB\r\n\xC8\xCD\xBC\r\n\x1A" "after the end\r\n");
+  write("work/mixed.txt", "caf\x82 \x9B\r\nlone CR\rtab\there\n");
+  write("work/utf.txt", "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n");
+  write("work/bin.dat", std::string("\x00\x01\xC9\r\n", 5));
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BOX.TXT C:\\WORK\\MIXED.TXT C:\\WORK\\UTF.TXT "
+               "C:\\WORK\\BIN.DAT");
+  std::ofstream(root + "/bin/lp") << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$ARGS_TO\"\ncat > \"$SPOOL_TO\"\n";
+  fs::permissions(root + "/bin/lp", fs::perms::owner_all);
+  const std::map<std::string, std::string> env = {
+      {"PATH", root + "/bin:" + std::getenv("PATH")},
+      {"SPOOL_TO", root + "/spooled"},
+      {"ARGS_TO", root + "/args"},
+      {"TMPDIR", root + "/tmp"}};
+  fs::create_directories(root + "/tmp");
+  struct Case {
+    const char* line;
+    std::string spooled;
+  } cases[] = {
+      {"PKXARC -P C:\\WORK\\DATA.ARC BOX.TXT",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\n\f"},
+      {"PKXARC -P C:\\WORK\\DATA.ARC MIXED.TXT", "caf\xC3\xA9 \xC2\xA2\nlone CR\rtab\there\n\f"},
+      {"PKXARC -P C:\\WORK\\DATA.ARC UTF.TXT BOX.TXT",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\n\f"
+       "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n\f"},
+      {"PKXARC -P C:\\WORK\\DATA.ARC BIN.DAT", std::string("\x00\x01\xC9\r\n\f", 6)},
+  };
+  for (const Case& c : cases) {
+    Ran r = cmd(c.line, env);
+    EXPECT_EQ(r.status, 0) << c.line << ": " << r.err;
+    EXPECT_EQ(read_text(root + "/spooled"), c.spooled) << c.line;
+    EXPECT_EQ(read_text(root + "/args"), root + "/bin/lp|") << c.line;
+  }
+  // A member that is not there still prints the others, and says so.
+  Ran r = cmd("PKXARC -P C:\\WORK\\DATA.ARC NONE.TXT UTF.TXT", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("NONE.TXT not found in C:\\WORK\\DATA.ARC"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(root + "/spooled"), "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n\f");
+  EXPECT_TRUE(fs::is_empty(root + "/tmp")) << "the work folder is removed";
+}
+
 TEST_F(ToolsTest, ListShowsTheHostFileWithThePager) {
   write("work/notes.txt", "some notes\n");
   std::ofstream(root + "/bin/pager") << "#!/bin/sh\nprintf '%s|' \"$@\"\ncat \"$2\"\n";
