@@ -49,3 +49,11 @@ bool resolve_archive(const char* tool, const std::string& operand, ToolArchive* 
   archive->base = host.substr(slash + 1);
   return true;
 }
+
+bool open_members(const char* tool, const std::string& operand, ToolArchive* archive,
+                  std::vector<StoredMember>* members) {
+  if (!resolve_archive(tool, operand, archive)) return false;
+  if (archive->exists && read_members(archive->dos.c_str(), members)) return true;
+  tool_error(tool, "archive " + archive->dos + " not found");
+  return false;
+}

@@ -17,7 +17,8 @@ bool read_whole(const std::string& host, std::string* bytes) {
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && st.st_size <= static_cast<off_t>(kDosTextMax) && read_up_to(fd, kDosTextMax, bytes) == ReadEnd::kEnd;
+  bool ok = fstat(fd, &st) == 0 && st.st_size <= static_cast<off_t>(kDosTextMax) &&
+            read_up_to(fd, kDosTextMax, bytes) == ReadEnd::kEnd;
   close(fd);
   return ok;
 }

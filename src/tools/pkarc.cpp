@@ -280,31 +280,16 @@ bool rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>
 
 int delete_members(const std::vector<std::string>& operands) {
   ToolArchive archive;
-  if (!resolve_archive(kTool, operands[0], &archive)) return 1;
   std::vector<StoredMember> members;
-  if (!archive.exists || !read_members(archive.dos.c_str(), &members)) {
-    tool_error(kTool, "archive " + archive.dos + " not found");
-    return 1;
-  }
-  if (refuse_read_only(archive)) return 1;
-  // Each operand is one stored name, in any case, never a pattern.
-  std::vector<bool> chosen(members.size(), false);
+  if (!open_members(kTool, operands[0], &archive, &members) || refuse_read_only(archive)) return 1;
   bool all_found = true;
-  for (size_t i = 1; i < operands.size(); ++i) {
-    bool found = false;
-    for (size_t m = 0; m < members.size(); ++m) {
-      if (equal_ignoring_case(operands[i], members[m].name)) chosen[m] = found = true;
-    }
-    if (!found) {
-      tool_error(kTool, upper_ascii(operands[i]) + " not found in " + archive.dos);
-      all_found = false;
-    }
-  }
+  std::vector<bool> chosen =
+      members_named(kTool, archive.dos, members, {operands.begin() + 1, operands.end()}, &all_found);
   if (std::find(chosen.begin(), chosen.end(), true) == chosen.end()) return 1;
   std::vector<StoredMember> kept;
   for (size_t m = 0; m < members.size(); ++m) {
     if (chosen[m]) {
-      std::printf("Deleting file: %s\n", members[m].name.c_str());
+      std::printf("Deleting file: %s\n", shown_member_name(members[m].name).c_str());
     } else {
       kept.push_back(members[m]);
     }

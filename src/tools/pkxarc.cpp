@@ -27,32 +27,12 @@ struct Archive {
   std::vector<StoredMember> members;
 };
 
-bool open_archive(const std::string& operand, Archive* archive) {
-  if (!resolve_archive(kTool, operand, &archive->file)) return false;
-  if (!archive->file.exists || !read_members(archive->file.dos.c_str(), &archive->members)) {
-    tool_error(kTool, "archive " + archive->file.dos + " not found");
-    return false;
-  }
-  return true;
-}
-
 // The members that the requests choose, in archive order; no request means
-// every member. A request is one stored name (any case), never a pattern:
-// a member may well be called *.TXT. all_found tells whether each request
-// chose one.
+// every member. all_found tells whether each request chose one.
 std::vector<StoredMember> choose_members(const Archive& archive, const std::vector<std::string>& requests,
                                          bool* all_found) {
-  std::vector<bool> chosen(archive.members.size(), requests.empty());
-  for (const std::string& request : requests) {
-    bool found = false;
-    for (size_t i = 0; i < archive.members.size(); ++i) {
-      if (equal_ignoring_case(request, archive.members[i].name)) chosen[i] = found = true;
-    }
-    if (!found) {
-      tool_error(kTool, shown_member_name(upper_ascii(request)) + " not found in " + archive.file.dos);
-      *all_found = false;
-    }
-  }
+  std::vector<bool> chosen(archive.members.size(), true);
+  if (!requests.empty()) chosen = members_named(kTool, archive.file.dos, archive.members, requests, all_found);
   if (requests.empty() && archive.members.empty()) {
     tool_error(kTool, "archive " + archive.file.dos + " contains no files");
     *all_found = false;
@@ -240,7 +220,7 @@ int run_pkxarc(int argc, char** argv) {
   if (!fits) return usage();
   if (!tool_init_drives(kTool)) return 1;
   Archive archive;
-  if (!open_archive(args[1], &archive)) return 1;
+  if (!open_members(kTool, args[1], &archive.file, &archive.members)) return 1;
   if (option == 'P') return print(archive, {args.begin() + 2, args.end()});
   return extract(archive, args[2], {args.begin() + 3, args.end()}, option == 'R');
 }

@@ -116,6 +116,14 @@ bool read_members(const char* dos_path, std::vector<StoredMember>* members);
 // order given) and an end marker to a new host file.
 bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file);
 
+// Which members the names choose: each name is one stored name (any case),
+// never a pattern, since a member may well be called *.TXT. A name that
+// chooses none is said as the tool ("NAME not found in ARCHIVE") and makes
+// all_found false.
+std::vector<bool> members_named(const char* tool, const std::string& archive_dos,
+                                const std::vector<StoredMember>& members, const std::vector<std::string>& names,
+                                bool* all_found);
+
 // A stored name that cannot leave the folder it is extracted into and
 // cannot reach a terminal raw: no slash, backslash, drive, "..", control
 // byte, and not empty.
@@ -148,6 +156,10 @@ struct ToolArchive {
 // a drive or folder that cannot be reached, something that is no file.
 // A missing archive is no error here (exists is false).
 bool resolve_archive(const char* tool, const std::string& operand, ToolArchive* archive);
+
+// An archive that must be there, and its members; says why not.
+bool open_members(const char* tool, const std::string& operand, ToolArchive* archive,
+                  std::vector<StoredMember>* members);
 
 // The full DOS form of a path (drive, folders, upper case); false when the
 // drive is invalid or it does not fit.

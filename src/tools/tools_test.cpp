@@ -547,6 +547,17 @@ TEST_F(ToolsTest, MembersWhoseNamesLeaveTheDestinationAreRefused) {
 }
 
 
+TEST_F(ToolsTest, DeletingAMemberWithControlBytesNeverSendsThemToTheTerminal) {
+  std::ofstream(host("work/odd.arc"), std::ios::binary)
+      << stored_member("\x1B[2JODD", "odd\n") + stored_member("GOOD.TXT", "good\n") + std::string("\x1A\x00", 2);
+  Ran r = run({std::string(MIVO_TOOLS_DIR) + "/pkarc", "-D", "C:\\WORK\\ODD.ARC", "\x1B[2jodd", "\x1B]0;X\x07"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Deleting file: \\x1B[2JODD\n");
+  EXPECT_NE(r.err.find("\\x1B]0;X\\x07 not found in C:\\WORK\\ODD.ARC"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+  EXPECT_EQ(lsar("work/odd.arc"), (std::vector<std::string>{"GOOD.TXT"}));
+}
+
 TEST_F(ToolsTest, MoveRemovesTheFilesItFoundThoughTheAliasesRenumber) {
   // Four long names in one folder: BACKUP~1 to BACKUP~4 in host order.
   for (int year = 2020; year <= 2023; ++year) write("work/backup-" + std::to_string(year) + ".arc", std::string(static_cast<size_t>(year - 2000), 'x'));
