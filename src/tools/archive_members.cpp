@@ -69,6 +69,23 @@ bool write_selection(const char* dos_path, const std::vector<StoredMember>& memb
   return ok;
 }
 
+std::vector<bool> members_named(const char* tool, const std::string& archive_dos,
+                                const std::vector<StoredMember>& members, const std::vector<std::string>& names,
+                                bool* all_found) {
+  std::vector<bool> chosen(members.size(), false);
+  for (const std::string& name : names) {
+    bool found = false;
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (equal_ignoring_case(name, members[i].name)) chosen[i] = found = true;
+    }
+    if (!found) {
+      tool_error(tool, shown_member_name(upper_ascii(name)) + " not found in " + archive_dos);
+      *all_found = false;
+    }
+  }
+  return chosen;
+}
+
 bool member_name_is_safe(const std::string& stored) {
   if (stored.empty() || stored == ".") return false;
   if (stored.find_first_of("/\\:") != std::string::npos) return false;

@@ -1,6 +1,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "dos/dos.h"
@@ -18,11 +19,6 @@ std::string join_dos(const std::string& dir, const std::string& name) {
   return dir + "\\" + name;
 }
 
-std::string archive_dos_path(const std::string& full) {
-  DosPathSplit split = split_dos_path(full.c_str());
-  return split.has_ext ? full : full + ".ARC";
-}
-
 bool host_is_folder(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -31,6 +27,11 @@ bool host_is_folder(const std::string& host) {
 bool host_is_file(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string temp_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
 }
 
 bool make_work_folder(const std::string& parent, const char* tag, std::string* folder) {

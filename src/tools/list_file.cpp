@@ -13,34 +13,21 @@ namespace {
 
 const char* const kTool = "list";
 
-// Text longer than this goes to the pager by path, as it is.
-constexpr off_t kConvertMax = 64 << 20;
-
 bool read_whole(const std::string& host, std::string* bytes) {
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && st.st_size <= kConvertMax;
-  char buf[1 << 16];
-  ssize_t n = 0;
-  while (ok && (n = read(fd, buf, sizeof buf)) > 0) {
-    bytes->append(buf, static_cast<size_t>(n));
-    ok = bytes->size() <= static_cast<size_t>(kConvertMax);
-  }
+  bool ok = fstat(fd, &st) == 0 && st.st_size <= static_cast<off_t>(kDosTextMax) &&
+            read_up_to(fd, kDosTextMax, bytes) == ReadEnd::kEnd;
   close(fd);
-  return ok && n == 0;
+  return ok;
 }
 
 // The pager reads the converted text on its standard input.
 int page_text(std::vector<std::string> pager, const std::string& text) {
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
-  // Ctrl-C is the pager's, as while dos_run waits.
-  struct sigaction ignore = {}, old_int = {}, old_quit = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
+  InterruptsToChild interrupts;
   DosChild child;
   child.argv = pager;
   child.stdin_fd = pipefd[0];
@@ -48,16 +35,9 @@ int page_text(std::vector<std::string> pager, const std::string& text) {
   close(pipefd[0]);
   // A pager that quits before the end stops the writing, not the program.
   signal(SIGPIPE, SIG_IGN);
-  for (size_t done = 0; pid > 0 && done < text.size();) {
-    ssize_t n = write(pipefd[1], text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  if (pid > 0) write_all(pipefd[1], text);
   close(pipefd[1]);
-  int status = dos_wait(pid);
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  return status;
+  return dos_wait(pid);
 }
 
 }  // namespace
@@ -84,18 +64,16 @@ int run_list(int argc, char** argv) {
     std::vector<std::string> words = split_blanks(p);
     if (!words.empty()) pager = words;
   }
-  std::string bytes;
-  TextForm form = TextForm::kUtf8;
-  if (!raw && read_whole(host, &bytes)) form = text_form(bytes);
+  std::string bytes, text;
   int status;
-  if (form == TextForm::kUtf8 || form == TextForm::kBinary) {
+  if (!raw && read_whole(host, &bytes) && dos_text_converted(bytes, &text)) {
+    status = page_text(pager, text);
+  } else {
     DosChild child;
     child.argv = pager;
     child.argv.push_back(host);
     child.stdin_fd = kDosChildInherit;
     status = dos_run(child);
-  } else {
-    status = page_text(pager, dos_text_to_utf8(bytes, form));
   }
   if (status < 0) tool_error(kTool, "cannot run the pager " + pager[0]);
   return status < 0 ? 1 : status;

@@ -2,15 +2,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
 #include "dos/dos.h"
@@ -41,54 +38,9 @@ struct Source {
   DosPinned pin;
 };
 
-// The archive that an operand names. A link is followed: the archive is
-// changed in the file it points to, and the link stays a link.
-struct Archive {
-  std::string dos;
-  std::string host;    // the real file
-  std::string folder;  // its host folder
-  std::string base;    // its host name there
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
-
-bool resolve_archive(const std::string& operand, Archive* archive) {
-  std::string full;
-  if (!full_dos_path(operand, &full)) {
-    tool_error(kTool, "invalid archive name " + operand);
-    return false;
-  }
-  archive->dos = archive_dos_path(full);
-  std::string host;
-  if (!dos_host_path(archive->dos.c_str(), &host)) {
-    tool_error(kTool, "cannot reach archive " + archive->dos);
-    return false;
-  }
-  struct stat st;
-  if (lstat(host.c_str(), &st) == 0) {
-    char real[PATH_MAX];
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || realpath(host.c_str(), real) == nullptr) {
-      tool_error(kTool, "archive " + archive->dos + " is not a file");
-      return false;
-    }
-    host = real;
-    archive->exists = true;
-    archive->dev = st.st_dev;
-    archive->ino = st.st_ino;
-  }
-  archive->host = host;
-  size_t slash = host.rfind('/');
-  archive->folder = slash == 0 ? "/" : host.substr(0, slash);
-  archive->base = host.substr(slash + 1);
-  return true;
-}
-
-// An archive the user may not write is never rewritten (DOS's read-only
-// attribute, which holds for root as well).
-bool refuse_read_only(const Archive& archive) {
-  uint8_t attrib = 0;
-  if (!archive.exists || !dos_get_attributes(archive.dos.c_str(), &attrib) || !(attrib & kAttrReadOnly)) return false;
+// An archive the user may not write is never rewritten.
+bool refuse_read_only(const ToolArchive& archive) {
+  if (!archive.read_only) return false;
   tool_error(kTool, "archive " + archive.dos + " is read-only");
   return true;
 }
@@ -112,7 +64,7 @@ bool host_names_by_dos(const std::string& folder, std::vector<std::pair<std::str
 // The files of one folder that a DOS name or pattern finds, as DOS finds
 // ordinary files: each listed and stated once. A name given in full finds a
 // hidden file too; a pattern does not.
-bool find_in_folder(const std::string& dir_dos, const std::string& mask, const Archive& archive,
+bool find_in_folder(const std::string& dir_dos, const std::string& mask, const ToolArchive& archive,
                     std::vector<Source>* found) {
   std::string folder;
   std::vector<std::pair<std::string, std::string>> names;
@@ -144,7 +96,7 @@ bool find_in_folder(const std::string& dir_dos, const std::string& mask, const A
 }
 
 // The files that the operands name, each once; false when one names none.
-bool collect_sources(const std::vector<std::string>& operands, const Archive& archive,
+bool collect_sources(const std::vector<std::string>& operands, const ToolArchive& archive,
                      std::vector<Source>* sources) {
   bool all_found = true;
   std::set<std::string> seen;
@@ -178,12 +130,11 @@ std::string stage_parent() {
   if (statfs("/dev/shm", &fs) == 0 && fs.f_type == kTmpfsMagic && access("/dev/shm", W_OK | X_OK) == 0) {
     return "/dev/shm";
   }
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+  return temp_folder();
 }
 
 // arc keeps a new archive at mode 0600 and a rewritten one loses its mode.
-mode_t mode_to_keep(const Archive& archive) {
+mode_t mode_to_keep(const ToolArchive& archive) {
   struct stat st;
   if (archive.exists && stat(archive.host.c_str(), &st) == 0) return st.st_mode & 07777;
   mode_t mask = umask(0);
@@ -200,14 +151,14 @@ struct Scratch {
   }
 };
 
-bool make_scratch(const Archive& archive, Scratch* scratch) {
+bool make_scratch(const ToolArchive& archive, Scratch* scratch) {
   if (make_work_folder(archive.folder, "mivo-pkarc", &scratch->folder)) return true;
   scratch->folder.clear();
   tool_error(kTool, "cannot write beside archive " + archive.dos);
   return false;
 }
 
-DosChild arc_in_folder(const Archive& archive, const Scratch& scratch, const std::string& command) {
+DosChild arc_in_folder(const ToolArchive& archive, const Scratch& scratch, const std::string& command) {
   DosChild child;
   child.argv = {"arc", command, archive.base};
   child.cwd = archive.folder;
@@ -238,7 +189,7 @@ int remove_moved(const std::vector<Source>& round, const std::vector<std::string
 // links named by the DOS names, so that the members get them (and arc never
 // asks about a name too long for it). Two sources with one DOS name go in
 // different rounds, the later one replacing the earlier as on DOS.
-int store_sources(const Archive& archive, char letter, std::vector<Source> sources) {
+int store_sources(const ToolArchive& archive, char letter, std::vector<Source> sources) {
   const std::string command(1, static_cast<char>(letter | 0x20));
   const bool move = command == "m";
   // arc tells members apart by their exact name: a source takes the
@@ -293,8 +244,8 @@ int store_sources(const Archive& archive, char letter, std::vector<Source> sourc
 }
 
 int add_files(char letter, const std::vector<std::string>& operands) {
-  Archive archive;
-  if (!resolve_archive(operands[0], &archive)) return 1;
+  ToolArchive archive;
+  if (!resolve_archive(kTool, operands[0], &archive)) return 1;
   if ((letter | 0x20) == 'f' && !archive.exists) {
     tool_error(kTool, "archive " + archive.dos + " not found");
     return 1;
@@ -312,7 +263,7 @@ int add_files(char letter, const std::vector<std::string>& operands) {
 // The kept members copied as they are into a new archive beside the old
 // one, which replaces it only when complete. arc is not asked: it takes
 // every name as a pattern, and a member may be named *.TXT.
-bool rewrite_without(const Archive& archive, const std::vector<StoredMember>& kept) {
+bool rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>& kept) {
   Scratch scratch;
   if (!make_scratch(archive, &scratch)) return false;
   const std::string fresh = scratch.folder + "/" + archive.base;
@@ -328,32 +279,17 @@ bool rewrite_without(const Archive& archive, const std::vector<StoredMember>& ke
 }
 
 int delete_members(const std::vector<std::string>& operands) {
-  Archive archive;
-  if (!resolve_archive(operands[0], &archive)) return 1;
+  ToolArchive archive;
   std::vector<StoredMember> members;
-  if (!archive.exists || !read_members(archive.dos.c_str(), &members)) {
-    tool_error(kTool, "archive " + archive.dos + " not found");
-    return 1;
-  }
-  if (refuse_read_only(archive)) return 1;
-  // Each operand is one stored name, in any case, never a pattern.
-  std::vector<bool> chosen(members.size(), false);
+  if (!open_members(kTool, operands[0], &archive, &members) || refuse_read_only(archive)) return 1;
   bool all_found = true;
-  for (size_t i = 1; i < operands.size(); ++i) {
-    bool found = false;
-    for (size_t m = 0; m < members.size(); ++m) {
-      if (equal_ignoring_case(operands[i], members[m].name)) chosen[m] = found = true;
-    }
-    if (!found) {
-      tool_error(kTool, upper_ascii(operands[i]) + " not found in " + archive.dos);
-      all_found = false;
-    }
-  }
+  std::vector<bool> chosen =
+      members_named(kTool, archive.dos, members, {operands.begin() + 1, operands.end()}, &all_found);
   if (std::find(chosen.begin(), chosen.end(), true) == chosen.end()) return 1;
   std::vector<StoredMember> kept;
   for (size_t m = 0; m < members.size(); ++m) {
     if (chosen[m]) {
-      std::printf("Deleting file: %s\n", members[m].name.c_str());
+      std::printf("Deleting file: %s\n", shown_member_name(members[m].name).c_str());
     } else {
       kept.push_back(members[m]);
     }

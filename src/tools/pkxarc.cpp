@@ -1,9 +1,9 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 
 #include "dos/dos.h"
@@ -23,45 +23,18 @@ int usage() {
 }
 
 struct Archive {
-  std::string dos;
-  std::string host;
+  ToolArchive file;
   std::vector<StoredMember> members;
 };
 
-bool open_archive(const std::string& operand, Archive* archive) {
-  std::string full;
-  if (!full_dos_path(operand, &full)) {
-    tool_error(kTool, "invalid archive name " + operand);
-    return false;
-  }
-  archive->dos = archive_dos_path(full);
-  if (!dos_host_path(archive->dos.c_str(), &archive->host) || !host_is_file(archive->host) ||
-      !read_members(archive->dos.c_str(), &archive->members)) {
-    tool_error(kTool, "archive " + archive->dos + " not found");
-    return false;
-  }
-  return true;
-}
-
 // The members that the requests choose, in archive order; no request means
-// every member. A request is one stored name (any case), never a pattern:
-// a member may well be called *.TXT. all_found tells whether each request
-// chose one.
+// every member. all_found tells whether each request chose one.
 std::vector<StoredMember> choose_members(const Archive& archive, const std::vector<std::string>& requests,
                                          bool* all_found) {
-  std::vector<bool> chosen(archive.members.size(), requests.empty());
-  for (const std::string& request : requests) {
-    bool found = false;
-    for (size_t i = 0; i < archive.members.size(); ++i) {
-      if (equal_ignoring_case(request, archive.members[i].name)) chosen[i] = found = true;
-    }
-    if (!found) {
-      tool_error(kTool, shown_member_name(upper_ascii(request)) + " not found in " + archive.dos);
-      *all_found = false;
-    }
-  }
+  std::vector<bool> chosen(archive.members.size(), true);
+  if (!requests.empty()) chosen = members_named(kTool, archive.file.dos, archive.members, requests, all_found);
   if (requests.empty() && archive.members.empty()) {
-    tool_error(kTool, "archive " + archive.dos + " contains no files");
+    tool_error(kTool, "archive " + archive.file.dos + " contains no files");
     *all_found = false;
   }
   // A name with a path or a drive could write outside the destination
@@ -115,7 +88,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   }
   const std::string into = work + "/x";
   const std::string selection = work + "/selection.arc";
-  if (mkdir(into.c_str(), 0700) != 0 || !write_selection(archive.dos.c_str(), members, selection)) {
+  if (mkdir(into.c_str(), 0700) != 0 || !write_selection(archive.file.dos.c_str(), members, selection)) {
     tool_error(kTool, "cannot write into " + dest_dos);
     remove_work_folder(work);
     return 1;
@@ -149,9 +122,43 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   return status != 0 ? status : all_found ? 0 : 1;
 }
 
-std::string temp_parent() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+// The text of one member as arc prints it (with a form feed after it),
+// given to the spooler as list shows it: DOS text converted, each member
+// on its own, so that one's Ctrl-Z ends only its own text. What arc gives
+// past kDosTextMax goes as it is. Returns arc's status, -1 when arc cannot
+// be started; spooling turns false once the spooler takes no more.
+int print_member(const Archive& archive, const StoredMember& member, const std::string& work, int spool,
+                 bool* spooling) {
+  const std::string selection = work + "/selection.arc";
+  int pipefd[2];
+  if (!write_selection(archive.file.dos.c_str(), {member}, selection) || pipe2(pipefd, O_CLOEXEC) != 0) {
+    tool_error(kTool, "cannot make a work folder");
+    return 1;
+  }
+  DosChild arc;
+  arc.argv = {"arc", "p", "selection.arc"};
+  arc.cwd = work;
+  arc.stdout_fd = pipefd[1];
+  const int pid = dos_spawn(arc);
+  close(pipefd[1]);
+  std::string bytes, text;
+  ReadEnd end = read_up_to(pipefd[0], kDosTextMax, &bytes);
+  if (end == ReadEnd::kEnd) {
+    const bool feed = !bytes.empty() && bytes.back() == '\f';
+    if (feed) bytes.pop_back();
+    if (dos_text_converted(bytes, &text)) bytes.swap(text);
+    if (feed) bytes.push_back('\f');
+  }
+  // The rest of an overlong text is copied through; the pipe is read to
+  // its end even when the spooler is gone, so that arc ends by itself.
+  for (;;) {
+    if (*spooling) *spooling = write_all(spool, bytes);
+    if (end != ReadEnd::kMore) break;
+    bytes.clear();
+    end = read_up_to(pipefd[0], kDosTextMax, &bytes);
+  }
+  close(pipefd[0]);
+  return dos_wait(pid);
 }
 
 int print(const Archive& archive, const std::vector<std::string>& requests) {
@@ -165,33 +172,35 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
   std::vector<StoredMember> members = choose_members(archive, requests, &all_found);
   if (members.empty()) return 1;
   std::string work;
-  if (!make_work_folder(temp_parent(), "mivo-pkxarc", &work)) {
+  int spool[2];
+  if (!make_work_folder(temp_folder(), "mivo-pkxarc", &work)) {
     tool_error(kTool, "cannot make a work folder");
     return 1;
   }
-  const std::string selection = work + "/selection.arc";
-  int pipefd[2];
-  if (!write_selection(archive.dos.c_str(), members, selection) || pipe2(pipefd, O_CLOEXEC) != 0) {
+  if (pipe2(spool, O_CLOEXEC) != 0) {
     tool_error(kTool, "cannot make a work folder");
     remove_work_folder(work);
     return 1;
   }
+  InterruptsToChild interrupts;
+  signal(SIGPIPE, SIG_IGN);  // a spooler that ends early stops the writing
   DosChild printer;
   printer.argv = {spooler};
-  printer.stdin_fd = pipefd[0];
-  DosChild arc;
-  arc.argv = {"arc", "p", "selection.arc"};
-  arc.cwd = work;
-  arc.stdout_fd = pipefd[1];
-  pid_t printer_pid = dos_spawn(printer);
-  close(pipefd[0]);
-  pid_t arc_pid = dos_spawn(arc);
-  close(pipefd[1]);
-  int arc_status = dos_wait(arc_pid);
-  int printer_status = dos_wait(printer_pid);
+  printer.stdin_fd = spool[0];
+  const int printer_pid = dos_spawn(printer);
+  close(spool[0]);
+  bool spooling = printer_pid > 0;
+  int arc_status = 0;
+  for (size_t i = 0; spooling && i < members.size(); ++i) {
+    int status = print_member(archive, members[i], work, spool[1], &spooling);
+    if (arc_status == 0) arc_status = status;
+    if (status < 0 || status > 128) break;  // arc is missing or was stopped
+  }
+  close(spool[1]);
+  const int printer_status = dos_wait(printer_pid);
   remove_work_folder(work);
-  if (arc_pid < 0 || printer_pid < 0) {
-    tool_error(kTool, arc_pid < 0 ? "cannot run arc" : "cannot run " + spooler);
+  if (arc_status < 0 || printer_pid < 0) {
+    tool_error(kTool, arc_status < 0 ? "cannot run arc" : "cannot run " + spooler);
     return 1;
   }
   if (arc_status != 0) return arc_status;
@@ -211,7 +220,7 @@ int run_pkxarc(int argc, char** argv) {
   if (!fits) return usage();
   if (!tool_init_drives(kTool)) return 1;
   Archive archive;
-  if (!open_archive(args[1], &archive)) return 1;
+  if (!open_members(kTool, args[1], &archive.file, &archive.members)) return 1;
   if (option == 'P') return print(archive, {args.begin() + 2, args.end()});
   return extract(archive, args[2], {args.begin() + 3, args.end()}, option == 'R');
 }

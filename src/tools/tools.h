@@ -3,6 +3,7 @@
 // shared by them.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -51,6 +52,37 @@ TextForm text_form(const std::string& bytes);
 // character (0x00-0x7F are ASCII, controls stay controls).
 std::string dos_text_to_utf8(const std::string& bytes, TextForm form);
 
+// The one decision of showing and printing: DOS text (kCp437, kUtf8CrLf)
+// is converted into text; UTF-8 with LF ends and binary bytes go as they
+// are (false).
+bool dos_text_converted(const std::string& bytes, std::string* text);
+
+// Text longer than this is shown and printed as it is.
+constexpr size_t kDosTextMax = size_t{64} << 20;
+
+// ---------------------------------------------------------------- streams
+
+// While it lives, Ctrl-C and Ctrl-\ are the child's: the tool waits for the
+// child and tidies up (the child gets the default handling).
+class InterruptsToChild {
+ public:
+  InterruptsToChild();
+  ~InterruptsToChild();
+  InterruptsToChild(const InterruptsToChild&) = delete;
+  InterruptsToChild& operator=(const InterruptsToChild&) = delete;
+
+ private:
+  struct sigaction old_int_ = {}, old_quit_ = {};
+};
+
+// Appends what fd gives up to its end (kEnd), or until more than most
+// bytes have come (kMore: the rest is left to read), or an error.
+enum class ReadEnd { kEnd, kMore, kError };
+ReadEnd read_up_to(int fd, size_t most, std::string* bytes);
+
+// Writes all of the bytes; false when fd takes no more (a reader gone).
+bool write_all(int fd, const std::string& bytes);
+
 // ---------------------------------------------------------------- search
 
 // The program that a command word names, as the DOS interpreter finds it:
@@ -84,6 +116,14 @@ bool read_members(const char* dos_path, std::vector<StoredMember>* members);
 // order given) and an end marker to a new host file.
 bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file);
 
+// Which members the names choose: each name is one stored name (any case),
+// never a pattern, since a member may well be called *.TXT. A name that
+// chooses none is said as the tool ("NAME not found in ARCHIVE") and makes
+// all_found false.
+std::vector<bool> members_named(const char* tool, const std::string& archive_dos,
+                                const std::vector<StoredMember>& members, const std::vector<std::string>& names,
+                                bool* all_found);
+
 // A stored name that cannot leave the folder it is extracted into and
 // cannot reach a terminal raw: no slash, backslash, drive, "..", control
 // byte, and not empty.
@@ -99,6 +139,28 @@ std::string shown_member_name(const std::string& stored);
 
 // ---------------------------------------------------------------- DOS paths
 
+// The archive that an operand names. A link is followed: the archive is
+// the file it points to (changed there, and the link stays a link).
+struct ToolArchive {
+  std::string dos;     // full DOS path, ".ARC" added to a name without an extension
+  std::string host;    // the real file, or where a new one goes
+  std::string folder;  // its host folder
+  std::string base;    // its host name there
+  bool exists = false;
+  bool read_only = false;  // one the user may not write is never rewritten
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Resolves an archive operand; says why not as the tool: an invalid name,
+// a drive or folder that cannot be reached, something that is no file.
+// A missing archive is no error here (exists is false).
+bool resolve_archive(const char* tool, const std::string& operand, ToolArchive* archive);
+
+// An archive that must be there, and its members; says why not.
+bool open_members(const char* tool, const std::string& operand, ToolArchive* archive,
+                  std::vector<StoredMember>* members);
+
 // The full DOS form of a path (drive, folders, upper case); false when the
 // drive is invalid or it does not fit.
 bool full_dos_path(const std::string& path, std::string* full);
@@ -106,13 +168,13 @@ bool full_dos_path(const std::string& path, std::string* full);
 // Directory and name joined with one backslash.
 std::string join_dos(const std::string& dir, const std::string& name);
 
-// The DOS path of an archive: ".ARC" is added to a name without an
-// extension, as the archivers do.
-std::string archive_dos_path(const std::string& full);
 
 // Does the host path name an existing folder / regular file?
 bool host_is_folder(const std::string& host);
 bool host_is_file(const std::string& host);
+
+// The host folder for temporary files: TMPDIR, else /tmp.
+std::string temp_folder();
 
 // A fresh folder below parent (host path) for the tool's own work.
 bool make_work_folder(const std::string& parent, const char* tag, std::string* folder);

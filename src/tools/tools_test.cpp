@@ -398,6 +398,49 @@ TEST_F(ToolsTest, PrintSendsTheMembersTextToTheSpooler) {
   EXPECT_NE(r.err.find("lp"), std::string::npos) << r.err;
 }
 
+TEST_F(ToolsTest, PrintGivesTheSpoolerDosTextAsDosShowedIt) {
+  // Each member on its own: a Ctrl-Z ends only its own text, and UTF-8 or
+  // binary bytes beside DOS text go as they are. arc ends each with a form feed.
+  write("work/box.txt", "\xC9\xCD\xBB\r\n\xC8\xCD\xBC\r\n\x1A" "after the end\r\n");
+  write("work/mixed.txt", "caf\x82 \x9B\r\nlone CR\rtab\there\n");
+  write("work/utf.txt", "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n");
+  write("work/bin.dat", std::string("\x00\x01\xC9\r\n", 5));
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BOX.TXT C:\\WORK\\MIXED.TXT C:\\WORK\\UTF.TXT "
+               "C:\\WORK\\BIN.DAT");
+  std::ofstream(root + "/bin/lp") << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$ARGS_TO\"\ncat > \"$SPOOL_TO\"\n";
+  fs::permissions(root + "/bin/lp", fs::perms::owner_all);
+  const std::map<std::string, std::string> env = {
+      {"PATH", root + "/bin:" + std::getenv("PATH")},
+      {"SPOOL_TO", root + "/spooled"},
+      {"ARGS_TO", root + "/args"},
+      {"TMPDIR", root + "/tmp"}};
+  fs::create_directories(root + "/tmp");
+  struct Case {
+    const char* line;
+    std::string spooled;
+  } cases[] = {
+      {"PKXARC -P C:\\WORK\\DATA.ARC BOX.TXT",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\n\f"},
+      {"PKXARC -P C:\\WORK\\DATA.ARC MIXED.TXT", "caf\xC3\xA9 \xC2\xA2\nlone CR\rtab\there\n\f"},
+      {"PKXARC -P C:\\WORK\\DATA.ARC UTF.TXT BOX.TXT",
+       "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\n\f"
+       "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n\f"},
+      {"PKXARC -P C:\\WORK\\DATA.ARC BIN.DAT", std::string("\x00\x01\xC9\r\n\f", 6)},
+  };
+  for (const Case& c : cases) {
+    Ran r = cmd(c.line, env);
+    EXPECT_EQ(r.status, 0) << c.line << ": " << r.err;
+    EXPECT_EQ(read_text(root + "/spooled"), c.spooled) << c.line;
+    EXPECT_EQ(read_text(root + "/args"), root + "/bin/lp|") << c.line;
+  }
+  // A member that is not there still prints the others, and says so.
+  Ran r = cmd("PKXARC -P C:\\WORK\\DATA.ARC NONE.TXT UTF.TXT", env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("NONE.TXT not found in C:\\WORK\\DATA.ARC"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(root + "/spooled"), "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n\f");
+  EXPECT_TRUE(fs::is_empty(root + "/tmp")) << "the work folder is removed";
+}
+
 TEST_F(ToolsTest, ListShowsTheHostFileWithThePager) {
   write("work/notes.txt", "some notes\n");
   std::ofstream(root + "/bin/pager") << "#!/bin/sh\nprintf '%s|' \"$@\"\ncat \"$2\"\n";
@@ -504,6 +547,17 @@ TEST_F(ToolsTest, MembersWhoseNamesLeaveTheDestinationAreRefused) {
 }
 
 
+TEST_F(ToolsTest, DeletingAMemberWithControlBytesNeverSendsThemToTheTerminal) {
+  std::ofstream(host("work/odd.arc"), std::ios::binary)
+      << stored_member("\x1B[2JODD", "odd\n") + stored_member("GOOD.TXT", "good\n") + std::string("\x1A\x00", 2);
+  Ran r = run({std::string(MIVO_TOOLS_DIR) + "/pkarc", "-D", "C:\\WORK\\ODD.ARC", "\x1B[2jodd", "\x1B]0;X\x07"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Deleting file: \\x1B[2JODD\n");
+  EXPECT_NE(r.err.find("\\x1B]0;X\\x07 not found in C:\\WORK\\ODD.ARC"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+  EXPECT_EQ(lsar("work/odd.arc"), (std::vector<std::string>{"GOOD.TXT"}));
+}
+
 TEST_F(ToolsTest, MoveRemovesTheFilesItFoundThoughTheAliasesRenumber) {
   // Four long names in one folder: BACKUP~1 to BACKUP~4 in host order.
   for (int year = 2020; year <= 2023; ++year) write("work/backup-" + std::to_string(year) + ".arc", std::string(static_cast<size_t>(year - 2000), 'x'));
@@ -550,6 +604,31 @@ TEST_F(ToolsTest, AnArchiveBehindALinkIsChangedWhereItIsAndTheLinkStays) {
   EXPECT_EQ(lsar("out/data.arc"), (std::vector<std::string>{"B.TXT"}));
   // Nothing of the archiver's is left beside either.
   EXPECT_EQ(std::distance(fs::directory_iterator(host("out")), fs::directory_iterator()), 1);
+}
+
+TEST_F(ToolsTest, BothArchiversFindTheArchiveAlike) {
+  write("work/a.txt", "aaa\n");
+  make_archive("PKARC -oct A C:\\OUT\\DATA C:\\WORK\\A.TXT");
+  fs::create_symlink("../out/data.arc", host("work/link.arc"));
+  fs::create_directories(host("x"));
+  // ".ARC" added and the link followed, in extracting as in adding.
+  Ran r = cmd("PKXARC -E C:\\WORK\\LINK C:\\X");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_text(host("x/a.txt")), "aaa\n");
+
+  fs::create_directories(host("work/dir.arc"));
+  for (const char* line : {"PKXARC -E C:\\WORK\\DIR C:\\X", "PKXARC -P C:\\WORK\\DIR.ARC",
+                           "PKARC -oct A C:\\WORK\\DIR C:\\WORK\\A.TXT", "PKARC -D C:\\WORK\\DIR A.TXT"}) {
+    r = cmd(line);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_NE(r.err.find("archive C:\\WORK\\DIR.ARC is not a file"), std::string::npos) << line << ": " << r.err;
+  }
+  for (const char* line : {"PKXARC -E C:\\NOWHERE\\DATA C:\\X", "PKARC -oct A C:\\NOWHERE\\DATA C:\\WORK\\A.TXT"}) {
+    r = cmd(line);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_NE(r.err.find("cannot reach archive C:\\NOWHERE\\DATA.ARC"), std::string::npos) << line << ": " << r.err;
+  }
+  EXPECT_TRUE(fs::is_directory(host("work/dir.arc")));
 }
 
 TEST_F(ToolsTest, AReadOnlyArchiveIsNeverRewritten) {

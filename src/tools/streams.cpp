@@ -1,0 +1,39 @@
+#include <errno.h>
+#include <unistd.h>
+
+#include "tools/tools.h"
+
+InterruptsToChild::InterruptsToChild() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int_);
+  sigaction(SIGQUIT, &ignore, &old_quit_);
+}
+
+InterruptsToChild::~InterruptsToChild() {
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGQUIT, &old_quit_, nullptr);
+}
+
+ReadEnd read_up_to(int fd, size_t most, std::string* bytes) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReadEnd::kError;
+    if (n == 0) return ReadEnd::kEnd;
+    bytes->append(buf, static_cast<size_t>(n));
+    if (bytes->size() > most) return ReadEnd::kMore;
+  }
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
