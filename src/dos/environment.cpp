@@ -33,3 +33,10 @@ void dos_default_comspec(const char* self_exe) {
   std::string cmd = dos_tools_dir(self_exe) + "/mivo-cmd";
   setenv("COMSPEC", cmd.c_str(), 1);
 }
+
+std::string dos_self_executable() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  return std::string(buf, static_cast<size_t>(n));
+}

@@ -35,14 +35,6 @@ const char kUsage[] =
     "  --help       this text\n"
     "  --version    the version\n";
 
-std::string self_executable() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  buf[n] = '\0';
-  return buf;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +52,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mivo: %s\n", error.c_str());
     return 1;
   }
-  dos_default_comspec(self_executable().c_str());
+  dos_default_comspec(dos_self_executable().c_str());
   terminal_install_handlers();
 
   // Host paths become DOS paths before the analysis sees them.

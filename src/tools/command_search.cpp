@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "dos/dos.h"
 #include "tools/tools.h"
 
 namespace {
@@ -83,11 +84,9 @@ std::vector<std::string> path_folders() {
 }
 
 std::string own_folder() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string exe(buf, static_cast<size_t>(n));
+  std::string exe = dos_self_executable();
   size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return "";
   return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
