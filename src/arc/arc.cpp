@@ -83,3 +83,29 @@ size_t ArcMemorySource::read_at(int64_t offset, uint8_t* buf, size_t count) {
   std::memcpy(buf, data + offset, n);
   return n;
 }
+
+size_t ArcBlockSource::read_at(int64_t offset, uint8_t* buf, size_t count) {
+  if (offset < 0 || offset >= length_) return 0;
+  if (!in_block(offset, count) && !fill(offset)) return 0;
+  size_t from = static_cast<size_t>(offset - block_start_);
+  size_t n = block_size_ - from < count ? block_size_ - from : count;
+  std::memcpy(buf, block_ + from, n);
+  return n;
+}
+
+bool ArcBlockSource::in_block(int64_t offset, size_t count) const {
+  int64_t block_end = block_start_ + static_cast<int64_t>(block_size_);
+  if (offset < block_start_ || offset >= block_end) return false;
+  // A read that runs past the block is served by a fresh block, unless the
+  // block already ends at the end of the file.
+  return offset + static_cast<int64_t>(count) <= block_end || block_end >= length_;
+}
+
+bool ArcBlockSource::fill(int64_t offset) {
+  block_size_ = 0;
+  block_start_ = offset;
+  long got = read_(handle_, offset, block_, sizeof block_);
+  if (got <= 0) return false;
+  block_size_ = static_cast<size_t>(got);
+  return true;
+}

@@ -57,6 +57,29 @@ struct ArcWalkResult {
 using ArcVisit = bool (*)(void* context, const ArcHeader& header, int64_t position);
 ArcWalkResult arc_walk(ArcSource* src, ArcVisit visit, void* context);
 
+// A source over an open file and the function that reads it at an offset
+// (the bytes read, 0 at the end, -1 on an error), read in blocks: skipping a
+// long stub before the first marker and stepping over small members cost
+// one read per block instead of one per byte or header.
+class ArcBlockSource : public ArcSource {
+ public:
+  using Read = long (*)(int handle, int64_t offset, void* buf, size_t count);
+  ArcBlockSource(Read read, int handle, int64_t length) : read_(read), handle_(handle), length_(length) {}
+  int64_t length() override { return length_; }
+  size_t read_at(int64_t offset, uint8_t* buf, size_t count) override;
+
+ private:
+  bool in_block(int64_t offset, size_t count) const;
+  bool fill(int64_t offset);
+
+  Read read_;
+  int handle_;
+  int64_t length_;
+  uint8_t block_[8192];
+  int64_t block_start_ = 0;
+  size_t block_size_ = 0;
+};
+
 // A source over a memory buffer, for tests and the fuzzer.
 struct ArcMemorySource : ArcSource {
   const uint8_t* data;

@@ -476,3 +476,36 @@ TEST(ArcCorpus, EveryArchiveListsAsTheIndependentReaderLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of 20,000 bytes (byte i is i % 251) read through a counted reader.
+std::vector<uint8_t> block_file;
+int block_reads = 0;
+long read_block_file(int, int64_t offset, void* buf, size_t count) {
+  ++block_reads;
+  if (offset >= static_cast<int64_t>(block_file.size())) return 0;
+  size_t n = std::min(count, block_file.size() - static_cast<size_t>(offset));
+  std::memcpy(buf, block_file.data() + offset, n);
+  return static_cast<long>(n);
+}
+
+TEST(ArcBlockSource, ServesSmallReadsFromOneBlockAndCrossesBlocksWhole) {
+  block_file.resize(20000);
+  for (size_t i = 0; i < block_file.size(); ++i) block_file[i] = static_cast<uint8_t>(i % 251);
+  block_reads = 0;
+  ArcBlockSource src(read_block_file, 0, static_cast<int64_t>(block_file.size()));
+  uint8_t buf[29];
+  for (int64_t at = 0; at < 8000; at += 29) ASSERT_EQ(src.read_at(at, buf, 29), 29u);
+  EXPECT_EQ(block_reads, 1);
+  // A header that runs past the block comes whole from a fresh block.
+  ASSERT_EQ(src.read_at(8180, buf, 29), 29u);
+  for (size_t i = 0; i < 29; ++i) EXPECT_EQ(buf[i], (8180 + i) % 251);
+  EXPECT_EQ(block_reads, 2);
+  // At the end of the file only what is there; past it nothing.
+  EXPECT_EQ(src.read_at(19990, buf, 29), 10u);
+  EXPECT_EQ(src.read_at(20000, buf, 29), 0u);
+  EXPECT_EQ(src.read_at(-1, buf, 29), 0u);
+}
+
+}  // namespace

@@ -208,6 +208,8 @@ int dos_open_or_create(const char* path);
 int dos_create(const char* path);
 long dos_read(int handle, void* buf, size_t count);         // -1 on error
 long dos_write(int handle, const void* buf, size_t count);  // -1 on error
+// Reads at an offset without moving the handle; -1 on error.
+long dos_read_at(int handle, int64_t offset, void* buf, size_t count);
 // Seek as lseek does (SEEK_SET, SEEK_CUR, SEEK_END); returns the new
 // position or -1.
 int64_t dos_seek(int handle, int64_t offset, int whence);

@@ -87,6 +87,18 @@ long dos_write(int handle, const void* buf, size_t count) {
   return static_cast<long>(done);
 }
 
+long dos_read_at(int handle, int64_t offset, void* buf, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(handle, static_cast<char*>(buf) + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
 int64_t dos_seek(int handle, int64_t offset, int whence) {
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
   off_t r = lseek(handle, static_cast<off_t>(offset), whence);

@@ -35,53 +35,6 @@ const char* method_name(int method) {
   }
 }
 
-// The archive through a DOS handle, read in blocks: skipping a long stub
-// before the first marker and stepping over small members cost one read
-// per block instead of one per byte or per header.
-class DosFileSource : public ArcSource {
- public:
-  DosFileSource(int handle, int64_t length) : handle_(handle), length_(length) {}
-
-  int64_t length() override { return length_; }
-
-  size_t read_at(int64_t offset, uint8_t* buf, size_t count) override {
-    if (offset < 0 || offset >= length_) return 0;
-    if (!in_block(offset, count) && !fill(offset)) return 0;
-    size_t from = static_cast<size_t>(offset - block_start_);
-    size_t n = block_size_ - from < count ? block_size_ - from : count;
-    std::memcpy(buf, block_ + from, n);
-    return n;
-  }
-
- private:
-  bool in_block(int64_t offset, size_t count) const {
-    if (offset < block_start_ || offset >= block_start_ + static_cast<int64_t>(block_size_)) {
-      return false;
-    }
-    // A read that runs past the block is served by a fresh block, unless
-    // the block already ends at the end of the file.
-    int64_t end = offset + static_cast<int64_t>(count);
-    return end <= block_start_ + static_cast<int64_t>(block_size_) ||
-           block_start_ + static_cast<int64_t>(block_size_) >= length_;
-  }
-
-  bool fill(int64_t offset) {
-    block_size_ = 0;
-    block_start_ = offset;
-    if (dos_seek(handle_, offset, SEEK_SET) != offset) return false;
-    long got = dos_read(handle_, block_, sizeof block_);
-    if (got <= 0) return false;
-    block_size_ = static_cast<size_t>(got);
-    return true;
-  }
-
-  int handle_;
-  int64_t length_;
-  uint8_t block_[8192];
-  int64_t block_start_ = 0;
-  size_t block_size_ = 0;
-};
-
 // Closes the archive on every way out, the fatal ends included, so that a
 // program that catches the end (tests, the fuzzer) keeps no handle open.
 struct OpenArchive {
@@ -160,7 +113,7 @@ void read_archive_directory() {
   if (length < 0) length = 0;
   dos_seek(archive.handle, 0, SEEK_SET);
 
-  DosFileSource source(archive.handle, length);
+  ArcBlockSource source(dos_read_at, archive.handle, length);
   WalkState walk;
   ArcWalkResult result = arc_walk(&source, list_member, &walk);
   if (result.end == ArcWalkEnd::kInvalidMarker) {

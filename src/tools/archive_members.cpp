@@ -6,22 +6,6 @@
 
 namespace {
 
-// The archive's bytes through a DOS file handle.
-struct DosFileSource : ArcSource {
-  int handle;
-  int64_t size;
-  explicit DosFileSource(int h) : handle(h) {
-    size = dos_seek(handle, 0, SEEK_END);
-    if (size < 0) size = 0;
-  }
-  int64_t length() override { return size; }
-  size_t read_at(int64_t offset, uint8_t* buf, size_t count) override {
-    if (dos_seek(handle, offset, SEEK_SET) != offset) return 0;
-    long n = dos_read(handle, buf, count);
-    return n > 0 ? static_cast<size_t>(n) : 0;
-  }
-};
-
 bool keep_member(void* context, const ArcHeader& header, int64_t position) {
   static_cast<std::vector<StoredMember>*>(context)->push_back(
       {header.name, header.method, position, static_cast<int64_t>(header.header_size) + header.packed_size});
@@ -39,7 +23,8 @@ bool read_members(const char* dos_path, std::vector<StoredMember>* members) {
   members->clear();
   int handle = dos_open(dos_path, kDosRead);
   if (handle < 0) return false;
-  DosFileSource src(handle);
+  int64_t length = dos_seek(handle, 0, SEEK_END);
+  ArcBlockSource src(dos_read_at, handle, length < 0 ? 0 : length);
   arc_walk(&src, keep_member, members);
   dos_close(handle);
   return true;
