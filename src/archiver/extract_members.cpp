@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kExtractAll = 1;
-constexpr int kExtractSelected = 11;
-
 // Where the answer sends the members.
 struct Destination {
   bool copy;         // into another archive
@@ -133,9 +130,9 @@ void extract_members(TagTable& tags, const char* title) {
     return;
   }
   FixedText<13> member = highlighted_name();
-  if (ShellState.operation == kExtractAll)
+  if (ShellState.operation == Operation::ExtractAll)
     extract_all(tags, d);
-  else if (ShellState.operation == kExtractSelected)
+  else if (ShellState.operation == Operation::ExtractSelected)
     extract_selected(tags, d, member.c_str());
 }
 

@@ -34,7 +34,7 @@ TEST_F(StartUp, FolderOfArchivesShowsItsDirectoryScreen) {
   EXPECT_EQ(attr(6, 18), 0x4B);
   EXPECT_EQ(attr(7, 18), 0x03);
   EXPECT_EQ(ShellState.file_loop, 1);
-  EXPECT_EQ(ShellState.file_list_state, 1);
+  EXPECT_EQ(ShellState.file_list_state, FileListState::Active);
   EXPECT_EQ(ShellState.archive_active, 0);
 }
 
@@ -205,7 +205,7 @@ TEST_F(StartUp, ALongDosNameIsNotCutToAnotherFile) {
   }
   ASSERT_TRUE(resolve_source_spec("ABCDEFGH"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:\\ABCDEFGH.ARC");
-  EXPECT_EQ(ShellState.initial_mode, 2);
+  EXPECT_EQ(ShellState.initial_mode, InitialMode::ArchiveNamed);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ bool matches_ordinary_file(const char* search_spec) {
 }
 
 bool resolve_source_spec(const char* path) {
-  ShellState.initial_mode = 0;
+  ShellState.initial_mode = InitialMode::NothingMatched;
   char list_drive[3] = {ListDir.buf[0], ListDir.buf[0] ? ListDir.buf[1] : '\0', '\0'};
   const char* list_path = ListDir.size() > 2 ? ListDir.c_str() + 2 : "";
 
@@ -47,7 +47,7 @@ bool resolve_source_spec(const char* path) {
     search_spec.append("\\");
   }
 
-  int16_t mode = 0;
+  InitialMode mode = InitialMode::NothingMatched;
   bool found = false;
   if (split.has_name) {
     append_backslash_if_missing(&search_spec);
@@ -55,7 +55,7 @@ bool resolve_source_spec(const char* path) {
     // the file that its first eight characters name.
     search_spec.append(split.cut ? final_part(path) : split.name);
     if (split.has_ext) {
-      mode = 2;
+      mode = InitialMode::ArchiveNamed;
       if (!split.cut) search_spec.append(split.ext);
       found = matches_ordinary_file(search_spec.c_str());
     } else {
@@ -63,12 +63,12 @@ bool resolve_source_spec(const char* path) {
       as_archive.append(".ARC");
       if (matches_ordinary_file(as_archive.c_str())) {
         search_spec = as_archive;
-        mode = 2;
+        mode = InitialMode::ArchiveNamed;
         found = true;
       } else {
         search_spec.append("\\*.ARC");
         if (matches_ordinary_file(search_spec.c_str())) {
-          mode = 1;
+          mode = InitialMode::FileList;
           found = true;
         }
       }
@@ -77,7 +77,7 @@ bool resolve_source_spec(const char* path) {
     append_backslash_if_missing(&search_spec);
     search_spec.append("*.ARC");
     if (matches_ordinary_file(search_spec.c_str())) {
-      mode = 1;
+      mode = InitialMode::FileList;
       found = true;
     }
   }
@@ -85,7 +85,7 @@ bool resolve_source_spec(const char* path) {
   if (search_spec.size() >= 4 && search_spec.buf[2] == '\\' && search_spec.buf[3] == '\\') {
     std::memmove(search_spec.buf + 2, search_spec.buf + 3, search_spec.size() - 2);
   }
-  if (split.has_wildcard && found) mode = 1;
+  if (split.has_wildcard && found) mode = InitialMode::FileList;
 
   PathText result;
   if (!result.assign(search_spec.c_str())) return false;
