@@ -87,11 +87,7 @@ StatusLines picker_status_lines(char letter, const char* archive_name) {
 bool open_picker(const char* default_source) {
   const char* answer = InputLine[0] == '\0' ? default_source : InputLine;
   if (!NameBuffer.assign(answer)) return false;
-  ShellState.refresh_list_dir = 1;
-  if (!resolve_source_spec(NameBuffer.c_str())) {
-    ShellState.refresh_list_dir = 0;
-    return false;
-  }
+  if (!resolve_source_spec(NameBuffer.c_str())) return false;
   screen_clear(3);
   scan_directory();
   ListView.selected = 0;

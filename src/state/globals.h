@@ -52,7 +52,6 @@ struct ShellStateFields {
   FileListState file_list_state;
   int16_t archive_active;    // 1 while the member list is the active list
   Operation operation;
-  int16_t refresh_list_dir;  // 1: the next resolve_source_spec also sets ListDir
   int16_t archive_loop;
   int16_t file_loop;
   int16_t source_loop;

@@ -30,8 +30,7 @@ bool matches_ordinary_file(const char* search_spec) {
   return dos_find_first(search_spec, 0, &find, &hit);
 }
 
-bool resolve_source_spec(const char* path) {
-  ShellState.initial_mode = InitialMode::NothingMatched;
+bool analyse_source_path(const char* path, SourcePath* out) {
   char list_drive[3] = {ListDir.buf[0], ListDir.buf[0] ? ListDir.buf[1] : '\0', '\0'};
   const char* list_path = ListDir.size() > 2 ? ListDir.c_str() + 2 : "";
 
@@ -87,20 +86,24 @@ bool resolve_source_spec(const char* path) {
   }
   if (split.has_wildcard && found) mode = InitialMode::FileList;
 
-  PathText result;
-  if (!result.assign(search_spec.c_str())) return false;
-  PathText new_list_dir = result;
-  if (ShellState.refresh_list_dir == 1) {
-    const char* last = std::strrchr(result.c_str(), '\\');
-    if (last) new_list_dir.cut(static_cast<size_t>(last - result.c_str()));
-  }
+  SourcePath result;
+  if (!result.spec.assign(search_spec.c_str())) return false;
+  result.folder = result.spec;
+  cut_at_last_backslash(&result.folder);
+  result.kind = mode;
+  *out = result;
+  return true;
+}
 
-  SourceSpec = result;
-  ShellState.initial_mode = mode;
-  if (ShellState.refresh_list_dir == 1) {
-    ListDir = new_list_dir;
-    ShellState.refresh_list_dir = 0;
+bool resolve_source_spec(const char* path) {
+  SourcePath found;
+  if (!analyse_source_path(path, &found)) {
+    ShellState.initial_mode = InitialMode::NothingMatched;
+    return false;
   }
+  SourceSpec = found.spec;
+  ListDir = found.folder;
+  ShellState.initial_mode = found.kind;
   return true;
 }
 

@@ -28,7 +28,7 @@ struct Case {
   const char* path;
   const char* search_spec;
   InitialMode mode;
-  const char* new_list_dir;  // with refresh_list_dir set
+  const char* folder;
 };
 
 const Case kCases[] = {
@@ -61,17 +61,26 @@ const Case kCases[] = {
     {"C:\\UTIL", "C:\\\\", "C:\\*.ARC", kFileList, "C:"},
 };
 
-TEST_F(PathsTest, ResolvesEveryOutcome) {
+// The analysis leaves the program's state alone; resolving moves it there.
+TEST_F(PathsTest, AnalysesEveryOutcome) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.list_dir) + " + " + c.path);
     ListDir.assign(c.list_dir);
+    SourceSpec.assign("C:\\KEEP\\*.ARC");
     ShellState.initial_mode = static_cast<InitialMode>(9);
-    ShellState.refresh_list_dir = 1;
+    SourcePath found;
+    ASSERT_TRUE(analyse_source_path(c.path, &found));
+    EXPECT_STREQ(found.spec.c_str(), c.search_spec);
+    EXPECT_EQ(found.kind, c.mode);
+    EXPECT_STREQ(found.folder.c_str(), c.folder);
+    EXPECT_STREQ(ListDir.c_str(), c.list_dir);
+    EXPECT_STREQ(SourceSpec.c_str(), "C:\\KEEP\\*.ARC");
+    EXPECT_EQ(ShellState.initial_mode, static_cast<InitialMode>(9));
+
     ASSERT_TRUE(resolve_source_spec(c.path));
     EXPECT_STREQ(SourceSpec.c_str(), c.search_spec);
     EXPECT_EQ(ShellState.initial_mode, c.mode);
-    EXPECT_STREQ(ListDir.c_str(), c.new_list_dir);
-    EXPECT_EQ(ShellState.refresh_list_dir, 0);
+    EXPECT_STREQ(ListDir.c_str(), c.folder);
   }
 }
 
@@ -83,7 +92,6 @@ TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
   write_file(host_c("work/util/sub/b.arc"), "x");
   map_drives(true, "work");
   ListDir.assign("C:\\UTIL");
-  ShellState.refresh_list_dir = 1;
   ASSERT_TRUE(resolve_source_spec("UTIL\\SUB"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\SUB\\*.ARC");
   EXPECT_EQ(ShellState.initial_mode, InitialMode::FileList);
@@ -96,13 +104,6 @@ TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
   ASSERT_TRUE(resolve_source_spec("UTIL\\DOCS.ARC"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\DOCS.ARC");
   EXPECT_EQ(ShellState.initial_mode, InitialMode::ArchiveNamed);
-}
-
-TEST_F(PathsTest, ListDirMovesOnlyWhenAsked) {
-  ListDir.assign("C:\\UTIL");
-  ASSERT_TRUE(resolve_source_spec("D:"));
-  EXPECT_STREQ(SourceSpec.c_str(), "D:\\*.ARC");
-  EXPECT_STREQ(ListDir.c_str(), "C:\\UTIL");
 }
 
 TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
@@ -121,8 +122,9 @@ TEST_F(PathsTest, RefusesWhatDoesNotFit) {
   const std::string deep = "C:\\" + std::string(70, 'A');
   ListDir.assign(deep.c_str());
   SourceSpec.assign("C:\\KEEP\\*.ARC");
-  ShellState.refresh_list_dir = 1;
   ShellState.initial_mode = InitialMode::FileList;
+  SourcePath found;
+  EXPECT_FALSE(analyse_source_path("LONGNAME.TXT", &found));
   EXPECT_FALSE(resolve_source_spec("LONGNAME.TXT"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:\\KEEP\\*.ARC");
   EXPECT_STREQ(ListDir.c_str(), deep.c_str());
