@@ -39,9 +39,9 @@ enum class FileListState : int16_t {
 // The archive command in progress; the extraction asks which one ran it.
 enum class Operation : int16_t {
   None = 0,
-  ExtractAll = 1,       // E
-  AddInArchive = 3,     // A F M U with an archive open
-  AddFromList = 7,      // A F M U in the file list
+  ExtractAll = 1,        // E
+  AddInArchive = 3,      // A F M U with an archive open
+  AddFromList = 7,       // A F M U in the file list
   ExtractSelected = 11,  // X: the highlighted or the tagged members
 };
 
