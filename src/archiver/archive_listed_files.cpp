@@ -55,24 +55,18 @@ void archive_listed_files(TagTable& tags, char letter) {
     return;
   }
   upper_case_dos(NameBuffer.buf);
-  PathText kept_spec = SourceSpec;
-  PathText kept_dir = ListDir;
-  if (!resolve_source_spec(NameBuffer.c_str())) {
+  SourcePath found;
+  if (!analyse_source_path(NameBuffer.c_str(), &found)) {
     refuse_path();
     return;
   }
-  PathText archive = SourceSpec;
-  ListDir = kept_dir;
-  if (refuse_read_only_archive(archive.c_str())) {
-    SourceSpec = kept_spec;
-    return;
-  }
+  const PathText& archive = found.spec;
+  if (refuse_read_only_archive(archive.c_str())) return;
 
   PathText source_dir = ListDir;
   cut_to_drive_if_wild(&source_dir);
   PathText file_path;
   if (ShellState.tagged_count == 0 && !join_path(&file_path, source_dir.c_str(), name.c_str())) {
-    SourceSpec = kept_spec;
     refuse_path();
     return;
   }
@@ -90,7 +84,6 @@ void archive_listed_files(TagTable& tags, char letter) {
 
   clear_tags(tags);
   screen_clear(3);
-  SourceSpec = kept_spec;
   ListView.selected = 0;
   ListView.bar_row = 5;
   ListView.top = 0;

@@ -13,15 +13,12 @@
 
 namespace {
 
-constexpr int16_t kPickerActive = 2;
-constexpr int16_t kPickerConfirmed = 3;
-
 // What the picker borrows from the archive list and gives back.
 struct SavedArchiveView {
   PathText source_spec;
   PathText list_dir;
   ListViewFields view;
-  int16_t enter_context;
+  EnterContext enter_context;
   int16_t tagged_count;
 };
 
@@ -90,17 +87,13 @@ StatusLines picker_status_lines(char letter, const char* archive_name) {
 bool open_picker(const char* default_source) {
   const char* answer = InputLine[0] == '\0' ? default_source : InputLine;
   if (!NameBuffer.assign(answer)) return false;
-  ShellState.refresh_list_dir = 1;
-  if (!resolve_source_spec(NameBuffer.c_str())) {
-    ShellState.refresh_list_dir = 0;
-    return false;
-  }
+  if (!resolve_source_spec(NameBuffer.c_str())) return false;
   screen_clear(3);
   scan_directory();
   ListView.selected = 0;
   ListView.bar_row = 5;
   ListView.top = 0;
-  ShellState.file_list_state = kPickerActive;
+  ShellState.file_list_state = FileListState::Picking;
   ShellState.archive_active = 0;
   FileTags = {};
   ShellState.tagged_count = 0;
@@ -111,7 +104,7 @@ bool open_picker(const char* default_source) {
 void run_picker(const StatusLines& status, CommandStep step) {
   ShellState.source_loop = 1;
   ListView.selected = 0;
-  ShellState.enter_context = 2;
+  ShellState.enter_context = EnterContext::SourcePicker;
   while (ShellState.source_loop == 1) {
     if (ShellState.tagged_count == 0)
       wn_putsa(MainWindow, 0, 0, status.highlighted.c_str(), 11);
@@ -124,9 +117,9 @@ void run_picker(const StatusLines& status, CommandStep step) {
 void add_picked_files(const char* prefix, const char* archive) {
   PathText source_dir = ListDir;
   cut_to_drive_if_wild(&source_dir);
-  if (ShellState.file_list_state != kPickerConfirmed) return;
+  if (ShellState.file_list_state != FileListState::Confirmed) return;
   reset_text_mode();
-  ShellState.file_list_state = 1;
+  ShellState.file_list_state = FileListState::Active;
   CommandText command;
   if (ShellState.tagged_count == 0) {
     FixedText<13> name = highlighted_name();
@@ -169,11 +162,11 @@ void archive_picked_files(char letter, CommandStep step) {
     add_picked_files(prefix.c_str(), archive.c_str());
   }
 
-  ShellState.file_list_state = 1;
+  ShellState.file_list_state = FileListState::Active;
   clear_tags(FileTags);
   put_back_archive_view(saved);
   ShellState.archive_active = 1;
-  ShellState.file_list_state = 0;
+  ShellState.file_list_state = FileListState::Inactive;
   if (answered) {
     read_archive_directory();
     draw_archive_screen(MemberTags);

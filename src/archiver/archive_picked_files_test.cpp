@@ -13,9 +13,9 @@ namespace {
 struct StepSeen {
   std::string status;  // MainWindow row 0
   uint8_t status_attr;
-  int16_t file_list_state;
+  FileListState file_list_state;
   int16_t archive_active;
-  int16_t enter_context;
+  EnterContext enter_context;
   int16_t first_flag;  // FileTags of entry 0
 };
 std::vector<StepSeen> Seen;
@@ -36,7 +36,7 @@ void picker_step(TagTable& tags) {
   if (k > 96) k -= 32;
   if (k == 13) {
     if (ShellState.source_loop == 1) ShellState.source_loop = 0;
-    if (ShellState.enter_context == 2) ShellState.file_list_state = 3;
+    if (ShellState.enter_context == EnterContext::SourcePicker) ShellState.file_list_state = FileListState::Confirmed;
   } else if (k == 27) {
     screen_clear(DrawAttr);
     ShellState.source_loop = 0;
@@ -55,15 +55,15 @@ class ArchivePickedFilesTest : public ArchiverTest {
     for (const char* f : {"f1.c", "f2.c", "f3.c"}) write_file(host_d(std::string("src/") + f), "x");
     write_arc(host_c("arcs/data.arc"), {"X.TXT", "Y.TXT"});
     show_archive("C:\\ARCS", "C:\\ARCS\\DATA.ARC", 1);
-    ShellState.enter_context = 1;
+    ShellState.enter_context = EnterContext::ArchiveFromEnter;
     ShellState.file_loop = 1;
   }
   void expect_archive_view_back() {
     EXPECT_STREQ(SourceSpec.c_str(), "C:\\ARCS\\DATA.ARC");
     EXPECT_STREQ(ListDir.c_str(), "C:\\ARCS");
     EXPECT_EQ(ShellState.archive_active, 1);
-    EXPECT_EQ(ShellState.file_list_state, 0);
-    EXPECT_EQ(ShellState.enter_context, 1);
+    EXPECT_EQ(ShellState.file_list_state, FileListState::Inactive);
+    EXPECT_EQ(ShellState.enter_context, EnterContext::ArchiveFromEnter);
     EXPECT_EQ(ShellState.source_loop, 0);
     EXPECT_EQ(ListView.text_col, 7);
     EXPECT_EQ(ListView.line_width, 64);
@@ -81,9 +81,9 @@ TEST_F(ArchivePickedFilesTest, FreshenWithTheHighlightedFileOfTheDefault) {
   EXPECT_EQ(commands(), std::vector<std::string>{"PKARC -oct f C:\\ARCS\\DATA.ARC C:\\WORK\\FOO.C"});
   EXPECT_EQ(out, "\x1b[=3h");
   ASSERT_EQ(Seen.size(), 2u);
-  EXPECT_EQ(Seen[0].file_list_state, 2);
+  EXPECT_EQ(Seen[0].file_list_state, FileListState::Picking);
   EXPECT_EQ(Seen[0].archive_active, 0);
-  EXPECT_EQ(Seen[0].enter_context, 2);
+  EXPECT_EQ(Seen[0].enter_context, EnterContext::SourcePicker);
   expect_archive_view_back();
   // Read again and redrawn from the first member.
   EXPECT_EQ(ListView.count, 3);

@@ -170,7 +170,7 @@ class ArchiverTest : public MivoTest {
     ListView.bar_row = static_cast<int16_t>(kListFirstRow + selected);
     ListView.top = 0;
     ListView.line_width = kFileLineWidth;
-    ShellState.file_list_state = 1;
+    ShellState.file_list_state = FileListState::Active;
     ShellState.archive_active = 0;
     ShellState.file_loop = 1;
     draw_directory_screen(FileTags);
@@ -180,7 +180,7 @@ class ArchiverTest : public MivoTest {
   void show_archive(const char* list_dir, const char* archive, int selected = 0) {
     ListDir.assign(list_dir);
     SourceSpec.assign(archive);
-    ShellState.file_list_state = 0;
+    ShellState.file_list_state = FileListState::Inactive;
     ShellState.archive_active = 1;
     read_archive_directory();
     ListView.text_col = 7;

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kExtractAll = 1;
-constexpr int kExtractSelected = 11;
-
 // Where the answer sends the members.
 struct Destination {
   bool copy;         // into another archive
@@ -40,15 +37,11 @@ void ask_destination(const char* title) {
 // False when the answer does not make a path that fits.
 bool resolve_destination(Destination* d) {
   d->copy = std::strcmp(split_dos_path(InputLine).ext, ".ARC") == 0;
-  PathText kept_spec = SourceSpec;
-  PathText kept_dir = ListDir;
-  if (!resolve_source_spec(InputLine)) return false;
-  d->target = SourceSpec;
-  d->dir = SourceSpec;
-  cut_at_last_backslash(&d->dir);
-  SourceSpec = kept_spec;
+  SourcePath found;
+  if (!analyse_source_path(InputLine, &found)) return false;
+  d->target = found.spec;
+  d->dir = found.folder;
   if (std::strchr(d->dir.c_str(), '\\') == nullptr || d->dir.size() == 3) d->dir.cut(2);
-  ListDir = kept_dir;
   return true;
 }
 
@@ -133,9 +126,9 @@ void extract_members(TagTable& tags, const char* title) {
     return;
   }
   FixedText<13> member = highlighted_name();
-  if (ShellState.operation == kExtractAll)
+  if (ShellState.operation == Operation::ExtractAll)
     extract_all(tags, d);
-  else if (ShellState.operation == kExtractSelected)
+  else if (ShellState.operation == Operation::ExtractSelected)
     extract_selected(tags, d, member.c_str());
 }
 

@@ -20,13 +20,13 @@ class ExtractMembersTest : public ArchiverTest {
   }
   void extract_all(const char* answer) {
     keys(answer);
-    ShellState.operation = 1;
+    ShellState.operation = Operation::ExtractAll;
     extract_all_command(MemberTags);
-    ShellState.operation = 0;
+    ShellState.operation = Operation::None;
   }
   void extract_selected(const char* answer) {
     keys(answer);
-    ShellState.operation = 11;
+    ShellState.operation = Operation::ExtractSelected;
     extract_selected_command(MemberTags);
   }
 };
@@ -145,7 +145,7 @@ TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {
   for (const char* answer : {"d:\\out\x1b", "\x1b"}) {
     SCOPED_TRACE(answer);
     extract_selected(answer);
-    ShellState.operation = 1;
+    ShellState.operation = Operation::ExtractAll;
     keys(answer);
     extract_all_command(MemberTags);
     EXPECT_TRUE(commands().empty());
@@ -159,7 +159,7 @@ TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {
 
 TEST_F(ExtractMembersTest, OtherOperationRunsNothing) {
   keys("d:\\out\r");
-  ShellState.operation = 3;
+  ShellState.operation = Operation::AddInArchive;
   extract_members(MemberTags, " TITLE ");
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(out, "");
@@ -168,7 +168,7 @@ TEST_F(ExtractMembersTest, OtherOperationRunsNothing) {
 TEST_F(ExtractMembersTest, AtFolderLeftOverEndsTheProgram) {
   make_dir(host_c("work/@"));
   keys("new.arc\r");
-  ShellState.operation = 11;
+  ShellState.operation = Operation::ExtractSelected;
   EXPECT_EQ(exit_status([] { extract_selected_command(MemberTags); }), 2);
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(out, "\x1b[=3h\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
@@ -176,22 +176,22 @@ TEST_F(ExtractMembersTest, AtFolderLeftOverEndsTheProgram) {
 
 TEST_F(ExtractMembersTest, TitlesOfEAndX) {
   struct TitleCase {
-    int operation;
+    Operation operation;
     bool tagged;
     std::string title;
   };
   const std::vector<TitleCase> cases = {
-      {1, false, " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC "},
-      {11, false, " EXTRACT FILE A.TXT FROM ARCHIVE DATA.ARC "},
-      {11, true, " EXTRACT THE TAGGED FILES FROM ARCHIVE DATA.ARC "},
+      {Operation::ExtractAll, false, " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC "},
+      {Operation::ExtractSelected, false, " EXTRACT FILE A.TXT FROM ARCHIVE DATA.ARC "},
+      {Operation::ExtractSelected, true, " EXTRACT THE TAGGED FILES FROM ARCHIVE DATA.ARC "},
   };
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.title);
     wn_reset();
     show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
     if (c.tagged) tag(MemberTags, {2});
-    ShellState.operation = static_cast<int16_t>(c.operation);
-    if (c.operation == 1)
+    ShellState.operation = c.operation;
+    if (c.operation == Operation::ExtractAll)
       EXPECT_THROW(extract_all_command(MemberTags), KeyScriptEnded);
     else
       EXPECT_THROW(extract_selected_command(MemberTags), KeyScriptEnded);
@@ -200,7 +200,7 @@ TEST_F(ExtractMembersTest, TitlesOfEAndX) {
 }
 
 TEST_F(ExtractMembersTest, DialogueToTheCell) {
-  ShellState.operation = 1;
+  ShellState.operation = Operation::ExtractAll;
   EXPECT_THROW(extract_all_command(MemberTags), KeyScriptEnded);
   // Window rows 0-11 are screen rows 3-14, columns 0-64 screen 7-71.
   const std::string title = " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC ";  // 41: column 12

@@ -28,7 +28,7 @@ class MemberNamesTest : public ArchiverTest {
   }
   void extract_to(const char* answer) {
     keys(answer);
-    ShellState.operation = 11;
+    ShellState.operation = Operation::ExtractSelected;
     extract_selected_command(MemberTags);
   }
   // The message row as the error style draws it, seen at the beep.

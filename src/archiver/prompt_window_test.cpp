@@ -17,7 +17,7 @@ TEST_F(PromptWindowTest, PromptThatCannotOpenEndsTheProgram) {
   wn_fail_after(-1);
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
   wn_fail_after(0);
-  ShellState.operation = 1;
+  ShellState.operation = Operation::ExtractAll;
   EXPECT_EQ(exit_status([] { extract_all_command(MemberTags); }), 1);
   EXPECT_EQ(exit_status([] { archive_picked_files('A', no_step); }), 1);
   EXPECT_TRUE(commands().empty());

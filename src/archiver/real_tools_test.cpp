@@ -27,7 +27,7 @@ void picker_step(TagTable& tags) {
     if (read_key() == kScanDown) bar_down(tags);
   } else if (k == 13) {
     ShellState.source_loop = 0;
-    ShellState.file_list_state = 3;
+    ShellState.file_list_state = FileListState::Confirmed;
   } else if (k == 27) {
     ShellState.source_loop = 0;
   } else if (k == 'T' || k == 't') {
@@ -102,7 +102,7 @@ TEST_F(RealToolsTest, ExtractOneMemberToAnotherFolder) {
   make_dir(host_d("out"));
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
   keys("d:\\out\r");
-  ShellState.operation = 11;
+  ShellState.operation = Operation::ExtractSelected;
   extract_selected_command(MemberTags);
   EXPECT_EQ(read_file(host_d("out/a.txt")), "text of A.TXT\n");
   EXPECT_FALSE(exists(host_d("out/readme.txt")));
@@ -222,7 +222,7 @@ TEST_F(CraftedArchiveTest, ExtractAllLeavesOutWhatCouldEscapeOrReachTheTerminal)
   write_arc(host_c("work/data.arc"), {"..\\EVIL.TXT", "\x1b[2J\x07.TXT", "GOOD.TXT", "../EVIL.TXT", "*.TXT"});
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
   keys("d:\\out\r");
-  ShellState.operation = 1;
+  ShellState.operation = Operation::ExtractAll;
   extract_all_command(MemberTags);
   EXPECT_EQ(out_files(), (std::vector<std::string>{"*.txt", "good.txt"}));
   EXPECT_EQ(read_file(host_c("work/evil.txt")), "the user's own\n");
@@ -232,7 +232,7 @@ TEST_F(CraftedArchiveTest, AMemberCalledLikeAPatternIsThatOneMember) {
   write_arc(host_c("work/data.arc"), {"A.TXT", "*.TXT", "B.TXT"});
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
   keys("d:\\out\r");
-  ShellState.operation = 11;
+  ShellState.operation = Operation::ExtractSelected;
   extract_selected_command(MemberTags);
   EXPECT_EQ(out_files(), std::vector<std::string>{"*.txt"});
   EXPECT_EQ(read_file(host_d("out/*.txt")), "text of *.TXT\n");

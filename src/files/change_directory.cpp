@@ -54,9 +54,7 @@ void change_directory() {
   upper_case_dos(NameBuffer.buf);
   // The analysis runs before anything is cleared, so an answer whose
   // result does not fit its buffer leaves the list as it was.
-  ShellState.refresh_list_dir = 1;
   if (!resolve_source_spec(NameBuffer.c_str())) {
-    ShellState.refresh_list_dir = 0;
     beep(1200, 2);
     return;
   }

@@ -128,7 +128,6 @@ TEST_F(ChangeDirectoryTest, AResultTooLongForItsBufferChangesNothing) {
   EXPECT_TRUE(same_screen(before, Video));
   EXPECT_EQ(ListDir.c_str(), dos);
   EXPECT_EQ(SourceSpec.c_str(), dos + "\\*.ARC");
-  EXPECT_EQ(ShellState.refresh_list_dir, 0);
   EXPECT_EQ(ShellState.tagged_count, 1);
 }
 

@@ -36,7 +36,7 @@ struct DeleteQuestion {
 
 DeleteQuestion place_question(bool tagged) {
   if (tagged) return {1, 10, 60, kDeleteTagged};
-  if (ShellState.file_list_state == 1) return {ListView.bar_row, 31, 54, kDeleteThisFile};
+  if (ShellState.file_list_state == FileListState::Active) return {ListView.bar_row, 31, 54, kDeleteThisFile};
   return {ListView.bar_row, 21, 45, kDeleteThisFile};
 }
 
@@ -139,7 +139,7 @@ void delete_files(TagTable& tags) {
   if (ListDir.size() < 4) ListDir.cut(2);
   if (!yes) return;
 
-  if (ShellState.file_list_state != 0) {
+  if (ShellState.file_list_state != FileListState::Inactive) {
     if (!tagged) {
       delete_entry_file(ListView.selected, question);
       step_view_back();

@@ -39,7 +39,7 @@ class DeleteTest : public FilesTest {
   // An open archive of five members with the bar on the third.
   void show_archive(std::initializer_list<int> tagged) {
     show_files({}, 0, 0);
-    ShellState.file_list_state = 0;
+    ShellState.file_list_state = FileListState::Inactive;
     ShellState.archive_active = 1;
     SourceSpec.assign("C:\\WORK\\DATA.ARC");
     ListView.text_col = 7;

@@ -56,7 +56,7 @@ class FilesTest : public MivoTest {
                  int selected = 0, int top = 0) {
     ListDir.assign(list_dir);
     SourceSpec.assign(search_spec);
-    ShellState.file_list_state = 1;
+    ShellState.file_list_state = FileListState::Active;
     ShellState.file_loop = 1;
     ShellState.archive_active = 0;
     ListView.line_width = kFileLineWidth;

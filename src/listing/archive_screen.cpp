@@ -39,8 +39,5 @@ void draw_archive_screen(TagTable& tags) {
   ListView.bar_row = kListFirstRow;
   ListView.top = 0;
   draw_visible_page(tags);
-  ListView.selected = 0;
-  ListView.bar_row = kListFirstRow;
-  ListView.top = 0;
   draw_bar(tags);
 }

@@ -59,12 +59,18 @@ const char* banner_text() {
   return plain;
 }
 
-void draw_entry(TagTable& tags) {
-  int i = ListView.selected;
-  if (!entry_valid(i)) return;
-  wn_putsa(MainWindow, ListView.bar_row, ListView.text_col, entry_line(i),
-           entry_tagged(tags, i) ? kTagged : kUntagged);
+void draw_entry_at(const TagTable& tags, int index, int row) {
+  if (!entry_valid(index)) return;
+  wn_putsa(MainWindow, row, ListView.text_col, entry_line(index), entry_tagged(tags, index) ? kTagged : kUntagged);
 }
+
+void erase_bar_at(const TagTable& tags, int index, int row) {
+  if (!entry_valid(index)) return;
+  wn_putsa(MainWindow, row, ListView.text_col - 1, bar_blanks(), entry_tagged(tags, index) ? kTagged : kUntagged);
+  draw_entry_at(tags, index, row);
+}
+
+void draw_entry(TagTable& tags) { draw_entry_at(tags, ListView.selected, ListView.bar_row); }
 
 void draw_bar(TagTable& tags) {
   int i = ListView.selected;
@@ -74,13 +80,7 @@ void draw_bar(TagTable& tags) {
   wn_putsa(MainWindow, ListView.bar_row, ListView.text_col, entry_line(i), attr);
 }
 
-void erase_bar(TagTable& tags) {
-  int i = ListView.selected;
-  if (!entry_valid(i)) return;
-  wn_putsa(MainWindow, ListView.bar_row, ListView.text_col - 1, bar_blanks(),
-           entry_tagged(tags, i) ? kTagged : kUntagged);
-  draw_entry(tags);
-}
+void erase_bar(TagTable& tags) { erase_bar_at(tags, ListView.selected, ListView.bar_row); }
 
 void draw_tag_indicator() {
   if (ShellState.tagged_count != 0) {
@@ -130,17 +130,9 @@ void draw_list_frame(int rule_attr, int banner_attr) {
 }
 
 void draw_visible_page(TagTable& tags) {
-  int16_t selected = ListView.selected;
-  int16_t bar_row = ListView.bar_row;
-  ListView.selected = static_cast<int16_t>(selected - (bar_row - kListFirstRow));
-  ListView.bar_row = kListFirstRow;
-  while (ListView.selected < ListView.count && ListView.bar_row <= kListLastRow) {
-    draw_entry(tags);
-    ++ListView.selected;
-    ++ListView.bar_row;
-  }
-  ListView.selected = selected;
-  ListView.bar_row = bar_row;
+  int index = ListView.selected - (ListView.bar_row - kListFirstRow);
+  for (int row = kListFirstRow; index < ListView.count && row <= kListLastRow; ++index, ++row)
+    draw_entry_at(tags, index, row);
 }
 
 void draw_directory_screen(TagTable& tags) {

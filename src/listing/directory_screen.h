@@ -18,6 +18,11 @@ extern const KeyLegendEntry KeyLegend[8];
 const char* banner_text();
 // Redraws the whole file-list screen; keeps the caller's selection.
 void draw_directory_screen(TagTable& tags);
+// Entry index on window row row of the active list, in its normal colour:
+// the text only, or (erase_bar_at) with the bar's margins blanked too.
+void draw_entry_at(const TagTable& tags, int index, int row);
+void erase_bar_at(const TagTable& tags, int index, int row);
+// The same for ListView.selected on ListView.bar_row, and the bar there.
 void draw_entry(TagTable& tags);
 void draw_bar(TagTable& tags);
 void erase_bar(TagTable& tags);
@@ -36,6 +41,5 @@ void draw_key_legend();
 // 2 and the banner over the top rule.
 void draw_list_frame(int rule_attr, int banner_attr);
 // The page that the selection implies, from entry ListView.selected -
-// (ListView.bar_row - 5) on row 5, with draw_entry; selected and bar_row
-// are left as they were.
+// (ListView.bar_row - 5) on row 5, in the entries' normal colours.
 void draw_visible_page(TagTable& tags);

@@ -39,9 +39,7 @@ void jump_to(TagTable& tags, int i) {
     // page, or onto its own row of the first page.
     int new_top = i - (kListRows - 1) < 0 ? 0 : i - (kListRows - 1);
     ListView.top = static_cast<int16_t>(new_top);
-    ListView.selected = static_cast<int16_t>(new_top);
-    ListView.bar_row = kListFirstRow;
-    draw_page(tags);
+    draw_page(tags, new_top, kListFirstRow);
     ListView.selected = static_cast<int16_t>(i);
     ListView.bar_row = static_cast<int16_t>(i <= kListRows - 1 ? i + kListFirstRow : kListLastRow);
   }

@@ -10,17 +10,6 @@ int normal_colour(const TagTable& tags, int i) {
   return i >= 0 && i < kMaxEntries && tags.flags[i] != 0 ? 0x0C : 0x03;
 }
 
-// Paints entry i on window row r in its normal colours, as erase_bar does.
-void paint_entry_row(TagTable& tags, int i, int r) {
-  int16_t selected = ListView.selected;
-  int16_t bar_row = ListView.bar_row;
-  ListView.selected = static_cast<int16_t>(i);
-  ListView.bar_row = static_cast<int16_t>(r);
-  erase_bar(tags);
-  ListView.selected = selected;
-  ListView.bar_row = bar_row;
-}
-
 // The list rectangle in screen coordinates: the bar's left margin and the
 // text of window rows 5 to 22.
 void scroll_list(bool up) {
@@ -85,7 +74,7 @@ void scroll_forward(TagTable& tags) {
   erase_bar(tags);
   scroll_list(true);
   ++ListView.top;
-  paint_entry_row(tags, ListView.top + kListRows - 1, kListLastRow);
+  erase_bar_at(tags, ListView.top + kListRows - 1, kListLastRow);
   ++ListView.selected;
   draw_bar(tags);
 }
@@ -95,7 +84,7 @@ void scroll_back(TagTable& tags) {
   erase_bar(tags);
   scroll_list(false);
   --ListView.top;
-  paint_entry_row(tags, ListView.top, kListFirstRow);
+  erase_bar_at(tags, ListView.top, kListFirstRow);
   --ListView.selected;
   draw_bar(tags);
 }
@@ -105,8 +94,7 @@ void go_top(TagTable& tags) {
   wn_puts(MainWindow, ListView.bar_row, ListView.text_col - 1, " ");
   wn_puts(MainWindow, ListView.bar_row, ListView.text_col + ListView.line_width - 1, " ");
   set_view(0, kListFirstRow, 0);
-  draw_page(tags);
-  set_view(0, kListFirstRow, 0);
+  draw_page(tags, 0, kListFirstRow);
   draw_bar(tags);
 }
 
@@ -115,18 +103,15 @@ void go_bottom(TagTable& tags) {
   wn_color(MainWindow, 0x03, 0x00);
   wn_puts(MainWindow, ListView.bar_row, ListView.text_col - 1, bar_blanks());
   int last_top = ListView.count - kListRows;
-  set_view(last_top, kListFirstRow, last_top);
-  draw_page(tags);
+  draw_page(tags, last_top, kListFirstRow);
   set_view(ListView.count - 1, kListLastRow, last_top);
   draw_bar(tags);
 }
 
-void draw_page(TagTable& tags) {
-  while (ListView.selected < ListView.count && ListView.bar_row <= kListLastRow) {
-    wn_color(MainWindow, normal_colour(tags, ListView.selected), 0x00);
-    draw_entry(tags);
-    ++ListView.selected;
-    ++ListView.bar_row;
+void draw_page(TagTable& tags, int first, int row) {
+  for (int index = first; index < ListView.count && row <= kListLastRow; ++index, ++row) {
+    wn_color(MainWindow, normal_colour(tags, index), 0x00);
+    draw_entry_at(tags, index, row);
   }
 }
 
@@ -152,7 +137,7 @@ void untag_all(TagTable& tags) {
     bool on_page = top <= i && i <= top + kListRows - 1;
     if (tags.flags[i] != 0 && on_page) {
       tags.flags[i] = 0;
-      paint_entry_row(tags, i, i + kListFirstRow - top);
+      erase_bar_at(tags, i, i + kListFirstRow - top);
     } else {
       tags.flags[i] = 0;
     }

@@ -43,7 +43,7 @@ bool archive_is_active() { return ShellState.archive_active == 1; }
 bool only_file_list_runs() {
   return ShellState.file_loop == 1 && ShellState.archive_loop == 0 && ShellState.source_loop == 0;
 }
-bool file_list_is_active() { return ShellState.file_list_state == 1; }
+bool file_list_is_active() { return ShellState.file_list_state == FileListState::Active; }
 bool not_in_source_picker() { return ShellState.source_loop == 0; }
 bool something_tagged() { return ShellState.tagged_count > 0; }
 
@@ -67,14 +67,14 @@ void as_home(TagTable& tags) { extended_key_step(kScanHome, tags); }
 void as_end(TagTable& tags) { extended_key_step(kScanEnd, tags); }
 
 void add_to_open_archive(char letter) {
-  ShellState.operation = 3;
+  ShellState.operation = Operation::AddInArchive;
   archive_picked_files(letter, command_step);
-  ShellState.operation = 0;
+  ShellState.operation = Operation::None;
 }
 void add_listed_files(TagTable& tags, char letter) {
-  ShellState.operation = 7;
+  ShellState.operation = Operation::AddFromList;
   archive_listed_files(tags, letter);
-  ShellState.operation = 0;
+  ShellState.operation = Operation::None;
 }
 void picked_add(TagTable&) { add_to_open_archive('A'); }
 void picked_freshen(TagTable&) { add_to_open_archive('F'); }
@@ -89,13 +89,13 @@ void change_dir(TagTable&) { change_directory(); }
 void delete_entries(TagTable& tags) { delete_files(tags); }
 
 void extract_all(TagTable& tags) {
-  ShellState.operation = 1;
+  ShellState.operation = Operation::ExtractAll;
   extract_all_command(tags);
-  ShellState.operation = 0;
+  ShellState.operation = Operation::None;
 }
 void extract_selected(TagTable& tags) {
   // Stays 11 until the next archive command sets it again.
-  ShellState.operation = 11;
+  ShellState.operation = Operation::ExtractSelected;
   extract_selected_command(tags);
 }
 
@@ -191,10 +191,10 @@ void dispatch_key(int key, TagTable& tags) {
 
 void open_archive_in_place() {
   screen_clear(DrawAttr);
-  ShellState.file_list_state = 0;
+  ShellState.file_list_state = FileListState::Inactive;
   ShellState.archive_active = 1;
   run_archive_list();
-  ShellState.file_list_state = 1;
+  ShellState.file_list_state = FileListState::Active;
   ShellState.archive_active = 0;
 }
 
@@ -213,7 +213,7 @@ void open_highlighted_file(TagTable&) {
   const ListViewFields view = ListView;
   const PathText search_spec = SourceSpec;
 
-  ShellState.enter_context = 1;
+  ShellState.enter_context = EnterContext::ArchiveFromEnter;
   const char* line = FileTable.lines[ListView.selected];
   const char* blank = line ? std::strchr(line, ' ') : nullptr;
   NameBuffer.clear();
@@ -239,8 +239,8 @@ void open_highlighted_file(TagTable&) {
 
 void enter_elsewhere(TagTable& tags) {
   if (ShellState.source_loop == 1) ShellState.source_loop = 0;
-  if (ShellState.enter_context == 2) {
-    ShellState.file_list_state = 3;
+  if (ShellState.enter_context == EnterContext::SourcePicker) {
+    ShellState.file_list_state = FileListState::Confirmed;
     return;
   }
   dispatch_key('V', tags);

@@ -329,20 +329,20 @@ TEST_F(CommandStep, EscInTheSourcePickerGoesBackToTheArchive) {
   EXPECT_EQ(text(6, 8, 7), "ONE.TXT");
 }
 
-struct Operation {
+struct OperationCase {
   const char* name;
   const char* arg;  // nullptr: the file list
   const char* keys;
   const char* command;  // the start of the first command line run
-  int operation_after;
+  Operation operation_after;
 };
 
-class Operations : public CommandStep, public ::testing::WithParamInterface<Operation> {};
+class Operations : public CommandStep, public ::testing::WithParamInterface<OperationCase> {};
 
 // Each command row reaches its operation: the command line it runs shows
 // which one ran, and with which operation code.
 TEST_P(Operations, CommandKeysRunTheirOperation) {
-  const Operation& op = GetParam();
+  const OperationCase& op = GetParam();
   make_archives(host_c(""), 2);
   const std::string log = recording_comspec();
   keys(op.keys);
@@ -358,17 +358,17 @@ TEST_P(Operations, CommandKeysRunTheirOperation) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, Operations,
     ::testing::Values(
-        Operation{"ExtractAll", "A00.ARC", "e\r", "PKXARC -E C:\\A00.ARC ", 0},
-        Operation{"ExtractSelected", "A00.ARC", "x\r", "PKXARC -X C:\\A00.ARC ", 11},
-        Operation{"View", "A00.ARC", "v", "PKXARC -R C:\\A00.ARC ", 0},
-        Operation{"EnterViews", "A00.ARC", "\r", "PKXARC -R C:\\A00.ARC ", 0},
-        Operation{"Print", "A00.ARC", "p", "PKXARC -P C:\\A00.ARC ", 0},
-        Operation{"DeleteMembers", "A00.ARC", "dy", "PKARC -D C:\\A00.ARC ", 0},
-        Operation{"AddInArchive", "A00.ARC", "a\r\r", "PKARC -oct a C:\\A00.ARC C:\\A00.ARC", 0},
-        Operation{"UpdateInArchive", "A00.ARC", "U\r\r", "PKARC -oct u C:\\A00.ARC ", 0},
-        Operation{"AddFromList", nullptr, "aNEW.ARC\r", "PKARC -oct A C:\\NEW.ARC C:\\A00.ARC", 0},
-        Operation{"FreshenFromList", nullptr, "fNEW.ARC\r", "PKARC -oct F C:\\NEW.ARC ", 0}),
-    [](const ::testing::TestParamInfo<Operation>& p) { return std::string(p.param.name); });
+        OperationCase{"ExtractAll", "A00.ARC", "e\r", "PKXARC -E C:\\A00.ARC ", Operation::None},
+        OperationCase{"ExtractSelected", "A00.ARC", "x\r", "PKXARC -X C:\\A00.ARC ", Operation::ExtractSelected},
+        OperationCase{"View", "A00.ARC", "v", "PKXARC -R C:\\A00.ARC ", Operation::None},
+        OperationCase{"EnterViews", "A00.ARC", "\r", "PKXARC -R C:\\A00.ARC ", Operation::None},
+        OperationCase{"Print", "A00.ARC", "p", "PKXARC -P C:\\A00.ARC ", Operation::None},
+        OperationCase{"DeleteMembers", "A00.ARC", "dy", "PKARC -D C:\\A00.ARC ", Operation::None},
+        OperationCase{"AddInArchive", "A00.ARC", "a\r\r", "PKARC -oct a C:\\A00.ARC C:\\A00.ARC", Operation::None},
+        OperationCase{"UpdateInArchive", "A00.ARC", "U\r\r", "PKARC -oct u C:\\A00.ARC ", Operation::None},
+        OperationCase{"AddFromList", nullptr, "aNEW.ARC\r", "PKARC -oct A C:\\NEW.ARC C:\\A00.ARC", Operation::None},
+        OperationCase{"FreshenFromList", nullptr, "fNEW.ARC\r", "PKARC -oct F C:\\NEW.ARC ", Operation::None}),
+    [](const ::testing::TestParamInfo<OperationCase>& p) { return std::string(p.param.name); });
 
 // On a FAT disk a folder changed within two seconds keeps its stamp: what
 // was listed before a key is not trusted after it.

@@ -25,7 +25,6 @@ namespace {
 void take_argument(const char* arg) {
   if (!NameBuffer.assign(arg)) refuse_long_path(arg);
   upper_case_dos(NameBuffer.buf);
-  ShellState.refresh_list_dir = 1;
   if (!resolve_source_spec(NameBuffer.c_str())) refuse_long_path(NameBuffer.c_str());
 }
 
@@ -33,7 +32,7 @@ void read_command_line(int argc, char** argv) {
   int arguments = argc - 1;
   if (arguments == 0) {
     if (!join_path(&SourceSpec, StartDir.c_str(), "*.ARC")) refuse_long_path(StartDir.c_str());
-    ShellState.initial_mode = 1;
+    ShellState.initial_mode = InitialMode::FileList;
   } else if (arguments == 1 && std::strcmp(argv[1], "r") == 0) {
     // Before upper-casing: R is an ordinary argument.
     console_printf("%s", banner_text());
@@ -48,13 +47,13 @@ void read_command_line(int argc, char** argv) {
 void file_list_loop() {
   ListView.selected = 0;
   ListView.bar_row = kListFirstRow;
-  ShellState.file_list_state = 1;
+  ShellState.file_list_state = FileListState::Active;
   ShellState.archive_active = 0;
-  while (ShellState.file_list_state == 1) {
+  while (ShellState.file_list_state == FileListState::Active) {
     scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
-    ShellState.enter_context = 0;
+    ShellState.enter_context = EnterContext::OuterFileList;
     ShellState.file_loop = 1;
     int16_t selected = 0, bar_row = 0, top = 0;
     while (ShellState.file_loop == 1) {
@@ -66,7 +65,7 @@ void file_list_loop() {
     ListView.selected = selected;
     ListView.bar_row = bar_row;
     ListView.top = top;
-    ShellState.initial_mode = 1;
+    ShellState.initial_mode = InitialMode::FileList;
   }
 }
 
@@ -139,11 +138,11 @@ void mivo_start(int argc, char** argv) {
   read_start_dir(&StartDir);
   ListDir = StartDir;
   read_command_line(argc, argv);
-  if (ShellState.initial_mode == 1) {
+  if (ShellState.initial_mode == InitialMode::FileList) {
     file_list_loop();
   } else {
     // With no file list underneath, Esc in this archive ends the program.
-    ShellState.file_list_state = 0;
+    ShellState.file_list_state = FileListState::Inactive;
     ShellState.archive_active = 1;
     run_archive_list();
   }

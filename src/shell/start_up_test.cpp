@@ -34,7 +34,7 @@ TEST_F(StartUp, FolderOfArchivesShowsItsDirectoryScreen) {
   EXPECT_EQ(attr(6, 18), 0x4B);
   EXPECT_EQ(attr(7, 18), 0x03);
   EXPECT_EQ(ShellState.file_loop, 1);
-  EXPECT_EQ(ShellState.file_list_state, 1);
+  EXPECT_EQ(ShellState.file_list_state, FileListState::Active);
   EXPECT_EQ(ShellState.archive_active, 0);
 }
 
@@ -198,14 +198,15 @@ TEST_F(StartUp, ALongDosNameIsNotCutToAnotherFile) {
   out.clear();
   reset_globals();
   ListDir.assign("C:\\");
+  SourcePath found;
   for (const char* typed : {"ABCDEFGHIJ", "ABCDEFGHIJ.ARC", "ABCDEFGH.ARCX", "ABCDEFGHI*.ARC"}) {
-    ASSERT_TRUE(resolve_source_spec(typed)) << typed;
+    ASSERT_TRUE(analyse_source_path(typed, &found)) << typed;
     DosFind f;
-    EXPECT_FALSE(dos_find_first(SourceSpec.c_str(), 0, &f, nullptr)) << SourceSpec.c_str();
+    EXPECT_FALSE(dos_find_first(found.spec.c_str(), 0, &f, nullptr)) << found.spec.c_str();
   }
-  ASSERT_TRUE(resolve_source_spec("ABCDEFGH"));
-  EXPECT_STREQ(SourceSpec.c_str(), "C:\\ABCDEFGH.ARC");
-  EXPECT_EQ(ShellState.initial_mode, 2);
+  ASSERT_TRUE(analyse_source_path("ABCDEFGH", &found));
+  EXPECT_STREQ(found.spec.c_str(), "C:\\ABCDEFGH.ARC");
+  EXPECT_EQ(found.kind, InitialMode::ArchiveNamed);
 }
 
 }  // namespace

@@ -15,14 +15,43 @@ constexpr int kListFirstRow = 5;
 constexpr int kListLastRow = 22;
 constexpr int kListRows = 18;
 
+// What the argument or a typed path named: what start-up shows first.
+enum class InitialMode : int16_t {
+  NothingMatched = 0,
+  FileList = 1,      // a folder of archives, or a pattern
+  ArchiveNamed = 2,  // one archive
+};
+
+// Where Enter was pressed, for the one case it matters: the picker.
+enum class EnterContext : int16_t {
+  OuterFileList = 0,
+  ArchiveFromEnter = 1,  // an archive opened with Enter in the file list
+  SourcePicker = 2,      // the file list lent to archive mode as its source
+};
+
+enum class FileListState : int16_t {
+  Inactive = 0,
+  Active = 1,
+  Picking = 2,    // active as the source picker of archive mode
+  Confirmed = 3,  // the picker was left with Enter: add what it shows
+};
+
+// The archive command in progress; the extraction asks which one ran it.
+enum class Operation : int16_t {
+  None = 0,
+  ExtractAll = 1,        // E
+  AddInArchive = 3,      // A F M U with an archive open
+  AddFromList = 7,       // A F M U in the file list
+  ExtractSelected = 11,  // X: the highlighted or the tagged members
+};
+
 struct ShellStateFields {
-  int16_t initial_mode;      // 1 file list, 2 archive named, 0 nothing matched
+  InitialMode initial_mode;
   int16_t tagged_count;      // tagged entries of the active list
-  int16_t enter_context;     // 0 outer file list, 1 archive from Enter, 2 picker
-  int16_t file_list_state;   // 0 inactive, 1 active, 2 picker, 3 picker confirmed
+  EnterContext enter_context;
+  FileListState file_list_state;
   int16_t archive_active;    // 1 while the member list is the active list
-  int16_t operation;         // 0, 1 (E), 3 (add in archive), 7 (add from list), 11 (X)
-  int16_t refresh_list_dir;  // 1: the next resolve_source_spec also sets ListDir
+  Operation operation;
   int16_t archive_loop;
   int16_t file_loop;
   int16_t source_loop;

@@ -30,8 +30,7 @@ bool matches_ordinary_file(const char* search_spec) {
   return dos_find_first(search_spec, 0, &find, &hit);
 }
 
-bool resolve_source_spec(const char* path) {
-  ShellState.initial_mode = 0;
+bool analyse_source_path(const char* path, SourcePath* out) {
   char list_drive[3] = {ListDir.buf[0], ListDir.buf[0] ? ListDir.buf[1] : '\0', '\0'};
   const char* list_path = ListDir.size() > 2 ? ListDir.c_str() + 2 : "";
 
@@ -47,7 +46,7 @@ bool resolve_source_spec(const char* path) {
     search_spec.append("\\");
   }
 
-  int16_t mode = 0;
+  InitialMode mode = InitialMode::NothingMatched;
   bool found = false;
   if (split.has_name) {
     append_backslash_if_missing(&search_spec);
@@ -55,7 +54,7 @@ bool resolve_source_spec(const char* path) {
     // the file that its first eight characters name.
     search_spec.append(split.cut ? final_part(path) : split.name);
     if (split.has_ext) {
-      mode = 2;
+      mode = InitialMode::ArchiveNamed;
       if (!split.cut) search_spec.append(split.ext);
       found = matches_ordinary_file(search_spec.c_str());
     } else {
@@ -63,12 +62,12 @@ bool resolve_source_spec(const char* path) {
       as_archive.append(".ARC");
       if (matches_ordinary_file(as_archive.c_str())) {
         search_spec = as_archive;
-        mode = 2;
+        mode = InitialMode::ArchiveNamed;
         found = true;
       } else {
         search_spec.append("\\*.ARC");
         if (matches_ordinary_file(search_spec.c_str())) {
-          mode = 1;
+          mode = InitialMode::FileList;
           found = true;
         }
       }
@@ -77,7 +76,7 @@ bool resolve_source_spec(const char* path) {
     append_backslash_if_missing(&search_spec);
     search_spec.append("*.ARC");
     if (matches_ordinary_file(search_spec.c_str())) {
-      mode = 1;
+      mode = InitialMode::FileList;
       found = true;
     }
   }
@@ -85,22 +84,26 @@ bool resolve_source_spec(const char* path) {
   if (search_spec.size() >= 4 && search_spec.buf[2] == '\\' && search_spec.buf[3] == '\\') {
     std::memmove(search_spec.buf + 2, search_spec.buf + 3, search_spec.size() - 2);
   }
-  if (split.has_wildcard && found) mode = 1;
+  if (split.has_wildcard && found) mode = InitialMode::FileList;
 
-  PathText result;
-  if (!result.assign(search_spec.c_str())) return false;
-  PathText new_list_dir = result;
-  if (ShellState.refresh_list_dir == 1) {
-    const char* last = std::strrchr(result.c_str(), '\\');
-    if (last) new_list_dir.cut(static_cast<size_t>(last - result.c_str()));
-  }
+  SourcePath result;
+  if (!result.spec.assign(search_spec.c_str())) return false;
+  result.folder = result.spec;
+  cut_at_last_backslash(&result.folder);
+  result.kind = mode;
+  *out = result;
+  return true;
+}
 
-  SourceSpec = result;
-  ShellState.initial_mode = mode;
-  if (ShellState.refresh_list_dir == 1) {
-    ListDir = new_list_dir;
-    ShellState.refresh_list_dir = 0;
+bool resolve_source_spec(const char* path) {
+  SourcePath found;
+  if (!analyse_source_path(path, &found)) {
+    ShellState.initial_mode = InitialMode::NothingMatched;
+    return false;
   }
+  SourceSpec = found.spec;
+  ListDir = found.folder;
+  ShellState.initial_mode = found.kind;
   return true;
 }
 

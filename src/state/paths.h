@@ -3,10 +3,20 @@
 
 #include "state/globals.h"
 
-// Analyses an upper-case path relative to ListDir into SourceSpec and
-// ShellState.initial_mode; with ShellState.refresh_list_dir it also sets
-// ListDir. False when the result would not fit its buffer: then SourceSpec
-// and ListDir are unchanged and initial_mode is 0.
+// What a typed path names.
+struct SourcePath {
+  PathText spec;    // drive, folder and mask or archive: C:\UTIL\*.ARC
+  PathText folder;  // the spec up to its last backslash: C:\UTIL
+  InitialMode kind;
+};
+
+// Analyses an upper-case path relative to ListDir; changes no state. False
+// when the result would not fit its buffer.
+bool analyse_source_path(const char* path, SourcePath* out);
+
+// Moves the program to what the path names: SourceSpec, ListDir and
+// ShellState.initial_mode. False when it does not fit: then SourceSpec and
+// ListDir are unchanged and initial_mode is NothingMatched.
 bool resolve_source_spec(const char* path);
 
 // Does an ordinary file (find first with attribute 0) match the pattern?

@@ -19,55 +19,68 @@ class PathsTest : public MivoTest {
   }
 };
 
+constexpr InitialMode kNothing = InitialMode::NothingMatched;
+constexpr InitialMode kFileList = InitialMode::FileList;
+constexpr InitialMode kArchive = InitialMode::ArchiveNamed;
+
 struct Case {
   const char* list_dir;
   const char* path;
   const char* search_spec;
-  int mode;
-  const char* new_list_dir;  // with refresh_list_dir set
+  InitialMode mode;
+  const char* folder;
 };
 
 const Case kCases[] = {
     // An archive, with and without its extension.
-    {"C:\\UTIL", "DOCS.ARC", "C:\\UTIL\\DOCS.ARC", 2, "C:\\UTIL"},
-    {"C:\\UTIL", "DOCS", "C:\\UTIL\\DOCS.ARC", 2, "C:\\UTIL"},
+    {"C:\\UTIL", "DOCS.ARC", "C:\\UTIL\\DOCS.ARC", kArchive, "C:\\UTIL"},
+    {"C:\\UTIL", "DOCS", "C:\\UTIL\\DOCS.ARC", kArchive, "C:\\UTIL"},
     // An extension always means an archive, found or not.
-    {"C:\\UTIL", "NOSUCH.ARC", "C:\\UTIL\\NOSUCH.ARC", 2, "C:\\UTIL"},
+    {"C:\\UTIL", "NOSUCH.ARC", "C:\\UTIL\\NOSUCH.ARC", kArchive, "C:\\UTIL"},
     // A directory holding ARC files; a name that is nothing.
-    {"C:\\UTIL", "SUB", "C:\\UTIL\\SUB\\*.ARC", 1, "C:\\UTIL\\SUB"},
-    {"C:\\UTIL", "NOSUCH", "C:\\UTIL\\NOSUCH\\*.ARC", 0, "C:\\UTIL\\NOSUCH"},
+    {"C:\\UTIL", "SUB", "C:\\UTIL\\SUB\\*.ARC", kFileList, "C:\\UTIL\\SUB"},
+    {"C:\\UTIL", "NOSUCH", "C:\\UTIL\\NOSUCH\\*.ARC", kNothing, "C:\\UTIL\\NOSUCH"},
     // Drives: the list's own keeps its path, another starts at its root.
-    {"C:\\UTIL", "C:", "C:\\UTIL\\*.ARC", 1, "C:\\UTIL"},
-    {"C:\\UTIL", "D:", "D:\\*.ARC", 1, "D:"},
-    {"C:\\UTIL", "D:X", "D:\\X.ARC", 2, "D:"},
+    {"C:\\UTIL", "C:", "C:\\UTIL\\*.ARC", kFileList, "C:\\UTIL"},
+    {"C:\\UTIL", "D:", "D:\\*.ARC", kFileList, "D:"},
+    {"C:\\UTIL", "D:X", "D:\\X.ARC", kArchive, "D:"},
     // Wildcards: a match is a file list, no match leaves the archive mode.
-    {"C:\\UTIL", "*.TXT", "C:\\UTIL\\*.TXT", 1, "C:\\UTIL"},
-    {"C:\\UTIL", "*.ZIP", "C:\\UTIL\\*.ZIP", 2, "C:\\UTIL"},
-    {"C:\\UTIL", "D*", "C:\\UTIL\\D*.ARC", 1, "C:\\UTIL"},
-    {"C:\\UTIL", "Q*", "C:\\UTIL\\Q*\\*.ARC", 0, "C:\\UTIL\\Q*"},
+    {"C:\\UTIL", "*.TXT", "C:\\UTIL\\*.TXT", kFileList, "C:\\UTIL"},
+    {"C:\\UTIL", "*.ZIP", "C:\\UTIL\\*.ZIP", kArchive, "C:\\UTIL"},
+    {"C:\\UTIL", "D*", "C:\\UTIL\\D*.ARC", kFileList, "C:\\UTIL"},
+    {"C:\\UTIL", "Q*", "C:\\UTIL\\Q*\\*.ARC", kNothing, "C:\\UTIL\\Q*"},
     // An absolute directory part as typed (relative ones: below).
-    {"C:\\UTIL", "\\UTIL\\SUB\\", "C:\\UTIL\\SUB\\*.ARC", 1, "C:\\UTIL\\SUB"},
+    {"C:\\UTIL", "\\UTIL\\SUB\\", "C:\\UTIL\\SUB\\*.ARC", kFileList, "C:\\UTIL\\SUB"},
     // Both root forms: C:\ from start-up, C: from the analysis.
-    {"C:\\", "TOP", "C:\\TOP.ARC", 2, "C:"},
-    {"C:", "TOP", "C:\\TOP.ARC", 2, "C:"},
-    {"C:\\", "C:", "C:\\*.ARC", 1, "C:"},
-    {"C:", "C:", "C:\\*.ARC", 1, "C:"},
+    {"C:\\", "TOP", "C:\\TOP.ARC", kArchive, "C:"},
+    {"C:", "TOP", "C:\\TOP.ARC", kArchive, "C:"},
+    {"C:\\", "C:", "C:\\*.ARC", kFileList, "C:"},
+    {"C:", "C:", "C:\\*.ARC", kFileList, "C:"},
     // Two backslashes after the drive lose one.
-    {"C:\\UTIL", "\\\\UTIL\\DOCS.ARC", "C:\\UTIL\\DOCS.ARC", 2, "C:\\UTIL"},
-    {"C:\\UTIL", "C:\\\\", "C:\\*.ARC", 1, "C:"},
+    {"C:\\UTIL", "\\\\UTIL\\DOCS.ARC", "C:\\UTIL\\DOCS.ARC", kArchive, "C:\\UTIL"},
+    {"C:\\UTIL", "C:\\\\", "C:\\*.ARC", kFileList, "C:"},
 };
 
-TEST_F(PathsTest, ResolvesEveryOutcome) {
+// The analysis leaves the program's state alone; resolving moves it there.
+TEST_F(PathsTest, AnalysesEveryOutcome) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.list_dir) + " + " + c.path);
     ListDir.assign(c.list_dir);
-    ShellState.initial_mode = 9;
-    ShellState.refresh_list_dir = 1;
+    SourceSpec.assign("C:\\KEEP\\*.ARC");
+    ShellState.initial_mode = static_cast<InitialMode>(9);
+    SourcePath found;
+    ASSERT_TRUE(analyse_source_path(c.path, &found));
+    EXPECT_STREQ(found.spec.c_str(), c.search_spec);
+    EXPECT_EQ(found.kind, c.mode);
+    EXPECT_STREQ(found.folder.c_str(), c.folder);
+    EXPECT_STREQ(ListDir.c_str(), c.list_dir);
+    EXPECT_STREQ(SourceSpec.c_str(), "C:\\KEEP\\*.ARC");
+    EXPECT_EQ(ShellState.initial_mode, static_cast<InitialMode>(9));
+
     ASSERT_TRUE(resolve_source_spec(c.path));
     EXPECT_STREQ(SourceSpec.c_str(), c.search_spec);
     EXPECT_EQ(ShellState.initial_mode, c.mode);
-    EXPECT_STREQ(ListDir.c_str(), c.new_list_dir);
-    EXPECT_EQ(ShellState.refresh_list_dir, 0);
+    EXPECT_STREQ(ListDir.c_str(), c.folder);
   }
 }
 
@@ -79,26 +92,18 @@ TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
   write_file(host_c("work/util/sub/b.arc"), "x");
   map_drives(true, "work");
   ListDir.assign("C:\\UTIL");
-  ShellState.refresh_list_dir = 1;
   ASSERT_TRUE(resolve_source_spec("UTIL\\SUB"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\SUB\\*.ARC");
-  EXPECT_EQ(ShellState.initial_mode, 1);
+  EXPECT_EQ(ShellState.initial_mode, InitialMode::FileList);
   EXPECT_STREQ(ListDir.c_str(), "C:UTIL\\SUB");
 
   // C:\UTIL\DOCS.ARC is at the root's UTIL only: nothing matches here.
   ASSERT_TRUE(resolve_source_spec("UTIL\\DOCS"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\DOCS\\*.ARC");
-  EXPECT_EQ(ShellState.initial_mode, 0);
+  EXPECT_EQ(ShellState.initial_mode, InitialMode::NothingMatched);
   ASSERT_TRUE(resolve_source_spec("UTIL\\DOCS.ARC"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\DOCS.ARC");
-  EXPECT_EQ(ShellState.initial_mode, 2);
-}
-
-TEST_F(PathsTest, ListDirMovesOnlyWhenAsked) {
-  ListDir.assign("C:\\UTIL");
-  ASSERT_TRUE(resolve_source_spec("D:"));
-  EXPECT_STREQ(SourceSpec.c_str(), "D:\\*.ARC");
-  EXPECT_STREQ(ListDir.c_str(), "C:\\UTIL");
+  EXPECT_EQ(ShellState.initial_mode, InitialMode::ArchiveNamed);
 }
 
 TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
@@ -107,22 +112,23 @@ TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
   chmod(host_c("util/ro.arc").c_str(), 0444);
   ListDir.assign("C:\\UTIL");
   ASSERT_TRUE(resolve_source_spec("RO"));
-  EXPECT_EQ(ShellState.initial_mode, 2);
+  EXPECT_EQ(ShellState.initial_mode, InitialMode::ArchiveNamed);
   ASSERT_TRUE(resolve_source_spec("DIR"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:\\UTIL\\DIR\\*.ARC");
-  EXPECT_EQ(ShellState.initial_mode, 0);
+  EXPECT_EQ(ShellState.initial_mode, InitialMode::NothingMatched);
 }
 
 TEST_F(PathsTest, RefusesWhatDoesNotFit) {
   const std::string deep = "C:\\" + std::string(70, 'A');
   ListDir.assign(deep.c_str());
   SourceSpec.assign("C:\\KEEP\\*.ARC");
-  ShellState.refresh_list_dir = 1;
-  ShellState.initial_mode = 1;
+  ShellState.initial_mode = InitialMode::FileList;
+  SourcePath found;
+  EXPECT_FALSE(analyse_source_path("LONGNAME.TXT", &found));
   EXPECT_FALSE(resolve_source_spec("LONGNAME.TXT"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:\\KEEP\\*.ARC");
   EXPECT_STREQ(ListDir.c_str(), deep.c_str());
-  EXPECT_EQ(ShellState.initial_mode, 0);
+  EXPECT_EQ(ShellState.initial_mode, InitialMode::NothingMatched);
 }
 
 TEST(TakeEntryName, CopiesUpToTheFirstBlank) {
