@@ -35,8 +35,7 @@ FixedText<13> entry_name(int i) {
   size_t n = 0;
   while (n < SelectedName.capacity() && line[n] != '\0') ++n;
   while (n > 0 && line[n - 1] == ' ') --n;
-  std::memcpy(SelectedName.buf, line, n);
-  SelectedName.buf[n] = '\0';
+  (void)SelectedName.assign_prefix(line, n);  // n is within its capacity
   return SelectedName;
 }
 
@@ -45,15 +44,16 @@ FixedText<13> highlighted_name() { return entry_name(ListView.selected); }
 CommandWord command_word(const char* name) {
   CommandWord word;
   if (std::strpbrk(name, " \t\"") == nullptr) {
-    word.assign(name);
+    if (!word.assign(name)) word.clear();
     return word;
   }
-  word.append_char('"');
+  bool fits = word.append_char('"');
   for (const char* c = name; *c != '\0'; ++c) {
-    if (*c == '"') word.append_char('"');
-    word.append_char(*c);
+    if (*c == '"') fits &= word.append_char('"');
+    fits &= word.append_char(*c);
   }
-  word.append_char('"');
+  fits &= word.append_char('"');
+  if (!fits) word.clear();
   return word;
 }
 
@@ -68,8 +68,8 @@ bool member_name_allowed(const char* name) {
 bool refuse_member(const char* name) {
   if (member_name_allowed(name)) return false;
   FixedText<64> text;
-  text.format(" * MEMBER NAME NOT ALLOWED: %s * ", name);
-  show_error(text.c_str());
+  // A name too long for the message is refused all the same.
+  show_error(text.format(" * MEMBER NAME NOT ALLOWED: %s * ", name) ? text.c_str() : " * MEMBER NAME NOT ALLOWED * ");
   return true;
 }
 

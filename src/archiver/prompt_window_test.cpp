@@ -10,7 +10,7 @@ void no_step(TagTable&) {}
 TEST_F(PromptWindowTest, PromptThatCannotOpenEndsTheProgram) {
   write_file(host_c("work/foo.c"), "x");
   write_arc(host_c("work/data.arc"), {"README.TXT"});
-  StartDir.assign("C:\\WORK");
+  EXPECT_TRUE(StartDir.assign("C:\\WORK"));
   show_file_list("C:\\WORK", "C:\\WORK\\*.*");
   wn_fail_after(0);
   EXPECT_EQ(exit_status([] { archive_listed_files(FileTags, 'A'); }), 1);

@@ -50,8 +50,11 @@ void change_directory() {
   wn_close(w);
   if (InputLine[0] == '\0') return;
 
-  NameBuffer.assign(InputLine);
-  upper_case_dos(NameBuffer.buf);
+  if (!NameBuffer.assign(InputLine)) {
+    beep(1200, 2);
+    return;
+  }
+  upper_case_dos(&NameBuffer);
   // The analysis runs before anything is cleared, so an answer whose
   // result does not fit its buffer leaves the list as it was.
   ShellState.refresh_list_dir = 1;

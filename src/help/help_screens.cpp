@@ -46,8 +46,7 @@ struct HelpLine {
 
 FixedText<81> repeated(char c, int n) {
   FixedText<81> t;
-  std::memset(t.buf, c, static_cast<size_t>(n));
-  t.buf[n] = '\0';
+  if (!t.fill(c, static_cast<size_t>(n))) t.clear();
   return t;
 }
 
@@ -89,7 +88,8 @@ void close_on_any_key(const HelpFrame& f) {
 HelpLine line(int row, const char* key, const char* rest, int column, const char* a,
               const char* b = "", const char* c = "", const char* d = "", const char* e = "") {
   HelpLine l{row, key, rest, column, {}};
-  l.description.format("%s%s%s%s%s", a, b, c, d, e);
+  // Fixed texts, each shown whole by the help screen tests.
+  (void)l.description.format("%s%s%s%s%s", a, b, c, d, e);
   return l;
 }
 

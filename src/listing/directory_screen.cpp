@@ -39,8 +39,7 @@ bool entry_valid(int i) { return i >= 0 && i < kMaxEntries; }
 bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && tags.flags[i] != 0; }
 
 void fill_blank_line(size_t width) {
-  std::memset(BlankLine.buf, ' ', width);
-  BlankLine.buf[width] = '\0';
+  if (!BlankLine.fill(' ', width)) BlankLine.clear();
 }
 
 }  // namespace

@@ -30,9 +30,10 @@ void keep_bar_on_an_entry();
 void lookup_month(int month);
 // The sort comparator over two pointer-array elements (char* const*).
 int compare_entry_names(const void* a, const void* b);
-// Writes the mode sequence, the banner line and FatalMessage to standard
-// output and ends the program with status 1.
-[[noreturn]] void fatal_listing_error();
+// Puts the list's path (SourceSpec) into the message's one %s, writes the
+// mode sequence, the banner line and FatalMessage to standard output and
+// ends the program with status 1.
+[[noreturn]] void fatal_listing_error(const char* message) __attribute__((format(printf, 1, 0)));
 
 // One file line ("%-12s    %7s   %2u %s %02u   %2u:%02u", 43 characters),
 // with sizes and years that do not fit their fields brought within them.

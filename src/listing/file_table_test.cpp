@@ -91,7 +91,7 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
   write_file(host_c("B.ARC"), "1", t);  // first in the host's byte order
   write_file(host_c(".hidden.arc"), "x", t);
   make_dir(host_c("dir.arc"));
-  SourceSpec.assign("C:\\*.*");
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.*"));
   ListView.selected = 3;
   ListView.bar_row = 8;
   ListView.top = 0;
@@ -117,7 +117,7 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
 TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {
   write_file(host_c("one.arc"), "1");
   write_file(host_c("two.arc"), "2");
-  SourceSpec.assign("C:\\ONE.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\ONE.ARC"));
   scan_directory();
   ASSERT_EQ(ListView.count, 1);
   EXPECT_EQ(line_name(0), "ONE.ARC");
@@ -131,7 +131,7 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
       std::snprintf(name, sizeof name, "f%03d.arc", i);
       write_file(host_c(name), "");
     }
-    SourceSpec.assign("C:\\*.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
     scan_directory();
     ASSERT_EQ(ListView.count, 300);
     EXPECT_EQ(MoreFiles, n > 300);
@@ -142,7 +142,7 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
 
 TEST_F(ScanDirectory, NothingMatchingEndsTheProgram) {
   write_file(host_c("a.txt"), "1");
-  SourceSpec.assign("C:\\*.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   EXPECT_EQ(exit_status([] { scan_directory(); }), 1);
   EXPECT_EQ(out, "\x1b[=3h---- MIVO 3.0 ----\nSorry!  I can't find any files that match 'C:\\*.ARC'\n");
 }
@@ -164,7 +164,7 @@ TEST_F(ScanDirectory, TheBarNeverRestsOnAnEntryThatIsGone) {
     SCOPED_TRACE(c.files);
     std::filesystem::remove_all(host_c("list"));
     for (int i = 0; i < c.files; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), "");
-    SourceSpec.assign("C:\\LIST\\*.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.ARC"));
     ListView.selected = c.selected;
     ListView.bar_row = c.bar_row;
     ListView.top = c.top;

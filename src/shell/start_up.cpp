@@ -24,7 +24,7 @@ namespace {
 
 void take_argument(const char* arg) {
   if (!NameBuffer.assign(arg)) refuse_long_path(arg);
-  upper_case_dos(NameBuffer.buf);
+  upper_case_dos(&NameBuffer);
   ShellState.refresh_list_dir = 1;
   if (!resolve_source_spec(NameBuffer.c_str())) refuse_long_path(NameBuffer.c_str());
 }

@@ -60,7 +60,7 @@ const Case kCases[] = {
 TEST_F(PathsTest, ResolvesEveryOutcome) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.list_dir) + " + " + c.path);
-    ListDir.assign(c.list_dir);
+    EXPECT_TRUE(ListDir.assign(c.list_dir));
     ShellState.initial_mode = 9;
     ShellState.refresh_list_dir = 1;
     ASSERT_TRUE(resolve_source_spec(c.path));
@@ -78,7 +78,7 @@ TEST_F(PathsTest, ResolvesEveryOutcome) {
 TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
   write_file(host_c("work/util/sub/b.arc"), "x");
   map_drives(true, "work");
-  ListDir.assign("C:\\UTIL");
+  EXPECT_TRUE(ListDir.assign("C:\\UTIL"));
   ShellState.refresh_list_dir = 1;
   ASSERT_TRUE(resolve_source_spec("UTIL\\SUB"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\SUB\\*.ARC");
@@ -95,7 +95,7 @@ TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
 }
 
 TEST_F(PathsTest, ListDirMovesOnlyWhenAsked) {
-  ListDir.assign("C:\\UTIL");
+  EXPECT_TRUE(ListDir.assign("C:\\UTIL"));
   ASSERT_TRUE(resolve_source_spec("D:"));
   EXPECT_STREQ(SourceSpec.c_str(), "D:\\*.ARC");
   EXPECT_STREQ(ListDir.c_str(), "C:\\UTIL");
@@ -105,7 +105,7 @@ TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
   make_dir(host_c("util/dir.arc"));
   write_file(host_c("util/ro.arc"), "x");
   chmod(host_c("util/ro.arc").c_str(), 0444);
-  ListDir.assign("C:\\UTIL");
+  EXPECT_TRUE(ListDir.assign("C:\\UTIL"));
   ASSERT_TRUE(resolve_source_spec("RO"));
   EXPECT_EQ(ShellState.initial_mode, 2);
   ASSERT_TRUE(resolve_source_spec("DIR"));
@@ -115,8 +115,8 @@ TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
 
 TEST_F(PathsTest, RefusesWhatDoesNotFit) {
   const std::string deep = "C:\\" + std::string(70, 'A');
-  ListDir.assign(deep.c_str());
-  SourceSpec.assign("C:\\KEEP\\*.ARC");
+  EXPECT_TRUE(ListDir.assign(deep.c_str()));
+  EXPECT_TRUE(SourceSpec.assign("C:\\KEEP\\*.ARC"));
   ShellState.refresh_list_dir = 1;
   ShellState.initial_mode = 1;
   EXPECT_FALSE(resolve_source_spec("LONGNAME.TXT"));
