@@ -120,7 +120,7 @@ bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
 
 }  // namespace
 
-void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t unpacked,
+void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time) {
   char packed_text[8];
   char unpacked_text[8];

@@ -56,7 +56,7 @@ void fit_number(char* out, int width, uint64_t value) {
 
 unsigned display_year(uint16_t date) { return ((date >> 9) + 80u) % 100u; }
 
-void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date, uint16_t time) {
+void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint32_t size, uint16_t date, uint16_t time) {
   char size_text[8];
   fit_number(size_text, 7, size);
   // "%-12.12s    %7s   %2u %s %02u   %2u:%02u"

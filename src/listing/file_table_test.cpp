@@ -44,12 +44,31 @@ TEST(FileLine, FormatsEveryFieldWithinTheSlot) {
       {"M15.ARC", 5, date_word(1988, 15, 3), time_word(1, 2), "M15.ARC               5    3 ??? 88    1:02"},
   };
   for (const LineCase& c : cases) {
-    char slot[kFileLineWidth + 8];
-    std::memset(slot, '#', sizeof slot);
-    format_file_line(slot, c.name, c.size, c.date, c.time);
-    EXPECT_STREQ(slot, c.line) << c.name << " " << c.size;
-    EXPECT_EQ(slot[kFileLineWidth], '#') << "wrote past the slot";
+    struct {
+      char slot[kFileLineWidth];
+      char guard[8];
+    } at;
+    std::memset(&at, '#', sizeof at);
+    format_file_line(at.slot, c.name, c.size, c.date, c.time);
+    EXPECT_STREQ(at.slot, c.line) << c.name << " " << c.size;
+    EXPECT_EQ(at.guard[0], '#') << "wrote past the slot";
   }
+}
+
+// Fields wider than their slot are cut at its end, the terminator kept.
+TEST(LineWriter, NeverWritesPastItsSlot) {
+  struct {
+    char slot[8];
+    char guard[4];
+  } at;
+  std::memset(&at, '#', sizeof at);
+  LineWriter w{at.slot};
+  w.left("ABCD", 4);
+  w.right("123456", 6);
+  w.two_digits(42, '0');
+  w.end();
+  EXPECT_STREQ(at.slot, "ABCD123");
+  EXPECT_EQ(std::string(at.guard, 4), "####");
 }
 
 TEST(FileLine, MonthLookup) {
