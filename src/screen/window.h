@@ -19,7 +19,8 @@ WindowHandle wn_saveregion(int page, int row, int col, int width, int height);
 void wn_restore(WindowHandle w);
 
 // Text at window row and column, in the window's attribute or the given one;
-// no wrapping, no clipping to the window, nothing outside the screen.
+// no wrapping, clipped to the window with its border (what lies beyond is
+// never written, so closing the window leaves nothing behind).
 void wn_puts(WindowHandle w, int row, int col, const char* text);
 void wn_putsa(WindowHandle w, int row, int col, const char* text, int attr);
 void wn_color(WindowHandle w, int attr, int battr);
