@@ -9,7 +9,7 @@
 #include "state/paths.h"
 
 WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr) {
-  WindowHandle w = wn_create(0, row, col, width, height, attr, battr);
+  WindowHandle w = wn_create(kVideoPage, row, col, width, height, attr, battr);
   if (w == 0) dos_exit(1);
   return w;
 }
@@ -92,17 +92,17 @@ bool refuse_read_only_archive(const char* archive) {
 }
 
 void show_error(const char* text) {
-  WindowHandle kept = wn_saveregion(0, kBottomRow - 1, 0, 78, 0);
+  WindowHandle kept = wn_saveregion(kVideoPage, kBottomRow - 1, 0, 78, 0);
   int col = (80 - static_cast<int>(std::strlen(text))) / 2;
   for (int i = 0; text[i] != '\0'; ++i)
     video_put(kBottomRow, col + i, static_cast<uint8_t>(text[i]), kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
   if (kept != 0) wn_restore(kept);
 }
 
 WindowHandle begin_saving_run() {
-  WindowHandle saved = wn_saveregion(0, 0, 0, 78, 23);
+  WindowHandle saved = wn_saveregion(kVideoPage, 0, 0, 78, 23);
   reset_text_mode();
   return saved;
 }
@@ -122,4 +122,4 @@ void cut_to_drive_if_wild(PathText* dir) {
   if (dir->contains_any("*?")) dir->cut(2);
 }
 
-void refuse_path() { beep(1200, 2); }
+void refuse_path() { beep(kBeepFrequency, kBeepLength); }

@@ -22,7 +22,7 @@ constexpr int kAnswerLength = 39;
 constexpr size_t kFieldWidth = 40;  // inside the box, after the mark
 
 WindowHandle open_change_window() {
-  WindowHandle w = wn_create(0, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
+  WindowHandle w = wn_create(kVideoPage, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
   if (w == 0) dos_exit(1);
   const char title[] = " CHANGE DRIVE:\\PATH ";
   wn_putsa(w, 0, (kWindowWidth - 20) / 2, title, kTitleAttr);
@@ -51,7 +51,7 @@ void change_directory() {
   if (InputLine[0] == '\0') return;
 
   if (!NameBuffer.assign(InputLine)) {
-    beep(1200, 2);
+    beep(kBeepFrequency, kBeepLength);
     return;
   }
   upper_case_dos(&NameBuffer);
@@ -60,7 +60,7 @@ void change_directory() {
   ShellState.refresh_list_dir = 1;
   if (!resolve_source_spec(NameBuffer.c_str())) {
     ShellState.refresh_list_dir = 0;
-    beep(1200, 2);
+    beep(kBeepFrequency, kBeepLength);
     return;
   }
 

@@ -81,7 +81,7 @@ void prompt_put(WindowHandle w, int row, int col, const char* text, int attr) {
 void show_error_line(WindowHandle w, const char* blank, const char* message) {
   wn_putsa(w, 2, 1, blank, kErrorAttr);
   wn_putsa(w, 2, 1, message, kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
 }
 
 void show_progress(WindowHandle w, const CopyMoveJob& job, const char* what) {
@@ -104,7 +104,7 @@ WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
     (void)hint.assign_prefix(kHint, 22);
     (void)hint.append(kHint + 33);
   }
-  WindowHandle w = wn_create(0, 2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
+  WindowHandle w = wn_create(kVideoPage, 2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
   if (w == 0) dos_exit(1);
   prompt_put(w, 0, 1, title.c_str(), kPromptAttr);
   if (single) prompt_put(w, 0, job.move ? 17 : 7, job.source.c_str(), kSourceAttr);
@@ -161,7 +161,7 @@ void show_skipped(WindowHandle w, const char* blank, const char* name) {
   (void)message.format(" %s IS GONE OR CHANGED, SKIPPED.", name);
   wn_putsa(w, 2, 1, blank, kErrorAttr);
   prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
 }
 
@@ -211,7 +211,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // file under the name it has now.
     take_entry_name(entry_line(i));
     if (!join_path(&job.destination, InputLine, SelectedName.c_str())) {
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
       return;
     }
     if (!tagged_file_now(files, i, &job.source)) {
@@ -233,7 +233,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
       save_rows_5_6(job);
       show_overwrite_question(w, job.blank, message.c_str());
       job.refresh = true;
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
       if (!is_yes(read_answer_key())) {
         restore_rows_5_6(job);
         untag(tags, i);
@@ -269,7 +269,7 @@ void reject_file_specifiers(WindowHandle w, const char* blank) {
   wn_puts(w, 0, 1, " RESPONSE REJECTED!  FILE SPECIFIERS ARE NOT ALLOWED!");
   wn_puts(w, 2, 1, " Acceptable responses are...  d:, \\path, or d:\\path");
   wn_titlea(w, " Press any key to continue ", kPressKeyAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   read_answer_key();
 }
 
@@ -292,7 +292,7 @@ char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, c
   cursor_off();
   (void)message->format(" %s ALREADY EXISTS!", destination);  // a path always fits
   show_overwrite_question(w, blank, message->c_str());
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   return static_cast<char>(read_answer_key());
 }
 
@@ -327,7 +327,7 @@ void copy_move_files(int scan_code, TagTable& tags) {
   if (single) {
     take_entry_name(entry_line(ListView.selected));
     if (!join_path(&job.source, ListDir.c_str(), SelectedName.c_str())) {
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
       draw_tag_indicator();
       return;
     }
@@ -349,7 +349,7 @@ void copy_move_files(int scan_code, TagTable& tags) {
     } else if (build_single_destination(job)) {
       carry_out_single(w, job);
     } else {
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
     }
   }
   wn_close(w);

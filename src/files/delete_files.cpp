@@ -72,7 +72,7 @@ void show_row_error(int row, int col, bool whole_row, const char* message) {
   console_locate(whole_row ? 1 : col + 1, row + 2);
   console_clear_to_eol();
   wn_putsa(MainWindow, row, col, shown.c_str(), kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
 }
 

@@ -55,7 +55,7 @@ const char* selection_phrase() {
 }
 
 void open_frame(const HelpFrame& f) {
-  HelpWindow = wn_create(0, 1, f.column, f.width, f.height, 0x01, kBorder);
+  HelpWindow = wn_create(kVideoPage, 1, f.column, f.width, f.height, 0x01, kBorder);
   if (HelpWindow == 0) dos_exit(1);
   wn_color(HelpWindow, kShade, kBorder);
   const FixedText<81> shade = repeated('\xB2', f.width);

@@ -7,6 +7,10 @@
 // 0 means the open failed.
 using WindowHandle = int;
 
+// The video page of every window: a terminal has one screen and no pages,
+// so the page is taken and not used.
+constexpr int kVideoPage = 0;
+
 // Saves the (width + 2) x (height + 2) rectangle at the screen row and
 // column with the cursor, draws the border in the current border
 // characters and the border attribute, clears the interior in the text

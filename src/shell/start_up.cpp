@@ -134,7 +134,7 @@ void mivo_start(int argc, char** argv) {
   // The window kit always writes straight into video memory; there is no
   // retrace or display blanking to choose here.
   wn_boxchars(0xDA, 0xBF, 0xC4, 0xB3, 0xC0, 0xD9);
-  StartScreen = wn_saveregion(0, 0, 0, 78, 23);
+  StartScreen = wn_saveregion(kVideoPage, 0, 0, 78, 23);
   screen_clear(3);
   read_start_dir(&StartDir);
   ListDir = StartDir;
