@@ -15,13 +15,13 @@ namespace {
 FixedText<64> listed_files_title(char letter, const char* name) {
   const char* verb = letter == 'A' ? "Add" : letter == 'F' ? "Freshen" : letter == 'M' ? "Move" : "Update";
   bool to_archive = letter == 'A' || letter == 'M';
-  FixedText<64> title;
+  FixedText<64> title;  // a title that did not fit is left out
   if (to_archive && ShellState.tagged_count == 0)
-    title.format(" %s %s %s ", verb, name, "to an Archive");
+    (void)title.format(" %s %s %s ", verb, name, "to an Archive");
   else if (to_archive)
-    title.format(" %s %s ", verb, "the TAGGED files to an Archive");
+    (void)title.format(" %s %s ", verb, "the TAGGED files to an Archive");
   else
-    title.format(" %s %s %s ", verb, "an Archive with",
+    (void)title.format(" %s %s %s ", verb, "an Archive with",
                  ShellState.tagged_count == 0 ? name : "the TAGGED files");
   return title;
 }
@@ -45,7 +45,7 @@ void ask_destination_archive(const char* title) {
 void archive_listed_files(TagTable& tags, char letter) {
   FixedText<13> name = highlighted_name();
   FixedText<16> prefix;
-  prefix.format("PKARC -oct %c", letter);
+  if (!prefix.format("PKARC -oct %c", letter)) return;
 
   ask_destination_archive(listed_files_title(letter, name.c_str()).c_str());
   if (InputLine[0] == '\0') return;
@@ -54,7 +54,7 @@ void archive_listed_files(TagTable& tags, char letter) {
     refuse_path();
     return;
   }
-  upper_case_dos(NameBuffer.buf);
+  upper_case_dos(&NameBuffer);
   SourcePath found;
   if (!analyse_source_path(NameBuffer.c_str(), &found)) {
     refuse_path();
@@ -75,11 +75,10 @@ void archive_listed_files(TagTable& tags, char letter) {
   reset_text_mode();
   CommandText command;
   if (ShellState.tagged_count == 0) {
-    command.format("%s %s %s", prefix.c_str(), archive.c_str(), file_path.c_str());
-    run_command(command.c_str());
+    if (command.format("%s %s %s", prefix.c_str(), archive.c_str(), file_path.c_str())) run_command(command.c_str());
   } else {
-    command.format("%s %s", prefix.c_str(), archive.c_str());
-    run_tagged_batches(1, tags, command.c_str(), ListDir.c_str());
+    if (command.format("%s %s", prefix.c_str(), archive.c_str()))
+      run_tagged_batches(1, tags, command.c_str(), ListDir.c_str());
   }
 
   clear_tags(tags);

@@ -111,8 +111,8 @@ TEST_F(ArchiveListedFilesTest, AnswerThatDoesNotFitRunsNothing) {
   show_file_list("C:\\WORK", "C:\\WORK\\*.*", 1);
   std::string deep = "c:";
   while (deep.size() < 70) deep += "\\abcdefgh";
-  ListDir.assign(("C:" + std::string(deep.begin() + 2, deep.end())).c_str());
-  upper_case_dos(ListDir.buf);
+  EXPECT_TRUE(ListDir.assign(("C:" + std::string(deep.begin() + 2, deep.end())).c_str()));
+  upper_case_dos(&ListDir);
   ASSERT_EQ(ListDir.size(), 74u);
   keys("y.arc\r");  // 80 characters with the list directory
   archive_listed_files(FileTags, 'A');

@@ -35,12 +35,12 @@ void put_back_archive_view(const SavedArchiveView& s) {
 }
 
 FixedText<48> source_prompt_title(char letter, const char* archive_name) {
-  FixedText<48> title;
+  FixedText<48> title;  // a title that did not fit is left out
   switch (letter) {
-    case 'A': title.format(" ADD FILES TO ARCHIVE %s ", archive_name); break;
-    case 'F': title.format(" FRESHEN THE FILES IN ARCHIVE %s ", archive_name); break;
-    case 'M': title.format(" MOVE FILES INTO ARCHIVE %s ", archive_name); break;
-    default: title.format(" UPDATE THE FILES IN ARCHIVE %s ", archive_name); break;
+    case 'A': (void)title.format(" ADD FILES TO ARCHIVE %s ", archive_name); break;
+    case 'F': (void)title.format(" FRESHEN THE FILES IN ARCHIVE %s ", archive_name); break;
+    case 'M': (void)title.format(" MOVE FILES INTO ARCHIVE %s ", archive_name); break;
+    default: (void)title.format(" UPDATE THE FILES IN ARCHIVE %s ", archive_name); break;
   }
   return title;
 }
@@ -67,18 +67,18 @@ struct StatusLines {
 };
 
 // The tagged line is as long as the highlighted one, so each overwrites
-// the other whole.
+// the other whole. A line that did not fit is left out.
 StatusLines picker_status_lines(char letter, const char* archive_name) {
   const char* press = "Press <CR> to";
   StatusLines s;
   if (letter == 'A' || letter == 'M') {
     const char* verb = letter == 'A' ? "Add" : "Move";
-    s.highlighted.format("%s %s %s %s", press, verb, "the highlighted file to archive", archive_name);
-    s.tagged.format("%s %s %s %s%s", press, verb, "the tagged files to archive", archive_name, "    ");
+    (void)s.highlighted.format("%s %s %s %s", press, verb, "the highlighted file to archive", archive_name);
+    (void)s.tagged.format("%s %s %s %s%s", press, verb, "the tagged files to archive", archive_name, "    ");
   } else {
     const char* verb = letter == 'F' ? "Freshen archive" : "Update archive";
-    s.highlighted.format("%s %s %s %s", press, verb, archive_name, "with the highlighted file.");
-    s.tagged.format("%s %s %s %s", press, verb, archive_name, "with the tagged files.    ");
+    (void)s.highlighted.format("%s %s %s %s", press, verb, archive_name, "with the highlighted file.");
+    (void)s.tagged.format("%s %s %s %s", press, verb, archive_name, "with the tagged files.    ");
   }
   return s;
 }
@@ -128,11 +128,9 @@ void add_picked_files(const char* prefix, const char* archive) {
       refuse_path();
       return;
     }
-    command.format("%s %s %s", prefix, archive, file_path.c_str());
-    run_command(command.c_str());
+    if (command.format("%s %s %s", prefix, archive, file_path.c_str())) run_command(command.c_str());
   } else {
-    command.format("%s %s", prefix, archive);
-    run_tagged_batches(1, FileTags, command.c_str(), source_dir.c_str());
+    if (command.format("%s %s", prefix, archive)) run_tagged_batches(1, FileTags, command.c_str(), source_dir.c_str());
   }
 }
 
@@ -157,9 +155,9 @@ void archive_picked_files(char letter, CommandStep step) {
   }
   if (answered) {
     FixedText<16> prefix;
-    prefix.format("PKARC -oct %c", letter + 32);
+    bool fits = prefix.format("PKARC -oct %c", letter + 32);
     run_picker(picker_status_lines(letter, archive_name), step);
-    add_picked_files(prefix.c_str(), archive.c_str());
+    if (fits) add_picked_files(prefix.c_str(), archive.c_str());
   }
 
   ShellState.file_list_state = FileListState::Active;

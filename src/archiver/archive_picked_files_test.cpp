@@ -50,7 +50,7 @@ class ArchivePickedFilesTest : public ArchiverTest {
   void SetUp() override {
     ArchiverTest::SetUp();
     Seen.clear();
-    StartDir.assign("C:\\WORK");
+    EXPECT_TRUE(StartDir.assign("C:\\WORK"));
     for (const char* f : {"bar.c", "foo.c"}) write_file(host_c(std::string("work/") + f), "x");
     for (const char* f : {"f1.c", "f2.c", "f3.c"}) write_file(host_d(std::string("src/") + f), "x");
     write_arc(host_c("arcs/data.arc"), {"X.TXT", "Y.TXT"});
@@ -221,7 +221,7 @@ TEST_F(ArchivePickedFilesTest, SourcePromptToTheCell) {
 }
 
 TEST_F(ArchivePickedFilesTest, StartedInTheRootTheDefaultIsTheRootMask) {
-  StartDir.assign("C:\\");
+  EXPECT_TRUE(StartDir.assign("C:\\"));
   write_file(host_c("root.c"), "x");
   EXPECT_THROW(archive_picked_files('A', picker_step), KeyScriptEnded);
   EXPECT_EQ(text(10, 21, 7), "C:\\*.* ");

@@ -9,7 +9,7 @@
 #include "state/paths.h"
 
 WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr) {
-  WindowHandle w = wn_create(0, row, col, width, height, attr, battr);
+  WindowHandle w = wn_create(kVideoPage, row, col, width, height, attr, battr);
   if (w == 0) dos_exit(1);
   return w;
 }
@@ -35,8 +35,7 @@ FixedText<13> entry_name(int i) {
   size_t n = 0;
   while (n < SelectedName.capacity() && line[n] != '\0') ++n;
   while (n > 0 && line[n - 1] == ' ') --n;
-  std::memcpy(SelectedName.buf, line, n);
-  SelectedName.buf[n] = '\0';
+  (void)SelectedName.assign_prefix(line, n);  // n is within its capacity
   return SelectedName;
 }
 
@@ -45,15 +44,16 @@ FixedText<13> highlighted_name() { return entry_name(ListView.selected); }
 CommandWord command_word(const char* name) {
   CommandWord word;
   if (std::strpbrk(name, " \t\"") == nullptr) {
-    word.assign(name);
+    if (!word.assign(name)) word.clear();
     return word;
   }
-  word.append_char('"');
+  bool fits = word.append_char('"');
   for (const char* c = name; *c != '\0'; ++c) {
-    if (*c == '"') word.append_char('"');
-    word.append_char(*c);
+    if (*c == '"') fits &= word.append_char('"');
+    fits &= word.append_char(*c);
   }
-  word.append_char('"');
+  fits &= word.append_char('"');
+  if (!fits) word.clear();
   return word;
 }
 
@@ -68,8 +68,8 @@ bool member_name_allowed(const char* name) {
 bool refuse_member(const char* name) {
   if (member_name_allowed(name)) return false;
   FixedText<64> text;
-  text.format(" * MEMBER NAME NOT ALLOWED: %s * ", name);
-  show_error(text.c_str());
+  // A name too long for the message is refused all the same.
+  show_error(text.format(" * MEMBER NAME NOT ALLOWED: %s * ", name) ? text.c_str() : " * MEMBER NAME NOT ALLOWED * ");
   return true;
 }
 
@@ -92,17 +92,17 @@ bool refuse_read_only_archive(const char* archive) {
 }
 
 void show_error(const char* text) {
-  WindowHandle kept = wn_saveregion(0, kBottomRow - 1, 0, 78, 0);
+  WindowHandle kept = wn_saveregion(kVideoPage, kBottomRow - 1, 0, 78, 0);
   int col = (80 - static_cast<int>(std::strlen(text))) / 2;
   for (int i = 0; text[i] != '\0'; ++i)
     video_put(kBottomRow, col + i, static_cast<uint8_t>(text[i]), kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
   if (kept != 0) wn_restore(kept);
 }
 
 WindowHandle begin_saving_run() {
-  WindowHandle saved = wn_saveregion(0, 0, 0, 78, 23);
+  WindowHandle saved = wn_saveregion(kVideoPage, 0, 0, 78, 23);
   reset_text_mode();
   return saved;
 }
@@ -122,4 +122,4 @@ void cut_to_drive_if_wild(PathText* dir) {
   if (dir->contains_any("*?")) dir->cut(2);
 }
 
-void refuse_path() { beep(1200, 2); }
+void refuse_path() { beep(kBeepFrequency, kBeepLength); }

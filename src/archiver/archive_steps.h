@@ -21,6 +21,7 @@ FixedText<13> highlighted_name();
 
 // A name as one word of a command line: inside double quotes when it holds
 // a blank or a quote (a quote doubled), as mivo-cmd splits its words.
+// Empty for a name longer than a path, which no caller has.
 using CommandWord = FixedText<2 * kDosPathMax + 3>;
 CommandWord command_word(const char* name);
 

@@ -163,8 +163,8 @@ class ArchiverTest : public MivoTest {
   // The file list of dir as start-up shows it, with the bar on entry
   // `selected` (on the first page).
   void show_file_list(const char* list_dir, const char* search_spec, int selected = 0) {
-    ListDir.assign(list_dir);
-    SourceSpec.assign(search_spec);
+    EXPECT_TRUE(ListDir.assign(list_dir));
+    EXPECT_TRUE(SourceSpec.assign(search_spec));
     scan_directory();
     ListView.selected = static_cast<int16_t>(selected);
     ListView.bar_row = static_cast<int16_t>(kListFirstRow + selected);
@@ -178,8 +178,8 @@ class ArchiverTest : public MivoTest {
 
   // The member list of an archive opened from the file list of list_dir.
   void show_archive(const char* list_dir, const char* archive, int selected = 0) {
-    ListDir.assign(list_dir);
-    SourceSpec.assign(archive);
+    EXPECT_TRUE(ListDir.assign(list_dir));
+    EXPECT_TRUE(SourceSpec.assign(archive));
     ShellState.file_list_state = FileListState::Inactive;
     ShellState.archive_active = 1;
     read_archive_directory();

@@ -53,8 +53,7 @@ void move_into_target(const Destination& d, const PathText& temp) {
   PinnedFiles files;
   pin_folder_files(&files, temp.c_str());
   CommandText prefix;
-  prefix.format("%s -oct M %s", "PKARC", d.target.c_str());
-  run_pinned_batches(prefix.c_str(), files);
+  if (prefix.format("%s -oct M %s", "PKARC", d.target.c_str())) run_pinned_batches(prefix.c_str(), files);
   empty_temp_dir(temp.c_str());
   remove_temp_dir(temp.c_str());
 }
@@ -65,13 +64,11 @@ void extract_all(TagTable& tags, const Destination& d) {
   reset_text_mode();
   CommandText command;
   if (!d.copy) {
-    command.format("%s -E %s %s", "PKXARC", archive, d.dir.c_str());
-    run_command(command.c_str());
+    if (command.format("%s -E %s %s", "PKXARC", archive, d.dir.c_str())) run_command(command.c_str());
   } else {
     PathText temp = d.dir;
     make_temp_dir(&temp);
-    command.format("%s -R %s %s", "PKXARC", archive, temp.c_str());
-    run_command(command.c_str());
+    if (command.format("%s -R %s %s", "PKXARC", archive, temp.c_str())) run_command(command.c_str());
     move_into_target(d, temp);
   }
   clear_tags(tags);
@@ -92,21 +89,19 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
   CommandText command;
   if (!d.copy) {
     if (!tagged) {
-      command.format("%s -X %s %s %s", "PKXARC", archive, d.dir.c_str(), word.c_str());
-      run_command(command.c_str());
+      if (command.format("%s -X %s %s %s", "PKXARC", archive, d.dir.c_str(), word.c_str())) run_command(command.c_str());
     } else {
-      command.format("%s -X %s %s", "PKXARC", archive, d.dir.c_str());
-      run_tagged_batches(0, allowed, command.c_str(), " ");
+      if (command.format("%s -X %s %s", "PKXARC", archive, d.dir.c_str()))
+        run_tagged_batches(0, allowed, command.c_str(), " ");
     }
   } else {
     PathText temp = d.dir;
     make_temp_dir(&temp);
     if (!tagged) {
-      command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str());
-      run_command(command.c_str());
+      if (command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str())) run_command(command.c_str());
     } else {
-      command.format("%s -R %s %s", "PKXARC", archive, temp.c_str());
-      run_tagged_batches(0, allowed, command.c_str(), " ");
+      if (command.format("%s -R %s %s", "PKXARC", archive, temp.c_str()))
+        run_tagged_batches(0, allowed, command.c_str(), " ");
     }
     move_into_target(d, temp);
   }
@@ -133,18 +128,18 @@ void extract_members(TagTable& tags, const char* title) {
 }
 
 void extract_all_command(TagTable& tags) {
-  FixedText<80> title;
-  title.format(" EXTRACT ALL FILES FROM ARCHIVE %s ", path_file_name(SourceSpec.c_str()));
+  FixedText<80> title;  // a title that did not fit is left out
+  (void)title.format(" EXTRACT ALL FILES FROM ARCHIVE %s ", path_file_name(SourceSpec.c_str()));
   extract_members(tags, title.c_str());
 }
 
 void extract_selected_command(TagTable& tags) {
   FixedText<13> member = highlighted_name();
   const char* archive_name = path_file_name(SourceSpec.c_str());
-  FixedText<80> title;
+  FixedText<80> title;  // a title that did not fit is left out
   if (ShellState.tagged_count > 0)
-    title.format(" EXTRACT THE TAGGED FILES FROM ARCHIVE %s ", archive_name);
+    (void)title.format(" EXTRACT THE TAGGED FILES FROM ARCHIVE %s ", archive_name);
   else
-    title.format(" EXTRACT FILE %s FROM ARCHIVE %s ", member.c_str(), archive_name);
+    (void)title.format(" EXTRACT FILE %s FROM ARCHIVE %s ", member.c_str(), archive_name);
   extract_members(tags, title.c_str());
 }

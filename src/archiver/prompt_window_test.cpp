@@ -1,5 +1,6 @@
 #include "archiver/archive_ops.h"
 #include "archiver/archiver_test_fixture.h"
+#include "archiver/line_input.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ void no_step(TagTable&) {}
 TEST_F(PromptWindowTest, PromptThatCannotOpenEndsTheProgram) {
   write_file(host_c("work/foo.c"), "x");
   write_arc(host_c("work/data.arc"), {"README.TXT"});
-  StartDir.assign("C:\\WORK");
+  EXPECT_TRUE(StartDir.assign("C:\\WORK"));
   show_file_list("C:\\WORK", "C:\\WORK\\*.*");
   wn_fail_after(0);
   EXPECT_EQ(exit_status([] { archive_listed_files(FileTags, 'A'); }), 1);
@@ -22,6 +23,26 @@ TEST_F(PromptWindowTest, PromptThatCannotOpenEndsTheProgram) {
   EXPECT_EQ(exit_status([] { archive_picked_files('A', no_step); }), 1);
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(out, "");
+}
+
+// A default longer than its field runs to the window's border and stops:
+// after Esc the archive screen is exactly as it was.
+TEST_F(PromptWindowTest, LongDefaultLeavesNothingAfterEsc) {
+  const char* deep = "C:\\LEVEL111\\LEVEL222\\LEVEL333\\LEVEL444\\LEVEL555\\LEVEL666\\LEVEL777";
+  write_arc(host_c("work/data.arc"), {"README.TXT"});
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+  EXPECT_TRUE(ListDir.assign(deep));
+  EXPECT_TRUE(StartDir.assign(deep));
+  std::string before = screen_dump();
+  keys("\x1b");
+  ShellState.operation = Operation::ExtractAll;
+  extract_all_command(MemberTags);
+  EXPECT_EQ(screen_dump(), before);
+  keys("\x1b");
+  archive_picked_files('A', no_step);
+  EXPECT_EQ(screen_dump(), before);
+  EXPECT_EQ(InputEscaped, 'y');
+  EXPECT_TRUE(commands().empty());
 }
 
 }  // namespace

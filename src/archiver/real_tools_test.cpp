@@ -57,7 +57,7 @@ class RealToolsTest : public ArchiverTest {
   }
   std::vector<std::string> members_of(const char* archive) {
     PathText kept = SourceSpec;
-    SourceSpec.assign(archive);
+    EXPECT_TRUE(SourceSpec.assign(archive));
     read_archive_directory();
     std::vector<std::string> names;
     for (int i = 0; i < ListView.count; ++i) {
@@ -124,7 +124,7 @@ TEST_F(RealToolsTest, ViewShowsTheMemberAndLeavesNoAtFolder) {
 TEST_F(RealToolsTest, AddFromArchiveModeThroughThePicker) {
   write_arc(host_c("arcs/data.arc"), {"X.TXT"});
   for (const char* f : {"bar.c", "foo.c"}) write_file(host_c(std::string("work/") + f), f);
-  StartDir.assign("C:\\WORK");
+  EXPECT_TRUE(StartDir.assign("C:\\WORK"));
   show_archive("C:\\ARCS", "C:\\ARCS\\DATA.ARC");
   key('\r');
   ext(kScanDown);
@@ -173,7 +173,7 @@ TEST_F(AliasBatchesTest, TaggedMoveIntoAnArchiveTakesExactlyTheTaggedFiles) {
 
 TEST_F(AliasBatchesTest, SourcePickersMoveTakesExactlyTheTaggedFiles) {
   write_arc(host_c("arcs/data.arc"), {"X.TXT"});
-  StartDir.assign(kLongDir);
+  EXPECT_TRUE(StartDir.assign(kLongDir));
   show_archive("C:\\ARCS", "C:\\ARCS\\DATA.ARC");
   key('\r');
   ext(kScanDown);

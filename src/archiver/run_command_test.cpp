@@ -197,13 +197,13 @@ TEST_F(RunCommandTest, BatchesWithoutComspecRunNothing) {
 TEST_F(RunCommandTest, TempDirIsMadeBelowTheDirectoryAndRemoved) {
   make_dir(host_c("work"));
   PathText dir;
-  dir.assign("C:\\WORK");
+  EXPECT_TRUE(dir.assign("C:\\WORK"));
   make_temp_dir(&dir);
   EXPECT_STREQ(dir.c_str(), "C:\\WORK\\@");
   EXPECT_TRUE(exists(host_c("work/@")));
   remove_temp_dir(dir.c_str());
   EXPECT_FALSE(exists(host_c("work/@")));
-  dir.assign("C:");
+  EXPECT_TRUE(dir.assign("C:"));
   make_temp_dir(&dir);
   EXPECT_STREQ(dir.c_str(), "C:\\@");
   EXPECT_TRUE(exists(host_c("@")));
@@ -213,7 +213,7 @@ TEST_F(RunCommandTest, TempDirIsMadeBelowTheDirectoryAndRemoved) {
 TEST_F(RunCommandTest, TempDirThatExistsEndsTheProgram) {
   make_dir(host_c("work/@"));
   PathText dir;
-  dir.assign("C:\\WORK");
+  EXPECT_TRUE(dir.assign("C:\\WORK"));
   EXPECT_EQ(exit_status([&] { make_temp_dir(&dir); }), 2);
   EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
 }

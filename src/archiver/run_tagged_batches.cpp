@@ -28,15 +28,16 @@ struct Batch {
   void run() {
     if (names.empty()) return;
     BatchText command;
-    command.format("%s%s", prefix, names.c_str());
-    run_command(command.c_str());
+    if (command.format("%s%s", prefix, names.c_str())) run_command(command.c_str());
     names.clear();
   }
 };
 
+// Empty when the name does not fit a command line.
 BatchText batch_entry(const char* name) {
   BatchText entry;
-  entry.format(" %s", command_word(name).c_str());
+  CommandWord word = command_word(name);
+  if (word.empty() || !entry.format(" %s", word.c_str())) entry.clear();
   return entry;
 }
 
@@ -88,7 +89,7 @@ void run_pinned_batches(const char* prefix, const PinnedFiles& files) {
       say_skipped(files.chosen[i].c_str());
       continue;
     }
-    if (batch.fits_alone(entry)) batch.names.append(entry.c_str());
+    if (batch.fits_alone(entry) && !batch.names.append(entry.c_str())) say_skipped(files.chosen[i].c_str());
   }
   batch.run();
 }
@@ -112,9 +113,9 @@ void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
     if (tags.flags[i] != 1) continue;
     BatchText entry = batch_entry(entry_name(i).c_str());
-    if (!batch.fits_alone(entry)) continue;
+    if (entry.empty() || !batch.fits_alone(entry)) continue;
     if (batch.must_run_before(entry)) batch.run();
-    batch.names.append(entry.c_str());
+    if (!batch.names.append(entry.c_str())) continue;  // never: the entry fits a line alone
   }
   batch.run();
 }

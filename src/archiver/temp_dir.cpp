@@ -15,8 +15,7 @@ constexpr uint8_t kAnyFile = kAttrHidden | kAttrSystem;
 
 void make_temp_dir(PathText* dir) {
   FixedText<kDosPathMax + 4> full;
-  full.format("%s\\@", dir->c_str());
-  if (dir->assign(full.c_str()) && dos_mkdir(dir->c_str())) {
+  if (full.format("%s\\@", dir->c_str()) && dir->assign(full.c_str()) && dos_mkdir(dir->c_str())) {
     dos_remove_on_signal(dir->c_str());
     return;
   }

@@ -16,16 +16,14 @@ void view_member() {
   make_temp_dir(&temp);
 
   CommandText command;
-  command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), command_word(member.c_str()).c_str());
+  bool fits = command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), command_word(member.c_str()).c_str());
   WindowHandle saved = begin_saving_run();
-  run_command(command.c_str());
+  if (fits) run_command(command.c_str());
   // The extractor names the file as the host lets it (a stored name that
   // is no DOS name gets an alias), so it is found, not rebuilt.
   PathText extracted;
-  if (only_file_in(temp.c_str(), &extracted)) {
-    command.format("LIST %s", extracted.c_str());
+  if (fits && only_file_in(temp.c_str(), &extracted) && command.format("LIST %s", extracted.c_str()))
     run_command(command.c_str());
-  }
   empty_temp_dir(temp.c_str());
   remove_temp_dir(temp.c_str());
   end_saving_run(saved);
@@ -39,12 +37,11 @@ void print_members(TagTable& tags) {
   TagTable allowed = tags;
   if (tagged) untag_refused_members(&allowed);
   CommandText prefix;
-  prefix.format("PKXARC -P %s ", SourceSpec.c_str());
+  if (!prefix.format("PKXARC -P %s ", SourceSpec.c_str())) return;
   WindowHandle saved = begin_saving_run();
   if (!tagged) {
     CommandText command;
-    command.format("%s%s", prefix.c_str(), command_word(member.c_str()).c_str());
-    run_command(command.c_str());
+    if (command.format("%s%s", prefix.c_str(), command_word(member.c_str()).c_str())) run_command(command.c_str());
   } else {
     run_tagged_batches(0, allowed, prefix.c_str(), " ");
   }
@@ -54,14 +51,13 @@ void print_members(TagTable& tags) {
 void delete_members(TagTable& tags) {
   if (ShellState.archive_active != 1) return;
   if (refuse_read_only_archive(SourceSpec.c_str())) return;
-  reset_text_mode();
   CommandText prefix;
-  prefix.format("PKARC -D %s", SourceSpec.c_str());
+  if (!prefix.format("PKARC -D %s", SourceSpec.c_str())) return;
+  reset_text_mode();
   if (ShellState.tagged_count == 0) {
     FixedText<13> member = highlighted_name();
     CommandText command;
-    command.format("%s %s", prefix.c_str(), command_word(member.c_str()).c_str());
-    run_command(command.c_str());
+    if (command.format("%s %s", prefix.c_str(), command_word(member.c_str()).c_str())) run_command(command.c_str());
   } else {
     run_tagged_batches(0, tags, prefix.c_str(), " ");
   }

@@ -22,7 +22,7 @@ constexpr int kAnswerLength = 39;
 constexpr size_t kFieldWidth = 40;  // inside the box, after the mark
 
 WindowHandle open_change_window() {
-  WindowHandle w = wn_create(0, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
+  WindowHandle w = wn_create(kVideoPage, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
   if (w == 0) dos_exit(1);
   const char title[] = " CHANGE DRIVE:\\PATH ";
   wn_putsa(w, 0, (kWindowWidth - 20) / 2, title, kTitleAttr);
@@ -50,12 +50,15 @@ void change_directory() {
   wn_close(w);
   if (InputLine[0] == '\0') return;
 
-  NameBuffer.assign(InputLine);
-  upper_case_dos(NameBuffer.buf);
+  if (!NameBuffer.assign(InputLine)) {
+    beep(kBeepFrequency, kBeepLength);
+    return;
+  }
+  upper_case_dos(&NameBuffer);
   // The analysis runs before anything is cleared, so an answer whose
   // result does not fit its buffer leaves the list as it was.
   if (!resolve_source_spec(NameBuffer.c_str())) {
-    beep(1200, 2);
+    beep(kBeepFrequency, kBeepLength);
     return;
   }
 

@@ -75,38 +75,36 @@ void prompt_put(WindowHandle w, int row, int col, const char* text, int attr) {
   FixedText<kPromptWidth + 1> shown;
   size_t room = static_cast<size_t>(kPromptWidth - col);
   size_t n = std::min(std::strlen(text), room);
-  std::memcpy(shown.buf, text, n);
-  shown.buf[n] = '\0';
-  wn_putsa(w, row, col, shown.c_str(), attr);
+  if (shown.assign_prefix(text, n)) wn_putsa(w, row, col, shown.c_str(), attr);
 }
 
 void show_error_line(WindowHandle w, const char* blank, const char* message) {
   wn_putsa(w, 2, 1, blank, kErrorAttr);
   wn_putsa(w, 2, 1, message, kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
 }
 
 void show_progress(WindowHandle w, const CopyMoveJob& job, const char* what) {
-  FixedText<kDosPathMax * 3> line;
-  line.format(" %s %s to %s ", job.verb.c_str(), what, job.destination.c_str());
+  FixedText<kDosPathMax * 3> line;  // holds a verb, a name and a path
+  (void)line.format(" %s %s to %s ", job.verb.c_str(), what, job.destination.c_str());
   wn_putsa(w, 0, 1, job.blank, kProgressAttr);
   prompt_put(w, 0, 1, line.c_str(), kProgressAttr);
 }
 
 WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
+  // Fixed texts and one path: they fit, and one that did not is left out.
   PromptText title;
   PromptText hint;
   if (single) {
-    title.format(job.move ? " MOVE or RENAME %s TO:" : " COPY %s TO:", job.source.c_str());
-    hint.assign(kHint);
+    (void)title.format(job.move ? " MOVE or RENAME %s TO:" : " COPY %s TO:", job.source.c_str());
+    (void)hint.assign(kHint);
   } else {
-    title.assign(job.move ? " MOVE THE TAGGED FILES TO:" : " COPY THE TAGGED FILES TO:");
+    (void)title.assign(job.move ? " MOVE THE TAGGED FILES TO:" : " COPY THE TAGGED FILES TO:");
     // The hint without its "\[Newfname]": "...Drive:\Path.  ESC Cancels."
-    hint.assign(kHint);
-    hint.cut(22);
-    hint.append(kHint + 33);
+    (void)hint.assign_prefix(kHint, 22);
+    (void)hint.append(kHint + 33);
   }
-  WindowHandle w = wn_create(0, 2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
+  WindowHandle w = wn_create(kVideoPage, 2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
   if (w == 0) dos_exit(1);
   prompt_put(w, 0, 1, title.c_str(), kPromptAttr);
   if (single) prompt_put(w, 0, job.move ? 17 : 7, job.source.c_str(), kSourceAttr);
@@ -118,24 +116,26 @@ WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
 // The answer's parts, filled in from ListDir and the entry's own name; a
 // destination that holds at least one normal file is a directory.
 bool build_single_destination(CopyMoveJob& job) {
-  char list_drive[3] = {ListDir.buf[0], ListDir.buf[0] ? ListDir.buf[1] : '\0', '\0'};
+  char list_drive[3] = {ListDir[0], ListDir[0] ? ListDir[1] : '\0', '\0'};
   WidePath list_dir;
-  list_dir.assign(ListDir.size() > 2 ? ListDir.c_str() + 2 : "");
-  if (!list_dir.ends_with("\\")) list_dir.append("\\");
+  // A piece that does not fit makes the destination too long: refused.
+  bool fits = list_dir.assign(ListDir.size() > 2 ? ListDir.c_str() + 2 : "");
+  if (!list_dir.ends_with("\\")) fits &= list_dir.append("\\");
 
   DosPathSplit answer = split_dos_path(InputLine);
   WidePath dest;
-  dest.assign(answer.has_drive ? answer.drive : list_drive);
+  fits &= dest.assign(answer.has_drive ? answer.drive : list_drive);
   if (answer.has_dir) {
-    dest.append(answer.dir);
+    fits &= dest.append(answer.dir);
     // A lone "." or ".." is a directory without its backslash.
-    if (!dest.ends_with("\\")) dest.append("\\");
+    if (!dest.ends_with("\\")) fits &= dest.append("\\");
   } else {
-    dest.append(answer.has_drive ? "\\" : list_dir.c_str());
+    fits &= dest.append(answer.has_drive ? "\\" : list_dir.c_str());
   }
   const char* name = answer.has_name ? answer.name : SelectedName.c_str();
-  dest.append(name);
-  if (answer.has_ext && std::strchr(name, '.') == nullptr) dest.append(answer.ext);
+  fits &= dest.append(name);
+  if (answer.has_ext && std::strchr(name, '.') == nullptr) fits &= dest.append(answer.ext);
+  if (!fits) return false;
 
   WidePath probe = dest;
   if (probe.append("\\*.*") && matches_ordinary_file(probe.c_str())) {
@@ -157,11 +157,11 @@ bool move_file(const char* source, const char* destination, bool replace) {
 
 // A tagged file whose name no longer holds the file that was listed.
 void show_skipped(WindowHandle w, const char* blank, const char* name) {
-  PromptText message;
-  message.format(" %s IS GONE OR CHANGED, SKIPPED.", name);
+  PromptText message;  // a name always fits; the line is shown cut to the window
+  (void)message.format(" %s IS GONE OR CHANGED, SKIPPED.", name);
   wn_putsa(w, 2, 1, blank, kErrorAttr);
   prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
 }
 
@@ -173,7 +173,7 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
     pause_ms(3000);
     return;
   }
-  if (job.move && std::strpbrk(InputLine, ":\\") == nullptr) job.verb.assign("RENAMING");
+  if (job.move && std::strpbrk(InputLine, ":\\") == nullptr) (void)job.verb.assign("RENAMING");  // fits its 15
 
   // The old destination goes only in the rename that puts the new file in
   // its place, so a failed move or copy leaves both files as they were.
@@ -211,7 +211,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // file under the name it has now.
     take_entry_name(entry_line(i));
     if (!join_path(&job.destination, InputLine, SelectedName.c_str())) {
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
       return;
     }
     if (!tagged_file_now(files, i, &job.source)) {
@@ -228,12 +228,12 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     }
     bool replacing = matches_ordinary_file(destination);
     if (replacing) {
-      PromptText message;
-      message.format(" %s ALREADY EXISTS! ", destination);
+      PromptText message;  // a path always fits
+      (void)message.format(" %s ALREADY EXISTS! ", destination);
       save_rows_5_6(job);
       show_overwrite_question(w, job.blank, message.c_str());
       job.refresh = true;
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
       if (!is_yes(read_answer_key())) {
         restore_rows_5_6(job);
         untag(tags, i);
@@ -269,7 +269,7 @@ void reject_file_specifiers(WindowHandle w, const char* blank) {
   wn_puts(w, 0, 1, " RESPONSE REJECTED!  FILE SPECIFIERS ARE NOT ALLOWED!");
   wn_puts(w, 2, 1, " Acceptable responses are...  d:, \\path, or d:\\path");
   wn_titlea(w, " Press any key to continue ", kPressKeyAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   read_answer_key();
 }
 
@@ -290,9 +290,9 @@ void end_command(bool refresh, TagTable& tags) {
 char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, const char* destination) {
   if (!matches_ordinary_file(destination)) return 'y';
   cursor_off();
-  message->format(" %s ALREADY EXISTS!", destination);
+  (void)message->format(" %s ALREADY EXISTS!", destination);  // a path always fits
   show_overwrite_question(w, blank, message->c_str());
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   return static_cast<char>(read_answer_key());
 }
 
@@ -317,7 +317,7 @@ void show_copy_to_itself_error(WindowHandle w, const char* blank) {
 void copy_move_files(int scan_code, TagTable& tags) {
   CopyMoveJob job;
   job.move = scan_code == kScanAltM;
-  job.verb.assign(job.move ? "MOVING" : "COPYING");
+  (void)job.verb.assign(job.move ? "MOVING" : "COPYING");  // fits its 15
   std::memset(job.blank, ' ', kBlankWidth);
   job.blank[kBlankWidth] = '\0';
 
@@ -327,7 +327,7 @@ void copy_move_files(int scan_code, TagTable& tags) {
   if (single) {
     take_entry_name(entry_line(ListView.selected));
     if (!join_path(&job.source, ListDir.c_str(), SelectedName.c_str())) {
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
       draw_tag_indicator();
       return;
     }
@@ -349,7 +349,7 @@ void copy_move_files(int scan_code, TagTable& tags) {
     } else if (build_single_destination(job)) {
       carry_out_single(w, job);
     } else {
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
     }
   }
   wn_close(w);

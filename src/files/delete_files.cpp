@@ -68,11 +68,11 @@ bool ask_delete(const DeleteQuestion& q, bool tagged, TagTable& tags) {
 // window's border, read for 2.3 seconds.
 void show_row_error(int row, int col, bool whole_row, const char* message) {
   FixedText<kMainInnerWidth + 1> shown;
-  shown.format("%.*s", kMainInnerWidth - col, message);
+  (void)shown.format("%.*s", kMainInnerWidth - col, message);  // cut to fit
   console_locate(whole_row ? 1 : col + 1, row + 2);
   console_clear_to_eol();
   wn_putsa(MainWindow, row, col, shown.c_str(), kErrorAttr);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
 }
 
@@ -80,7 +80,7 @@ void show_row_error(int row, int col, bool whole_row, const char* message) {
 void delete_or_say(const char* path, int row, int col, bool whole_row) {
   if (dos_delete(path)) return;
   FixedText<kDosPathMax + 32> message;
-  message.format("* UNABLE TO DELETE %s *", path);
+  (void)message.format("* UNABLE TO DELETE %s *", path);  // a path always fits
   show_row_error(row, col, whole_row, message.c_str());
 }
 
@@ -115,12 +115,12 @@ void delete_tagged_files(TagTable& tags) {
       PathText listed;
       join_path(&listed, ListDir.c_str(), SelectedName.c_str());
       FixedText<kDosPathMax + 32> message;
-      message.format("* %s IS GONE OR CHANGED, SKIPPED *", listed.c_str());
+      (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", listed.c_str());  // a path always fits
       show_row_error(1, 1, true, message.c_str());
       continue;
     }
     FixedText<kDosPathMax + 16> progress;
-    progress.format("DELETING FILE %s", path.c_str());
+    (void)progress.format("DELETING FILE %s", path.c_str());  // a path always fits
     console_locate(1, 3);
     console_clear_to_eol();
     wn_putsa(MainWindow, 1, 1, progress.c_str(), kProgressAttr);

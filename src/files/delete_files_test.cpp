@@ -41,7 +41,7 @@ class DeleteTest : public FilesTest {
     show_files({}, 0, 0);
     ShellState.file_list_state = FileListState::Inactive;
     ShellState.archive_active = 1;
-    SourceSpec.assign("C:\\WORK\\DATA.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\WORK\\DATA.ARC"));
     ListView.text_col = 7;
     ListView.line_width = kMemberLineWidth;
     for (int i = 0; i < 5; ++i) {

@@ -54,8 +54,8 @@ class FilesTest : public MivoTest {
   // entries tagged and the bar on entry `selected`.
   void show_list(const char* list_dir, const char* search_spec, std::initializer_list<int> tagged = {},
                  int selected = 0, int top = 0) {
-    ListDir.assign(list_dir);
-    SourceSpec.assign(search_spec);
+    EXPECT_TRUE(ListDir.assign(list_dir));
+    EXPECT_TRUE(SourceSpec.assign(search_spec));
     ShellState.file_list_state = FileListState::Active;
     ShellState.file_loop = 1;
     ShellState.archive_active = 0;

@@ -46,8 +46,7 @@ struct HelpLine {
 
 FixedText<81> repeated(char c, int n) {
   FixedText<81> t;
-  std::memset(t.buf, c, static_cast<size_t>(n));
-  t.buf[n] = '\0';
+  if (!t.fill(c, static_cast<size_t>(n))) t.clear();
   return t;
 }
 
@@ -56,7 +55,7 @@ const char* selection_phrase() {
 }
 
 void open_frame(const HelpFrame& f) {
-  HelpWindow = wn_create(0, 1, f.column, f.width, f.height, 0x01, kBorder);
+  HelpWindow = wn_create(kVideoPage, 1, f.column, f.width, f.height, 0x01, kBorder);
   if (HelpWindow == 0) dos_exit(1);
   wn_color(HelpWindow, kShade, kBorder);
   const FixedText<81> shade = repeated('\xB2', f.width);
@@ -89,7 +88,8 @@ void close_on_any_key(const HelpFrame& f) {
 HelpLine line(int row, const char* key, const char* rest, int column, const char* a,
               const char* b = "", const char* c = "", const char* d = "", const char* e = "") {
   HelpLine l{row, key, rest, column, {}};
-  l.description.format("%s%s%s%s%s", a, b, c, d, e);
+  // Fixed texts, each shown whole by the help screen tests.
+  (void)l.description.format("%s%s%s%s%s", a, b, c, d, e);
   return l;
 }
 

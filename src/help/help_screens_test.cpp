@@ -143,7 +143,7 @@ class HelpScreens : public MivoTest {
   void SetUp() override {
     MivoTest::SetUp();
     wn_boxchars(0xDA, 0xBF, 0xC4, 0xB3, 0xC0, 0xD9);
-    SourceSpec.assign("C:\\ARCS\\SAMPLE.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\ARCS\\SAMPLE.ARC"));
   }
 
   // Shows the summary and stops while it waits for its key.
@@ -232,7 +232,7 @@ const TaggedLine kTaggedLines[] = {
 };
 
 TEST_F(HelpScreens, TaggedFilesAndALongArchiveName) {
-  SourceSpec.assign("D:\\SOME\\ABCDEFGH.ARC");
+  EXPECT_TRUE(SourceSpec.assign("D:\\SOME\\ABCDEFGH.ARC"));
   ShellState.tagged_count = 2;
   for (const TaggedLine& t : kTaggedLines) {
     SCOPED_TRACE(t.description);

@@ -73,7 +73,7 @@ bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
 
 }  // namespace
 
-void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t unpacked,
+void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time) {
   char packed_text[8];
   char unpacked_text[8];
@@ -95,8 +95,7 @@ void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t 
 void read_archive_directory() {
   OpenArchive archive{dos_open(SourceSpec.c_str(), kDosRead)};
   if (archive.handle < 0) {
-    FatalMessage.format("- UNABLE TO OPEN ARCHIVE %s -", SourceSpec.c_str());
-    fatal_listing_error();
+    fatal_listing_error("- UNABLE TO OPEN ARCHIVE %s -");
   }
 
   uint16_t date = 0;
@@ -107,7 +106,9 @@ void read_archive_directory() {
     dos_exit(2);
   }
   lookup_month((date >> 5) & 0x0F);
-  ArchiveSummary.archive_date.format("%02u %s %02u", date & 0x1Fu, MonthName, display_year(date));
+  // Two digits, three letters, two digits always fit; a failed format
+  // would leave the field empty, never the last archive's date.
+  (void)ArchiveSummary.archive_date.format("%02u %s %02u", date & 0x1Fu, MonthName, display_year(date));
 
   int64_t length = dos_seek(archive.handle, 0, SEEK_END);
   if (length < 0) length = 0;
@@ -117,8 +118,7 @@ void read_archive_directory() {
   WalkState walk;
   ArcWalkResult result = arc_walk(&source, list_member, &walk);
   if (result.end == ArcWalkEnd::kInvalidMarker) {
-    FatalMessage.format("* INVALID ARCHIVE FORMAT DETECTED IN %s *", SourceSpec.c_str());
-    fatal_listing_error();
+    fatal_listing_error("* INVALID ARCHIVE FORMAT DETECTED IN %s *");
   }
   // A header cut short by the end of the file ends the list as the end of
   // the file does: the members before it are listed, it is not.
@@ -128,13 +128,13 @@ void read_archive_directory() {
   ListView.count = static_cast<int16_t>(walk.n);
   ArchiveSummary.more_members = walk.more;
   if (walk.n == 0) {
-    FatalMessage.format("ARCHIVE %s CONTAINS NO FILES", SourceSpec.c_str());
-    fatal_listing_error();
+    fatal_listing_error("ARCHIVE %s CONTAINS NO FILES");
   }
 
   char total[10];
   fit_number(total, 9, walk.packed_sum);
-  ArchiveSummary.packed_total.assign(total);
+  // Nine characters at most, in a field of eleven.
+  if (!ArchiveSummary.packed_total.assign(total)) ArchiveSummary.packed_total.clear();
   fit_number(total, 9, walk.unpacked_sum);
-  ArchiveSummary.unpacked_total.assign(total);
+  if (!ArchiveSummary.unpacked_total.assign(total)) ArchiveSummary.unpacked_total.clear();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "state/fixed_text.h"
+#include "state/globals.h"
 
 struct ArchiveSummaryFields {
   FixedText<12> packed_total;
@@ -19,5 +20,5 @@ void read_archive_directory();
 
 // One member line ("%-12s   %7s   %7s   %8s   %2u %3s %02u   %2d:%02d"; the
 // year as display_year gives it).
-void format_member_line(char* slot, const char* name, uint32_t packed, uint32_t unpacked,
+void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time);

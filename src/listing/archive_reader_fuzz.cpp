@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
 
   reset_globals();
-  SourceSpec.assign("C:\\FUZZ.ARC");
+  if (!SourceSpec.assign("C:\\FUZZ.ARC")) std::abort();
   try {
     read_archive_directory();
   } catch (const ProgramExit& e) {

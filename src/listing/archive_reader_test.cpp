@@ -74,7 +74,7 @@ class ArchiveReader : public MivoTest {
   void read_named(const std::string& name) {
     std::string dos = "C:\\" + name;
     for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    SourceSpec.assign(dos.c_str());
+    EXPECT_TRUE(SourceSpec.assign(dos.c_str()));
     read_archive_directory();
   }
   int fatal_read(const std::string& name) {
@@ -392,7 +392,7 @@ TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
 
       char dos[kDosPathMax];
       ASSERT_TRUE(dos_from_host_path(file.c_str(), dos, sizeof dos));
-      SourceSpec.assign(dos);
+      EXPECT_TRUE(SourceSpec.assign(dos));
       ListView.count = 0;
       out.clear();
       try {

@@ -34,7 +34,7 @@ class ArchiveScreen : public MivoTest {
     write_file(host_c(name), bytes, local_time(1988, 3, 5, 12, 0, 0));
     std::string dos = "C:\\" + name;
     for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    SourceSpec.assign(dos.c_str());
+    EXPECT_TRUE(SourceSpec.assign(dos.c_str()));
     read_archive_directory();
     ShellState.archive_active = 1;
     ListView.selected = 3;
@@ -134,7 +134,7 @@ TEST_F(ArchiveScreen, TheBarSpansTheMemberColumnsWhenItMoves) {
 
 TEST_F(ArchiveScreen, AWindowThatCannotOpenEndsTheProgramSilently) {
   write_file(host_c("one.arc"), many_archive(1));
-  SourceSpec.assign("C:\\ONE.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\ONE.ARC"));
   read_archive_directory();
   wn_fail_after(0);
   EXPECT_EQ(exit_status([] { draw_archive_screen(MemberTags); }), 1);

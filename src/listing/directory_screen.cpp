@@ -39,8 +39,7 @@ bool entry_valid(int i) { return i >= 0 && i < kMaxEntries; }
 bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && tags.flags[i] != 0; }
 
 void fill_blank_line(size_t width) {
-  std::memset(BlankLine.buf, ' ', width);
-  BlankLine.buf[width] = '\0';
+  if (!BlankLine.fill(' ', width)) BlankLine.clear();
 }
 
 }  // namespace
@@ -93,7 +92,7 @@ void draw_tag_indicator() {
 void show_list_error(const char* message) {
   wn_putsa(MainWindow, 3, 0, bar_blanks(), 0x4E);
   wn_putsa(MainWindow, 3, 1, message, 0x4E);
-  beep(1200, 2);
+  beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
 }
 
@@ -120,7 +119,7 @@ void draw_list_frame(int rule_attr, int banner_attr) {
   banner[kBannerShownLength] = '\0';
 
   if (MainWindow != 0) wn_close(MainWindow);
-  MainWindow = wn_create(0, 0, 0, 78, 23, 0x03, 0x00);
+  MainWindow = wn_create(kVideoPage, 0, 0, 78, 23, 0x03, 0x00);
   if (MainWindow == 0) dos_exit(1);
 
   wn_color(MainWindow, rule_attr, 0x00);

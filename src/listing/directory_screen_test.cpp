@@ -36,7 +36,7 @@ class DirectoryScreen : public MivoTest {
   }
 
   void show(const char* search_spec) {
-    SourceSpec.assign(search_spec);
+    EXPECT_TRUE(SourceSpec.assign(search_spec));
     scan_directory();
     ListView.selected = 0;
     ListView.bar_row = 5;
@@ -92,7 +92,7 @@ TEST_F(DirectoryScreen, AnyOtherMaskIsADirectoryOfFiles) {
 
 TEST_F(DirectoryScreen, TagColoursAndTheIndicator) {
   make_folder();
-  SourceSpec.assign("C:\\*.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   scan_directory();
   FileTags.flags[0] = 1;
   FileTags.flags[2] = 1;
@@ -117,7 +117,7 @@ TEST_F(DirectoryScreen, KeepsTheCallersSelection) {
     std::snprintf(name, sizeof name, "f%02d.arc", i);
     write_file(host_c(name), "", local_time(1990, 6, 1, 10, 0, 0));
   }
-  SourceSpec.assign("C:\\*.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   scan_directory();
   ListView.selected = 20;
   ListView.bar_row = 10;
@@ -143,7 +143,7 @@ TEST_F(DirectoryScreen, KeepsTheCallersSelection) {
 
 TEST_F(DirectoryScreen, AWindowThatCannotOpenEndsTheProgramSilently) {
   make_folder();
-  SourceSpec.assign("C:\\*.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   scan_directory();
   wn_fail_after(0);
   EXPECT_EQ(exit_status([] { draw_directory_screen(FileTags); }), 1);

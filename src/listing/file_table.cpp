@@ -28,7 +28,10 @@ int compare_entry_names(const void* a, const void* b) {
   return std::strncmp(x, y, 12);
 }
 
-void fatal_listing_error() {
+void fatal_listing_error(const char* message) {
+  // Any path fits the message's buffer; one that did not would still end
+  // the program, with the path alone.
+  if (!FatalMessage.format(message, SourceSpec.c_str()) && !FatalMessage.assign(SourceSpec.c_str())) FatalMessage.clear();
   console_text_mode();
   console_printf("---- MIVO 3.0 ----\n");
   console_printf("%s\n", FatalMessage.c_str());
@@ -53,7 +56,7 @@ void fit_number(char* out, int width, uint64_t value) {
 
 unsigned display_year(uint16_t date) { return ((date >> 9) + 80u) % 100u; }
 
-void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date, uint16_t time) {
+void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint32_t size, uint16_t date, uint16_t time) {
   char size_text[8];
   fit_number(size_text, 7, size);
   // "%-12.12s    %7s   %2u %s %02u   %2u:%02u"
@@ -84,8 +87,7 @@ void scan_directory() {
   DosFindResult hit;
   bool have = dos_find_first(SourceSpec.c_str(), 0, &find, &hit);
   if (!have) {
-    FatalMessage.format("Sorry!  I can't find any files that match '%s'", SourceSpec.c_str());
-    fatal_listing_error();
+    fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
   int i = 0;
   while (have && i < kMaxEntries) {

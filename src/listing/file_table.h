@@ -6,6 +6,7 @@
 
 #include "listing/line_format.h"
 #include "state/fixed_text.h"
+#include "state/globals.h"
 
 // "Jan Feb ... Dec": month m at offset 4 * (m - 1).
 extern const char MonthTable[48];
@@ -30,13 +31,14 @@ void keep_bar_on_an_entry();
 void lookup_month(int month);
 // The sort comparator over two pointer-array elements (char* const*).
 int compare_entry_names(const void* a, const void* b);
-// Writes the mode sequence, the banner line and FatalMessage to standard
-// output and ends the program with status 1.
-[[noreturn]] void fatal_listing_error();
+// Puts the list's path (SourceSpec) into the message's one %s, writes the
+// mode sequence, the banner line and FatalMessage to standard output and
+// ends the program with status 1.
+[[noreturn]] void fatal_listing_error(const char* message) __attribute__((format(printf, 1, 0)));
 
 // One file line ("%-12s    %7s   %2u %s %02u   %2u:%02u", 43 characters),
 // with sizes and years that do not fit their fields brought within them.
-void format_file_line(char* slot, const char* name, uint32_t size, uint16_t date, uint16_t time);
+void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint32_t size, uint16_t date, uint16_t time);
 
 // A number as decimal text of at most width characters (width 7 or more);
 // one that does not fit is given in KiB with K, or in MiB with M when the

@@ -44,12 +44,31 @@ TEST(FileLine, FormatsEveryFieldWithinTheSlot) {
       {"M15.ARC", 5, date_word(1988, 15, 3), time_word(1, 2), "M15.ARC               5    3 ??? 88    1:02"},
   };
   for (const LineCase& c : cases) {
-    char slot[kFileLineWidth + 8];
-    std::memset(slot, '#', sizeof slot);
-    format_file_line(slot, c.name, c.size, c.date, c.time);
-    EXPECT_STREQ(slot, c.line) << c.name << " " << c.size;
-    EXPECT_EQ(slot[kFileLineWidth], '#') << "wrote past the slot";
+    struct {
+      char slot[kFileLineWidth];
+      char guard[8];
+    } at;
+    std::memset(&at, '#', sizeof at);
+    format_file_line(at.slot, c.name, c.size, c.date, c.time);
+    EXPECT_STREQ(at.slot, c.line) << c.name << " " << c.size;
+    EXPECT_EQ(at.guard[0], '#') << "wrote past the slot";
   }
+}
+
+// Fields wider than their slot are cut at its end, the terminator kept.
+TEST(LineWriter, NeverWritesPastItsSlot) {
+  struct {
+    char slot[8];
+    char guard[4];
+  } at;
+  std::memset(&at, '#', sizeof at);
+  LineWriter w{at.slot};
+  w.left("ABCD", 4);
+  w.right("123456", 6);
+  w.two_digits(42, '0');
+  w.end();
+  EXPECT_STREQ(at.slot, "ABCD123");
+  EXPECT_EQ(std::string(at.guard, 4), "####");
 }
 
 TEST(FileLine, MonthLookup) {
@@ -91,7 +110,7 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
   write_file(host_c("B.ARC"), "1", t);  // first in the host's byte order
   write_file(host_c(".hidden.arc"), "x", t);
   make_dir(host_c("dir.arc"));
-  SourceSpec.assign("C:\\*.*");
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.*"));
   ListView.selected = 3;
   ListView.bar_row = 8;
   ListView.top = 0;
@@ -117,7 +136,7 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
 TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {
   write_file(host_c("one.arc"), "1");
   write_file(host_c("two.arc"), "2");
-  SourceSpec.assign("C:\\ONE.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\ONE.ARC"));
   scan_directory();
   ASSERT_EQ(ListView.count, 1);
   EXPECT_EQ(line_name(0), "ONE.ARC");
@@ -131,7 +150,7 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
       std::snprintf(name, sizeof name, "f%03d.arc", i);
       write_file(host_c(name), "");
     }
-    SourceSpec.assign("C:\\*.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
     scan_directory();
     ASSERT_EQ(ListView.count, 300);
     EXPECT_EQ(MoreFiles, n > 300);
@@ -142,7 +161,7 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
 
 TEST_F(ScanDirectory, NothingMatchingEndsTheProgram) {
   write_file(host_c("a.txt"), "1");
-  SourceSpec.assign("C:\\*.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   EXPECT_EQ(exit_status([] { scan_directory(); }), 1);
   EXPECT_EQ(out, "\x1b[=3h---- MIVO 3.0 ----\nSorry!  I can't find any files that match 'C:\\*.ARC'\n");
 }
@@ -164,7 +183,7 @@ TEST_F(ScanDirectory, TheBarNeverRestsOnAnEntryThatIsGone) {
     SCOPED_TRACE(c.files);
     std::filesystem::remove_all(host_c("list"));
     for (int i = 0; i < c.files; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), "");
-    SourceSpec.assign("C:\\LIST\\*.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.ARC"));
     ListView.selected = c.selected;
     ListView.bar_row = c.bar_row;
     ListView.top = c.top;

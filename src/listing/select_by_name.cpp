@@ -87,7 +87,7 @@ void select_by_name(TagTable& tags) {
     } else {
       int col = kFieldCol - 1 + static_cast<int>(n);
       wn_putsa(MainWindow, kPromptRow, col, "*", 0x0E);
-      beep(1200, 2);
+      beep(kBeepFrequency, kBeepLength);
       wn_putsa(MainWindow, kPromptRow, col, " ", kPromptAttr);
       typed[--n] = '\0';
     }

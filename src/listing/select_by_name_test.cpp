@@ -22,7 +22,7 @@ class SelectByName : public MivoTest {
  protected:
   void show_files(const std::vector<std::string>& host_names) {
     for (const std::string& n : host_names) write_file(host_c(n), "x", local_time(1990, 1, 2, 3, 4, 0));
-    SourceSpec.assign("C:\\*.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
     scan_directory();
     ListView.selected = 0;
     ListView.bar_row = 5;
@@ -199,7 +199,7 @@ TEST_F(SelectByName, InTheMemberList) {
   std::string bytes = listing_test::arc_member(2, "READ.ME", 1, 1, 0x21, 0) +
                       listing_test::arc_member(2, "RUN.EXE", 1, 1, 0x21, 0) + listing_test::arc_end();
   write_file(host_c("a.arc"), bytes);
-  SourceSpec.assign("C:\\A.ARC");
+  EXPECT_TRUE(SourceSpec.assign("C:\\A.ARC"));
   read_archive_directory();
   ShellState.archive_active = 1;
   ListView.text_col = 7;

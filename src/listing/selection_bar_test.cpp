@@ -30,7 +30,7 @@ class SelectionBar : public MivoTest {
       format_file_line(FileTable.slots[i], name, static_cast<uint32_t>(i), 0x21, time);
     }
     ListView.count = static_cast<int16_t>(n);
-    SourceSpec.assign("C:\\*.ARC");
+    EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
     ListView.selected = 0;
     ListView.bar_row = 5;
     ListView.top = 0;

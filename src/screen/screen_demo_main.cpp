@@ -53,7 +53,7 @@ int run(const char* child_stty) {
   for (int c = 0; c < kScreenCols; ++c) video_put(kScreenRows - 1, c, ' ', 0x30);
   const char bar[] = " q: end   s: the normal screen";
   for (int c = 0; bar[c]; ++c) video_put(kScreenRows - 1, c, static_cast<uint8_t>(bar[c]), 0x30);
-  WindowHandle w = wn_create(0, 4, 10, 58, 15, 0x1E, 0x1B);
+  WindowHandle w = wn_create(kVideoPage, 4, 10, 58, 15, 0x1E, 0x1B);
   if (w == 0) return 1;
   wn_titlea(w, " MIVO screen demo ", 0x4F);
   draw_samples(w);

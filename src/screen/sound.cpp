@@ -29,8 +29,7 @@ int32_t hundredths_in_hour(const DosTime& t) { return t.minute * 6000 + t.second
 
 }  // namespace
 
-void beep(int frequency, int length) {
-  (void)frequency;
+void beep(int /*frequency: the bell has its own pitch*/, int length) {
   ++beeps;
   beep_screen = Video;
   if (quiet) return;

@@ -3,6 +3,11 @@
 
 #include "screen/video.h"
 
+// The error tone of every caller. The terminal bell has a pitch of its
+// own, so the frequency is taken and not used.
+constexpr int kBeepFrequency = 1200;
+constexpr int kBeepLength = 2;
+
 // Shows what was drawn, rings the terminal bell and waits for the tone's
 // length (about 60 ms for length 2).
 void beep(int frequency, int length);

@@ -74,12 +74,17 @@ void move_hardware_cursor(const Window& win) {
   Video.cursor_col = win.col + 1 + win.cur_col;
 }
 
+// Only what lies within the window's rectangle, border included, is
+// written: closing the window puts back that rectangle and nothing else.
 void write_text(Window* win, int row, int col, const char* text, int attr) {
   int screen_row = win->row + 1 + row;
   int screen_col = win->col + 1 + col;
+  bool row_inside = row >= -1 && row <= win->height;
   int n = 0;
-  for (; text[n] != '\0'; ++n)
-    video_put(screen_row, screen_col + n, static_cast<uint8_t>(text[n]), static_cast<uint8_t>(attr));
+  for (; text[n] != '\0'; ++n) {
+    if (row_inside && col + n >= -1 && col + n <= win->width)
+      video_put(screen_row, screen_col + n, static_cast<uint8_t>(text[n]), static_cast<uint8_t>(attr));
+  }
   win->cur_row = row;
   win->cur_col = col + n;
   if (win->sync) move_hardware_cursor(*win);
@@ -87,8 +92,8 @@ void write_text(Window* win, int row, int col, const char* text, int attr) {
 
 }  // namespace
 
-WindowHandle wn_create(int page, int row, int col, int width, int height, int attr, int battr) {
-  (void)page;
+WindowHandle wn_create(int /*page: the terminal has one*/, int row, int col, int width, int height, int attr,
+                       int battr) {
   WindowHandle h = open_saving(row, col, width, height);
   if (h == 0) return 0;
   Window& win = open_windows.at(h);
@@ -117,8 +122,7 @@ WindowHandle wn_create(int page, int row, int col, int width, int height, int at
 
 void wn_close(WindowHandle w) { put_back(w); }
 
-WindowHandle wn_saveregion(int page, int row, int col, int width, int height) {
-  (void)page;
+WindowHandle wn_saveregion(int /*page: the terminal has one*/, int row, int col, int width, int height) {
   return open_saving(row, col, width, height);
 }
 

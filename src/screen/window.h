@@ -7,6 +7,10 @@
 // 0 means the open failed.
 using WindowHandle = int;
 
+// The video page of every window: a terminal has one screen and no pages,
+// so the page is taken and not used.
+constexpr int kVideoPage = 0;
+
 // Saves the (width + 2) x (height + 2) rectangle at the screen row and
 // column with the cursor, draws the border in the current border
 // characters and the border attribute, clears the interior in the text
@@ -19,7 +23,8 @@ WindowHandle wn_saveregion(int page, int row, int col, int width, int height);
 void wn_restore(WindowHandle w);
 
 // Text at window row and column, in the window's attribute or the given one;
-// no wrapping, no clipping to the window, nothing outside the screen.
+// no wrapping, clipped to the window with its border (what lies beyond is
+// never written, so closing the window leaves nothing behind).
 void wn_puts(WindowHandle w, int row, int col, const char* text);
 void wn_putsa(WindowHandle w, int row, int col, const char* text, int attr);
 void wn_color(WindowHandle w, int attr, int battr);

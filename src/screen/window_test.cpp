@@ -163,14 +163,36 @@ TEST_F(WindowTest, PutsAtWindowPositionsIncludingTheBorderRows) {
   EXPECT_EQ(video_attr(8, 11), 0x1E);
 }
 
-TEST_F(WindowTest, PutsNeitherWrapsNorClipsButStaysInsideVideoMemory) {
+// A text longer than its window stops at the right border, and closing the
+// window leaves the screen exactly as it was.
+TEST_F(WindowTest, PutsAreClippedToTheWindowWithItsBorder) {
+  fill_pattern();
+  VideoMemory before = Video;
+  WindowHandle w = wn_create(0, 10, 20, 8, 3, 0x17, 0x1B);
+  wn_puts(w, 1, 2, "C:\\ONE\\TWO\\THREE\\FOUR\\FIVE\\SIX\\SEVEN");
+  wn_putsa(w, 2, -5, "<<<<<left", 0x4E);
+  wn_puts(w, 3, 0, "bottom border and on");
+  wn_puts(w, 4, 0, "below the window");
+  wn_puts(w, -2, 0, "above the window");
+  EXPECT_EQ(video_text(12, 23, 7), "C:\\ONE\\");  // to the right border, included
+  EXPECT_EQ(video_text(13, 20, 5), "<left");
+  EXPECT_EQ(video_text(14, 21, 9), "bottom bo");
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenCols; ++c) {
+      bool inside = r >= 10 && r <= 14 && c >= 20 && c <= 29;
+      if (!inside) {
+        ASSERT_EQ(Video.cells[r][c].ch, before.cells[r][c].ch) << r << "," << c;
+      }
+    }
+  wn_close(w);
+  EXPECT_TRUE(same_screen(Video, before));
+}
+
+TEST_F(WindowTest, PutsDoNotWrap) {
   WindowHandle w = wn_create(0, 20, 70, 5, 2, 0x17, 0x1B);
   wn_puts(w, 0, 0, "0123456789ABCDEF");
-  EXPECT_EQ(video_text(21, 71, 9), "012345678");  // past the border, to the edge
-  EXPECT_EQ(video_text(22, 0, 8), "        ");   // nothing wrapped
-  wn_puts(w, 10, 0, "below the screen");
-  wn_puts(w, -30, 0, "above the screen");
-  EXPECT_EQ(video_text(24, 0, 80), std::string(80, ' '));
+  EXPECT_EQ(video_text(21, 71, 6), "012345");  // the interior and the border
+  EXPECT_EQ(video_text(22, 0, 8), "        ");  // nothing wrapped
 }
 
 TEST_F(WindowTest, SyncedCursorFollowsLocateAndText) {

@@ -217,7 +217,7 @@ void open_highlighted_file(TagTable&) {
   const char* line = FileTable.lines[ListView.selected];
   const char* blank = line ? std::strchr(line, ' ') : nullptr;
   NameBuffer.clear();
-  if (line) NameBuffer.assign(line);
+  if (line && !NameBuffer.assign(line)) NameBuffer.clear();  // a list line always fits
   if (blank) NameBuffer.cut(static_cast<size_t>(blank - line));
   if (ListDir.contains_any("*?")) ListDir.cut(2);
 

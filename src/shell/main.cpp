@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mivo: %s: %s\n", argv[1], why.c_str());
       return 1;
     }
-    args[1] = argument.buf;
+    args[1] = argument.data();
   }
 
   int status = 1;

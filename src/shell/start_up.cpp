@@ -24,7 +24,7 @@ namespace {
 
 void take_argument(const char* arg) {
   if (!NameBuffer.assign(arg)) refuse_long_path(arg);
-  upper_case_dos(NameBuffer.buf);
+  upper_case_dos(&NameBuffer);
   if (!resolve_source_spec(NameBuffer.c_str())) refuse_long_path(NameBuffer.c_str());
 }
 
@@ -133,7 +133,7 @@ void mivo_start(int argc, char** argv) {
   // The window kit always writes straight into video memory; there is no
   // retrace or display blanking to choose here.
   wn_boxchars(0xDA, 0xBF, 0xC4, 0xB3, 0xC0, 0xD9);
-  StartScreen = wn_saveregion(0, 0, 0, 78, 23);
+  StartScreen = wn_saveregion(kVideoPage, 0, 0, 78, 23);
   screen_clear(3);
   read_start_dir(&StartDir);
   ListDir = StartDir;

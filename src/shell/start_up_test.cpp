@@ -197,7 +197,7 @@ TEST_F(StartUp, ALongDosNameIsNotCutToAnotherFile) {
   EXPECT_NE(out.find("- UNABLE TO OPEN ARCHIVE C:\\ABCDEFGHIJ.ARC -"), std::string::npos) << out;
   out.clear();
   reset_globals();
-  ListDir.assign("C:\\");
+  EXPECT_TRUE(ListDir.assign("C:\\"));
   SourcePath found;
   for (const char* typed : {"ABCDEFGHIJ", "ABCDEFGHIJ.ARC", "ABCDEFGH.ARCX", "ABCDEFGHI*.ARC"}) {
     ASSERT_TRUE(analyse_source_path(typed, &found)) << typed;

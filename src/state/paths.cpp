@@ -10,8 +10,8 @@ namespace {
 // whole instead of cut.
 using WideText = FixedText<kDosPathMax * 3>;
 
-void append_backslash_if_missing(WideText* t) {
-  if (!t->ends_with("\\")) t->append("\\");
+[[nodiscard]] bool append_backslash_if_missing(WideText* t) {
+  return t->ends_with("\\") || t->append("\\");
 }
 
 // The final part of a path as typed, after its drive and folders.
@@ -31,41 +31,41 @@ bool matches_ordinary_file(const char* search_spec) {
 }
 
 bool analyse_source_path(const char* path, SourcePath* out) {
-  char list_drive[3] = {ListDir.buf[0], ListDir.buf[0] ? ListDir.buf[1] : '\0', '\0'};
+  char list_drive[3] = {ListDir[0], ListDir[0] ? ListDir[1] : '\0', '\0'};
   const char* list_path = ListDir.size() > 2 ? ListDir.c_str() + 2 : "";
 
   DosPathSplit split = split_dos_path(path);
   WideText search_spec;
-  search_spec.assign(split.has_drive ? split.drive : list_drive);
+  // A piece that does not fit makes the whole path too long: refused below.
+  bool fits = search_spec.assign(split.has_drive ? split.drive : list_drive);
 
   if (split.has_dir) {
-    search_spec.append(split.dir);
+    fits &= search_spec.append(split.dir);
   } else if (std::strncmp(search_spec.c_str(), list_drive, 2) == 0) {
-    search_spec.append(list_path);
+    fits &= search_spec.append(list_path);
   } else {
-    search_spec.append("\\");
+    fits &= search_spec.append("\\");
   }
 
   InitialMode mode = InitialMode::NothingMatched;
   bool found = false;
   if (split.has_name) {
-    append_backslash_if_missing(&search_spec);
+    fits &= append_backslash_if_missing(&search_spec);
     // A name longer than 8.3 is kept whole, so it finds nothing rather than
     // the file that its first eight characters name.
-    search_spec.append(split.cut ? final_part(path) : split.name);
+    fits &= search_spec.append(split.cut ? final_part(path) : split.name);
     if (split.has_ext) {
       mode = InitialMode::ArchiveNamed;
-      if (!split.cut) search_spec.append(split.ext);
+      if (!split.cut) fits &= search_spec.append(split.ext);
       found = matches_ordinary_file(search_spec.c_str());
     } else {
       WideText as_archive = search_spec;
-      as_archive.append(".ARC");
-      if (matches_ordinary_file(as_archive.c_str())) {
+      if (as_archive.append(".ARC") && matches_ordinary_file(as_archive.c_str())) {
         search_spec = as_archive;
         mode = InitialMode::ArchiveNamed;
         found = true;
       } else {
-        search_spec.append("\\*.ARC");
+        fits &= search_spec.append("\\*.ARC");
         if (matches_ordinary_file(search_spec.c_str())) {
           mode = InitialMode::FileList;
           found = true;
@@ -73,21 +73,19 @@ bool analyse_source_path(const char* path, SourcePath* out) {
       }
     }
   } else {
-    append_backslash_if_missing(&search_spec);
-    search_spec.append("*.ARC");
+    fits &= append_backslash_if_missing(&search_spec);
+    fits &= search_spec.append("*.ARC");
     if (matches_ordinary_file(search_spec.c_str())) {
       mode = InitialMode::FileList;
       found = true;
     }
   }
 
-  if (search_spec.size() >= 4 && search_spec.buf[2] == '\\' && search_spec.buf[3] == '\\') {
-    std::memmove(search_spec.buf + 2, search_spec.buf + 3, search_spec.size() - 2);
-  }
+  if (search_spec.size() >= 4 && search_spec[2] == '\\' && search_spec[3] == '\\') search_spec.erase_at(2);
   if (split.has_wildcard && found) mode = InitialMode::FileList;
 
   SourcePath result;
-  if (!result.spec.assign(search_spec.c_str())) return false;
+  if (!fits || !result.spec.assign(search_spec.c_str())) return false;
   result.folder = result.spec;
   cut_at_last_backslash(&result.folder);
   result.kind = mode;
@@ -110,8 +108,7 @@ bool resolve_source_spec(const char* path) {
 void take_entry_name(const char* line) {
   size_t n = 0;
   while (n < SelectedName.capacity() && line[n] != '\0' && line[n] != ' ') ++n;
-  std::memcpy(SelectedName.buf, line, n);
-  SelectedName.buf[n] = '\0';
+  (void)SelectedName.assign_prefix(line, n);  // n is within its capacity
 }
 
 bool join_path(PathText* out, const char* dir, const char* name) {

@@ -65,8 +65,8 @@ const Case kCases[] = {
 TEST_F(PathsTest, AnalysesEveryOutcome) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.list_dir) + " + " + c.path);
-    ListDir.assign(c.list_dir);
-    SourceSpec.assign("C:\\KEEP\\*.ARC");
+    EXPECT_TRUE(ListDir.assign(c.list_dir));
+    EXPECT_TRUE(SourceSpec.assign("C:\\KEEP\\*.ARC"));
     ShellState.initial_mode = static_cast<InitialMode>(9);
     SourcePath found;
     ASSERT_TRUE(analyse_source_path(c.path, &found));
@@ -91,7 +91,7 @@ TEST_F(PathsTest, AnalysesEveryOutcome) {
 TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
   write_file(host_c("work/util/sub/b.arc"), "x");
   map_drives(true, "work");
-  ListDir.assign("C:\\UTIL");
+  EXPECT_TRUE(ListDir.assign("C:\\UTIL"));
   ASSERT_TRUE(resolve_source_spec("UTIL\\SUB"));
   EXPECT_STREQ(SourceSpec.c_str(), "C:UTIL\\SUB\\*.ARC");
   EXPECT_EQ(ShellState.initial_mode, InitialMode::FileList);
@@ -110,7 +110,7 @@ TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
   make_dir(host_c("util/dir.arc"));
   write_file(host_c("util/ro.arc"), "x");
   chmod(host_c("util/ro.arc").c_str(), 0444);
-  ListDir.assign("C:\\UTIL");
+  EXPECT_TRUE(ListDir.assign("C:\\UTIL"));
   ASSERT_TRUE(resolve_source_spec("RO"));
   EXPECT_EQ(ShellState.initial_mode, InitialMode::ArchiveNamed);
   ASSERT_TRUE(resolve_source_spec("DIR"));
@@ -120,8 +120,8 @@ TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
 
 TEST_F(PathsTest, RefusesWhatDoesNotFit) {
   const std::string deep = "C:\\" + std::string(70, 'A');
-  ListDir.assign(deep.c_str());
-  SourceSpec.assign("C:\\KEEP\\*.ARC");
+  EXPECT_TRUE(ListDir.assign(deep.c_str()));
+  EXPECT_TRUE(SourceSpec.assign("C:\\KEEP\\*.ARC"));
   ShellState.initial_mode = InitialMode::FileList;
   SourcePath found;
   EXPECT_FALSE(analyse_source_path("LONGNAME.TXT", &found));
