@@ -30,16 +30,21 @@ void fill_fields(const char* text, char fields[11]) {
   if (dot != nullptr) fill(dot + 1, strlen(dot + 1), fields + 8, 3);
 }
 
-}  // namespace
-
-bool dos_name_matches(const char* pattern, const char* name) {
-  if (pattern == nullptr || name == nullptr) return false;
-  char p[11], n[11];
-  fill_fields(pattern, p);
+bool fields_match(const char p[11], const char* name) {
+  char n[11];
   fill_fields(name, n);
   for (int i = 0; i < 11; ++i)
     if (p[i] != '?' && p[i] != n[i]) return false;
   return true;
+}
+
+}  // namespace
+
+bool dos_name_matches(const char* pattern, const char* name) {
+  if (pattern == nullptr || name == nullptr) return false;
+  char p[11];
+  fill_fields(pattern, p);
+  return fields_match(p, name);
 }
 
 namespace {
@@ -95,9 +100,11 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   // Only names and types here: the size, date and read-only state are read
   // by find next, for the entries that the caller takes.
   const auto& entries = listing->entries;
+  char mask_fields[11];
+  fill_fields(mask.c_str(), mask_fields);
   for (size_t i = 0; i < entries.size(); ++i) {
     const dos_detail::FolderEntry& e = entries[i];
-    if (!dos_name_matches(mask.c_str(), e.dos.c_str())) continue;
+    if (!fields_match(mask_fields, e.dos.c_str())) continue;
     uint8_t a = type_attributes(find->folder_fd, e);
     if (a == 0xFF) continue;
     if ((a & ~attrib) & (kAttrHidden | kAttrSystem | kAttrDirectory)) continue;

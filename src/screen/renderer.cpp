@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "screen/cp437.h"
 
@@ -29,17 +31,35 @@ std::string cap(const char* name) {
   return s;
 }
 
-std::string param(const std::string& seq, int a) {
+// tiparm interprets the capability's little stack language on every call,
+// some 2000 instructions; a frame asks for the same few moves, colours and
+// repeats again and again, so the results are kept.
+struct ParamSlot {
+  std::string seq;
+  int a = 0, b = 0, count = -1;
+  std::string result;
+};
+constexpr size_t kParamSlots = 256;
+ParamSlot param_slots[kParamSlots];
+
+std::string expand(const std::string& seq, int count, int a, int b) {
   if (seq.empty()) return "";
-  const char* s = tiparm(seq.c_str(), a);
-  return s ? s : "";
+  size_t h = std::hash<std::string_view>{}(seq);
+  h = (h ^ (static_cast<size_t>(a) * 0x9E3779B1u) ^ (static_cast<size_t>(b) * 0x85EBCA77u) ^ static_cast<size_t>(count));
+  ParamSlot& slot = param_slots[(h ^ (h >> 11)) % kParamSlots];
+  if (slot.count == count && slot.a == a && slot.b == b && slot.seq == seq) return slot.result;
+  const char* s = count == 1 ? tiparm(seq.c_str(), a) : tiparm(seq.c_str(), a, b);
+  slot.seq = seq;
+  slot.a = a;
+  slot.b = b;
+  slot.count = count;
+  slot.result = s ? s : "";
+  return slot.result;
 }
 
-std::string param2(const std::string& seq, int a, int b) {
-  if (seq.empty()) return "";
-  const char* s = tiparm(seq.c_str(), a, b);
-  return s ? s : "";
-}
+std::string param(const std::string& seq, int a) { return expand(seq, 1, a, 0); }
+
+std::string param2(const std::string& seq, int a, int b) { return expand(seq, 2, a, b); }
 
 // ------------------------------------------------------------ attributes
 
@@ -240,24 +260,25 @@ void move_to(Renderer* r, int row, int col, std::string* out) {
 }
 
 // ------------------------------------------------------------ rows
+// From here on, v holds the looks of the cells, not the cells themselves.
 
 bool dirty(const Renderer& r, const VideoMemory& v, int row, int col) {
-  return !r.known[row][col] || !same(r.shown[row][col], look(v.cells[row][col], r.caps));
+  return !r.known[row][col] || !same(r.shown[row][col], v.cells[row][col]);
 }
 
 // Writes the cells from col on whose look is the same as col's, up to end:
 // the glyph, repeated by REP when that is shorter.
 int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std::string* out) {
-  Cell c = look(v.cells[row][col], r->caps);
+  Cell c = v.cells[row][col];
   int n = 1;
-  while (col + n < end && same(look(v.cells[row][col + n], r->caps), c)) ++n;
+  while (col + n < end && same(v.cells[row][col + n], c)) ++n;
   TermPen want = pen_of(c.attr, r->caps);
   // A blank shows only its background: any foreground will do, the one it
   // has or else the one of the glyph after it.
   if (c.ch == ' ' && r->pen_known && r->pen.bg == want.bg && r->pen.rev == want.rev) {
     want = r->pen;
   } else if (c.ch == ' ' && col + n < end) {
-    TermPen next = pen_of(look(v.cells[row][col + n], r->caps).attr, r->caps);
+    TermPen next = pen_of(v.cells[row][col + n].attr, r->caps);
     if (next.bg == want.bg && next.rev == want.rev) want = next;
   }
   write_pen(r, want, out);
@@ -283,7 +304,7 @@ int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std:
 size_t gap_cost(const Renderer& r, const VideoMemory& v, int row, int from, int to) {
   size_t bytes = 0;
   for (int c = from; c < to; ++c) {
-    Cell cell = look(v.cells[row][c], r.caps);
+    Cell cell = v.cells[row][c];
     TermPen want = pen_of(cell.attr, r.caps);
     bool fits = r.pen == want || (cell.ch == ' ' && r.pen.bg == want.bg && r.pen.rev == want.rev);
     if (!fits) return kNever;
@@ -318,7 +339,7 @@ void write_row(Renderer* r, const VideoMemory& v, int row, std::string* out) {
 
 bool row_known_same(const Renderer& r, const VideoMemory& v, int row, int shown_row) {
   for (int c = 0; c < kScreenCols; ++c)
-    if (!r.known[shown_row][c] || !same(r.shown[shown_row][c], look(v.cells[row][c], r.caps))) return false;
+    if (!r.known[shown_row][c] || !same(r.shown[shown_row][c], v.cells[row][c])) return false;
   return true;
 }
 
@@ -484,7 +505,13 @@ void renderer_forget(Renderer* r) {
 
 bool renderer_too_small(const Renderer& r) { return r.lines < kScreenRows || r.cols < kScreenCols; }
 
-void renderer_frame(Renderer* r, const VideoMemory& video, std::string* out) {
+void renderer_frame(Renderer* r, const VideoMemory& memory, std::string* out) {
+  // Everything below compares and writes looks, each cell's taken once here.
+  VideoMemory video;
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int col = 0; col < kScreenCols; ++col) video.cells[row][col] = look(memory.cells[row][col], r->caps);
+  video.cursor_row = memory.cursor_row;
+  video.cursor_col = memory.cursor_col;
   if (renderer_too_small(*r)) {
     write_notice(r, out);
     return;
