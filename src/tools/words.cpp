@@ -1,3 +1,4 @@
+#include "dos/dos.h"
 #include "tools/tools.h"
 
 std::vector<std::string> split_blanks(const std::string& line) {
@@ -32,18 +33,21 @@ std::vector<std::string> split_blanks(const std::string& line) {
   return words;
 }
 
+// The DOS layer's one rule for case: a to z only.
 std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  for (char& c : text) c = static_cast<char>(dos_lower(static_cast<unsigned char>(c)));
   return text;
 }
 
 std::string upper_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : text) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
   return text;
 }
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  return upper_ascii(a) == upper_ascii(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (dos_upper(static_cast<unsigned char>(a[i])) != dos_upper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
 }
