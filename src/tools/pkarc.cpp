@@ -17,12 +17,6 @@ namespace {
 
 const char* const kTool = "pkarc";
 
-// A request to stop: arc may be between removing the old archive and
-// renaming the new one over it, so it is let finish, and no round follows.
-volatile sig_atomic_t stop_signal = 0;
-
-void note_stop(int sig) { stop_signal = sig; }
-
 int usage() {
   std::fprintf(stderr,
                "usage: pkarc -oct A|F|M|U ARCHIVE FILE...   add, freshen, move or update\n"
@@ -204,7 +198,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
   }
   std::vector<Source> pending = sources;
   while (!pending.empty()) {
-    if (stop_signal != 0) return 128 + stop_signal;
+    if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
     std::vector<Source> round, later;
     std::set<std::string> names;
     for (const Source& s : pending) (names.insert(upper_ascii(s.name)).second ? round : later).push_back(s);
@@ -303,11 +297,7 @@ int delete_members(const std::vector<std::string>& operands) {
 int run_pkarc(int argc, char** argv) {
   // A full disk must end in a message and a tidy folder, not in a signal.
   signal(SIGXFSZ, SIG_IGN);
-  struct sigaction stop = {};
-  stop.sa_handler = note_stop;
-  sigemptyset(&stop.sa_mask);
-  sigaction(SIGTERM, &stop, nullptr);
-  sigaction(SIGHUP, &stop, nullptr);
+  catch_stop_signals();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 4 && equal_ignoring_case(args[0], "-oct") && args[1].size() == 1 &&
       std::string("AFMUafmu").find(args[1][0]) != std::string::npos) {

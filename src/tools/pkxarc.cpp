@@ -103,6 +103,10 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     remove_work_folder(work);
     return 1;
   }
+  if (stop_signal_seen() != 0) {
+    remove_work_folder(work);
+    return 128 + stop_signal_seen();
+  }
   std::set<std::string> moved;
   for (const StoredMember& m : members) {
     if (!moved.insert(m.name).second) continue;
@@ -194,7 +198,7 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
   for (size_t i = 0; spooling && i < members.size(); ++i) {
     int status = print_member(archive, members[i], work, spool[1], &spooling);
     if (arc_status == 0) arc_status = status;
-    if (status < 0 || status > 128) break;  // arc is missing or was stopped
+    if (status < 0 || status > 128 || stop_signal_seen() != 0) break;  // arc is missing, or a stop came
   }
   close(spool[1]);
   const int printer_status = dos_wait(printer_pid);
@@ -203,6 +207,7 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
     tool_error(kTool, arc_status < 0 ? "cannot run arc" : "cannot run " + spooler);
     return 1;
   }
+  if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
   if (arc_status != 0) return arc_status;
   if (printer_status != 0) return printer_status;
   return all_found ? 0 : 1;
@@ -219,6 +224,7 @@ int run_pkxarc(int argc, char** argv) {
                     (option == 'P' && n >= 2);
   if (!fits) return usage();
   if (!tool_init_drives(kTool)) return 1;
+  catch_stop_signals();
   Archive archive;
   if (!open_members(kTool, args[1], &archive.file, &archive.members)) return 1;
   if (option == 'P') return print(archive, {args.begin() + 2, args.end()});

@@ -16,6 +16,24 @@ InterruptsToChild::~InterruptsToChild() {
   sigaction(SIGQUIT, &old_quit_, nullptr);
 }
 
+namespace {
+
+volatile sig_atomic_t stop_signal = 0;
+
+void note_stop(int sig) { stop_signal = sig; }
+
+}  // namespace
+
+void catch_stop_signals() {
+  struct sigaction stop = {};
+  stop.sa_handler = note_stop;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGHUP, &stop, nullptr);
+}
+
+int stop_signal_seen() { return stop_signal; }
+
 ReadEnd read_up_to(int fd, size_t most, std::string* bytes) {
   char buf[1 << 16];
   for (;;) {

@@ -75,6 +75,13 @@ class InterruptsToChild {
   struct sigaction old_int_ = {}, old_quit_ = {};
 };
 
+// SIGTERM and SIGHUP noted rather than ending the tool: arc may be between
+// removing the old archive and renaming the new one over it, so it is let
+// finish, and the tool tidies up and ends with 128 + the signal.
+void catch_stop_signals();
+// The signal noted, 0 while none came.
+int stop_signal_seen();
+
 // Appends what fd gives up to its end (kEnd), or until more than most
 // bytes have come (kMore: the rest is left to read), or an error.
 enum class ReadEnd { kEnd, kMore, kError };

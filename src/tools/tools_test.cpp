@@ -305,6 +305,24 @@ TEST_F(ToolsTest, DeleteTakesMemberNamesInAnyCase) {
   EXPECT_EQ(lsar("work/data.arc"), (std::vector<std::string>{"B.TXT"}));
 }
 
+// MIVO ends its child with SIGTERM when it is stopped itself: the extraction
+// lets arc finish, removes its work folder and ends with 128 + 15.
+TEST_F(ToolsTest, StoppedExtractionTidiesUp) {
+  write("work/readme.txt", "read me\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT");
+  // An arc that says when it runs and takes its time.
+  std::ofstream(root + "/bin/arc") << "#!/bin/sh\ntouch '" << root << "/started'\nsleep 0.3\n"
+                                   << find_on_path("arc") << " \"$@\"\ntouch '" << root << "/finished'\n";
+  fs::permissions(root + "/bin/arc", fs::perms::owner_all);
+  std::string script = std::string(MIVO_TOOLS_DIR) + "/pkxarc -X 'C:\\WORK\\DATA.ARC' 'C:\\OUT' README.TXT & p=$!\n"
+                       "n=0; while [ ! -e '" + root + "/started' ] && [ $n -lt 300 ]; do sleep 0.01; n=$((n+1)); done\n"
+                       "kill -TERM $p; wait $p; echo $?\n";
+  Ran r = run({"/bin/sh", "-c", script}, {{"PATH", root + "/bin:" + std::getenv("PATH")}});
+  EXPECT_TRUE(r.out.ends_with("\n143\n")) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(root + "/finished"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(host("out")), fs::directory_iterator()), 0);
+}
+
 TEST_F(ToolsTest, ExtractAllAndNamedMembersIntoAFolder) {
   write("work/readme.txt", "read me\n");
   write("work/foo.c", "int foo;\n");
