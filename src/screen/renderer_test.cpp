@@ -194,7 +194,9 @@ class RendererTest : public ::testing::Test {
       for (int col = 0; col < kScreenCols; ++col) video_put(row, col, ' ', 0x1F);
     for (int col = 0; col < kScreenCols; ++col) video_put(0, col, 0xCD, 0x1E);
     for (int row = 2; row < 22; ++row) {
-      std::string line = "F" + std::to_string(1000 + first_entry + row) + ".ARC   " + std::to_string((row + first_entry) * 37);
+      std::string line = std::to_string(1000 + first_entry + row);
+      line.insert(0, 1, 'F');  // not "F" + text: GCC 12 at -O3 warns falsely on that
+      line += ".ARC   " + std::to_string((row + first_entry) * 37);
       for (size_t i = 0; i < line.size(); ++i) video_put(row, 3 + static_cast<int>(i), line[i], 0x1E);
     }
   }
