@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -61,9 +60,9 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
   long& n = (*next_number)[base + "." + ext];
   if (n == 0) n = 1;
   for (;; ++n) {
-    char tail[24];
-    int tail_len = std::snprintf(tail, sizeof tail, "~%ld", n);
-    size_t keep = tail_len < 8 ? 8 - static_cast<size_t>(tail_len) : 0;
+    std::string tail = std::to_string(n);
+    tail.insert(tail.begin(), '~');
+    size_t keep = tail.size() < 8 ? 8 - tail.size() : 0;
     std::string name = base.substr(0, std::min(base.size(), keep));
     name.append(tail);
     if (!ext.empty()) {
