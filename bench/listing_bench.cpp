@@ -94,7 +94,7 @@ bool set_up(std::string* error) {
 
 void read_archive(benchmark::State& state, const char* path) {
   for (auto _ : state) {
-    SourceSpec.assign(path);
+    if (!SourceSpec.assign(path)) state.SkipWithError("path too long");
     read_archive_directory();
     benchmark::DoNotOptimize(MemberTable);
   }
@@ -124,7 +124,7 @@ void scan(benchmark::State& state, const char* folder, int expected, bool cold) 
       touch_folder(host.c_str());
       state.ResumeTiming();
     }
-    SourceSpec.assign(spec);
+    if (!SourceSpec.assign(spec)) state.SkipWithError("pattern too long");
     scan_directory();
     benchmark::DoNotOptimize(FileTable);
   }

@@ -72,6 +72,26 @@ bool mask_fits(const std::string& mask) {
   return base <= 8 && (dot == std::string::npos || mask.size() - dot - 1 <= 3);
 }
 
+// The last stamp packed: files made together share their second, and the
+// host's local time costs more than the rest of an entry. Forgotten at every
+// find first, so a change of the host's time zone is seen at the next one.
+struct PackedStamp {
+  bool valid = false;
+  int64_t unix_time = 0;
+  uint16_t date = 0, time = 0;
+};
+PackedStamp last_stamp;
+
+void pack_stamp(int64_t unix_time, uint16_t* date, uint16_t* time) {
+  if (!last_stamp.valid || last_stamp.unix_time != unix_time) {
+    dos_pack_timestamp(unix_time, &last_stamp.date, &last_stamp.time);
+    last_stamp.unix_time = unix_time;
+    last_stamp.valid = true;
+  }
+  *date = last_stamp.date;
+  *time = last_stamp.time;
+}
+
 }  // namespace
 
 DosFind::~DosFind() {
@@ -85,6 +105,7 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   find->listing.reset();
   find->hits.clear();
   find->next = 0;
+  last_stamp.valid = false;
   dos_detail::DosParts parts;
   if (!dos_detail::canonical_parts(pattern, &parts) || parts.parts.empty()) return false;
   std::string mask = parts.parts.back();
@@ -126,7 +147,7 @@ bool dos_find_next(DosFind* find, DosFindResult* out) {
       DosFindResult r = {};
       memcpy(r.name, e.dos.c_str(), e.dos.size() + 1);
       r.size = S_ISREG(st.st_mode) ? (st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size)) : 0;
-      dos_pack_timestamp(static_cast<int64_t>(st.st_mtime), &r.date, &r.time);
+      pack_stamp(static_cast<int64_t>(st.st_mtime), &r.date, &r.time);
       r.attrib = dos_detail::attributes_of(st, e.host, *find->who);
       *out = r;
     }

@@ -90,6 +90,44 @@ TEST_F(FindTest, ResultsCarryNameSizeTimeAndAttributes) {
   EXPECT_FALSE(dos_find_first("C:\\", kAttrDirectory, &f, &r));
 }
 
+TEST_F(FindTest, EachStampIsItsOwnWhetherFilesShareASecondOrNot) {
+  const char* saved = getenv("TZ");
+  std::string old_tz = saved != nullptr ? saved : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  const int64_t t = 1700000000;  // 14 Nov 2023 22:13:20 UTC
+  write(c("a.arc"), "x", t);
+  write(c("b.arc"), "x", t);
+  write(c("c.arc"), "x", t + 86400 + 3600);
+  write(c("d.arc"), "x", t);
+  struct Stamp {
+    uint16_t date, time;
+    bool operator==(const Stamp&) const = default;
+  };
+  auto stamps = [] {
+    std::vector<Stamp> out;
+    DosFind f;
+    DosFindResult r;
+    for (bool ok = dos_find_first("C:\\*.ARC", 0, &f, &r); ok; ok = dos_find_next(&f, &r)) out.push_back({r.date, r.time});
+    return out;
+  };
+  const Stamp day{dos_pack_date(2023, 11, 14), dos_pack_time(22, 13, 20)};
+  const Stamp next{dos_pack_date(2023, 11, 15), dos_pack_time(23, 13, 20)};
+  EXPECT_EQ(stamps(), (std::vector<Stamp>{day, day, next, day}));
+  // The host's zone changed between two searches: the second sees it.
+  setenv("TZ", "EST5", 1);
+  tzset();
+  const Stamp est{dos_pack_date(2023, 11, 14), dos_pack_time(17, 13, 20)};
+  const Stamp est_next{dos_pack_date(2023, 11, 15), dos_pack_time(18, 13, 20)};
+  EXPECT_EQ(stamps(), (std::vector<Stamp>{est, est, est_next, est}));
+  if (saved != nullptr) {
+    setenv("TZ", old_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
 TEST_F(FindTest, LargeFilesHoldTheirSizeAtTheTop) {
   int fd = open(c("big.dat").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);

@@ -90,22 +90,28 @@ bool stamp_settled(const struct timespec& mtime) {
 Listing read_folder(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
-  std::vector<std::pair<std::string, uint8_t>> found;
+  std::vector<std::string> found;
+  std::vector<uint8_t> types;
   while (struct dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    found.emplace_back(e->d_name, e->d_type);
+    found.emplace_back(e->d_name);
+    types.push_back(e->d_type);
   }
   closedir(dir);
-  std::sort(found.begin(), found.end());
+  // The positions are sorted, not the names: moving strings about cost
+  // more than comparing them.
+  std::vector<uint32_t> order(found.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a] < found[b]; });
   std::vector<std::string> names;
   names.reserve(found.size());
-  for (auto& f : found) names.push_back(std::move(f.first));
+  for (uint32_t i : order) names.push_back(std::move(found[i]));
   // In byte order already, so the aliasing does not sort them again.
   std::vector<std::string> dos = dos_names_for_folder(names);
   auto listing = std::make_shared<FolderListing>();
   listing->entries.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i)
-    listing->entries.push_back({std::move(names[i]), std::move(dos[i]), found[i].second});
+    listing->entries.push_back({std::move(names[i]), std::move(dos[i]), types[order[i]]});
   return listing;
 }
 

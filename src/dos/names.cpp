@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -11,10 +9,23 @@
 
 namespace {
 
-bool valid_char(char c) {
+constexpr bool valid_char_slow(unsigned char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && strchr("`!#$%&'()-@^_{}~", c) != nullptr;
+  for (const char* p = "`!#$%&'()-@^_{}~"; *p != '\0'; ++p)
+    if (static_cast<unsigned char>(*p) == c) return true;
+  return false;
 }
+
+struct ValidChars {
+  bool ok[256];
+  constexpr ValidChars() : ok() {
+    for (int c = 0; c < 256; ++c) ok[c] = valid_char_slow(static_cast<unsigned char>(c));
+  }
+};
+constexpr ValidChars kValidChars;
+
+// Every name of a folder is tested: a table, not a search per character.
+bool valid_char(char c) { return kValidChars.ok[static_cast<unsigned char>(c)]; }
 
 std::string upper_text(const std::string& s) {
   std::string u = s;
@@ -49,9 +60,9 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
   long& n = (*next_number)[base + "." + ext];
   if (n == 0) n = 1;
   for (;; ++n) {
-    char tail[24];
-    int tail_len = std::snprintf(tail, sizeof tail, "~%ld", n);
-    size_t keep = tail_len < 8 ? 8 - static_cast<size_t>(tail_len) : 0;
+    std::string tail = std::to_string(n);
+    tail.insert(tail.begin(), '~');
+    size_t keep = tail.size() < 8 ? 8 - tail.size() : 0;
     std::string name = base.substr(0, std::min(base.size(), keep));
     name.append(tail);
     if (!ext.empty()) {
@@ -60,6 +71,31 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
     }
     if (taken.count(name) == 0) return name;
   }
+}
+
+// Most folders hold only names that are valid 8.3 names once upper-cased,
+// no two alike: each is its own DOS name and nothing is aliased. Fills the
+// result and returns true only then; otherwise the full way decides.
+bool all_names_plain(const std::vector<std::string>& host_names, std::vector<std::string>* result) {
+  result->clear();
+  result->reserve(host_names.size());
+  for (const std::string& h : host_names) {
+    if (h.size() > 12) return false;
+    std::string u = h;
+    dos_upper_text(u.data());
+    if (!dos_valid_83(u.c_str())) return false;
+    result->push_back(std::move(u));
+  }
+  std::vector<const std::string*> sorted;
+  if (!std::is_sorted(result->begin(), result->end())) {
+    sorted.reserve(result->size());
+    for (const std::string& u : *result) sorted.push_back(&u);
+    std::sort(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+      if (*sorted[i] == *sorted[i - 1]) return false;
+    return true;
+  }
+  return std::adjacent_find(result->begin(), result->end()) == result->end();
 }
 
 }  // namespace
@@ -81,6 +117,8 @@ bool dos_valid_83(const char* name) {
 }
 
 std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
+  std::vector<std::string> plain;
+  if (all_names_plain(host_names, &plain)) return plain;
   std::vector<size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), 0);
   if (!std::is_sorted(host_names.begin(), host_names.end()))

@@ -46,6 +46,13 @@ TEST(DosNamesForFolder, ShowsValidNamesAndAliasesTheRest) {
       // Names without one valid character.
       {{"\xc3\xa9\xc3\xa9", "\xc3\xa9.txt", "+"}, {"_~2", "_~1.TXT", "_~1"}},
       {{"abcdefghij"}, {"ABCDEF~1"}},
+      // Valid 8.3 names only, in any order: each its own name.
+      {{"f002.arc", "F001.ARC", "12345678.123", "x"}, {"F002.ARC", "F001.ARC", "12345678.123", "X"}},
+      // Valid names that upper-case alike, apart in byte order and side by side.
+      {{"a.txt", "B", "A.TXT"}, {"A~1.TXT", "B", "A.TXT"}},
+      {{"A", "a"}, {"A", "A~1"}},
+      // One name too long among valid ones.
+      {{"abc.txt", "abcdefghi.txt"}, {"ABC.TXT", "ABCDEF~1.TXT"}},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.host[0]);

@@ -28,6 +28,16 @@ int compare_entry_names(const void* a, const void* b) {
   return std::strncmp(x, y, 12);
 }
 
+namespace {
+
+bool lines_in_order(int count) {
+  for (int i = 1; i < count; ++i)
+    if (compare_entry_names(&FileTable.lines[i - 1], &FileTable.lines[i]) > 0) return false;
+  return true;
+}
+
+}  // namespace
+
 void fatal_listing_error(const char* message) {
   // Any path fits the message's buffer; one that did not would still end
   // the program, with the path alone.
@@ -98,7 +108,11 @@ void scan_directory() {
   }
   MoreFiles = have;
   ListView.count = static_cast<int16_t>(i);
-  std::qsort(FileTable.lines, static_cast<size_t>(i), sizeof FileTable.lines[0], compare_entry_names);
+  // The folder is listed in host name order, which is most often the DOS
+  // names' order too: the sort then costs a third of the scan for nothing.
+  if (!lines_in_order(i)) {
+    std::qsort(FileTable.lines, static_cast<size_t>(i), sizeof FileTable.lines[0], compare_entry_names);
+  }
   keep_bar_on_an_entry();
 }
 

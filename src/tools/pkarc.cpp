@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "dos/dos.h"
@@ -55,6 +56,30 @@ bool host_names_by_dos(const std::string& folder, std::vector<std::pair<std::str
   return true;
 }
 
+// A file named in full by a valid 8.3 name, without aliasing the folder:
+// of the host names that upper-case to it, the first in byte order has it
+// (real names go first, so no alias can take it). When no host name does,
+// an alias may be it, and the whole folder is aliased instead.
+bool host_named_plainly(const std::string& folder, const std::string& name,
+                        std::vector<std::pair<std::string, std::string>>* names) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::string first;
+  bool found = false;
+  while (dirent* e = readdir(dir)) {
+    if (std::strlen(e->d_name) != name.size()) continue;
+    size_t i = 0;
+    while (i < name.size() && dos_upper(static_cast<unsigned char>(e->d_name[i])) == static_cast<unsigned char>(name[i])) ++i;
+    if (i != name.size() || (found && first <= e->d_name)) continue;
+    first = e->d_name;
+    found = true;
+  }
+  closedir(dir);
+  names->clear();
+  if (found) names->push_back({name, first});
+  return found;
+}
+
 // The files of one folder that a DOS name or pattern finds, as DOS finds
 // ordinary files: each listed and stated once. A name given in full finds a
 // hidden file too; a pattern does not.
@@ -62,8 +87,10 @@ bool find_in_folder(const std::string& dir_dos, const std::string& mask, const T
                     std::vector<Source>* found) {
   std::string folder;
   std::vector<std::pair<std::string, std::string>> names;
-  if (!dos_host_path(dir_dos.c_str(), &folder) || !host_names_by_dos(folder, &names)) return false;
+  if (!dos_host_path(dir_dos.c_str(), &folder)) return false;
   const bool pattern = mask.find_first_of("*?") != std::string::npos;
+  const bool plain = !pattern && dos_valid_83(mask.c_str()) && host_named_plainly(folder, mask, &names);
+  if (!plain && !host_names_by_dos(folder, &names)) return false;
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool any = false;

@@ -576,6 +576,19 @@ TEST_F(ToolsTest, DeletingAMemberWithControlBytesNeverSendsThemToTheTerminal) {
   EXPECT_EQ(lsar("work/odd.arc"), (std::vector<std::string>{"GOOD.TXT"}));
 }
 
+TEST_F(ToolsTest, ANameGivenInFullFindsTheFileThatTheFolderGivesIt) {
+  write("work/a.txt", "low");
+  write("work/A.TXT", "upper");  // first in byte order: the real name is its own
+  write("work/longna~1.tex", "ab");
+  write("work/Long Name.text", "longish");  // its alias steps past a real name
+  write("work/b.c", "b");
+  Ran r = cmd("PKARC -oct A C:\\OUT\\X.ARC C:\\WORK\\A.TXT C:\\WORK\\A~1.TXT C:\\WORK\\LONGNA~1.TEX "
+              "C:\\WORK\\LONGNA~2.TEX C:\\WORK\\B.C");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sizes("out/x.arc"), (std::map<std::string, long>{
+                                    {"A.TXT", 5}, {"A~1.TXT", 3}, {"LONGNA~1.TEX", 2}, {"LONGNA~2.TEX", 7}, {"B.C", 1}}));
+}
+
 TEST_F(ToolsTest, MoveRemovesTheFilesItFoundThoughTheAliasesRenumber) {
   // Four long names in one folder: BACKUP~1 to BACKUP~4 in host order.
   for (int year = 2020; year <= 2023; ++year) write("work/backup-" + std::to_string(year) + ".arc", std::string(static_cast<size_t>(year - 2000), 'x'));
