@@ -116,15 +116,15 @@ void touch_folder(const char* host) {
 void scan(benchmark::State& state, const char* folder, int expected, bool cold) {
   std::string host = root + "/";
   for (const char* c = folder; *c != '\0'; ++c) host.push_back(static_cast<char>(*c - 'A' + 'a'));
-  char spec[40];
-  std::snprintf(spec, sizeof spec, "C:\\%s\\*.ARC", folder);
+  char pattern[40];
+  std::snprintf(pattern, sizeof pattern, "C:\\%s\\*.ARC", folder);
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
       touch_folder(host.c_str());
       state.ResumeTiming();
     }
-    if (!SourceSpec.assign(spec)) state.SkipWithError("pattern too long");
+    if (!SourceSpec.assign(pattern)) state.SkipWithError("pattern too long");
     scan_directory();
     benchmark::DoNotOptimize(FileTable);
   }

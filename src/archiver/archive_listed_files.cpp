@@ -60,7 +60,7 @@ void archive_listed_files(TagTable& tags, char letter) {
     refuse_path();
     return;
   }
-  const PathText& archive = found.spec;
+  const PathText& archive = found.path;
   if (refuse_read_only_archive(archive.c_str())) return;
 
   PathText source_dir = ListDir;

@@ -39,7 +39,7 @@ bool resolve_destination(Destination* d) {
   d->copy = std::strcmp(split_dos_path(InputLine).ext, ".ARC") == 0;
   SourcePath found;
   if (!analyse_source_path(InputLine, &found)) return false;
-  d->target = found.spec;
+  d->target = found.path;
   d->dir = found.folder;
   if (std::strchr(d->dir.c_str(), '\\') == nullptr || d->dir.size() == 3) d->dir.cut(2);
   return true;

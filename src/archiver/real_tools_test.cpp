@@ -160,9 +160,9 @@ class AliasBatchesTest : public RealToolsTest {
 };
 
 TEST_F(AliasBatchesTest, TaggedMoveIntoAnArchiveTakesExactlyTheTaggedFiles) {
-  PathText spec;
-  ASSERT_TRUE(join_path(&spec, kLongDir, "*.*"));
-  show_file_list(kLongDir, spec.c_str());
+  PathText pattern;
+  ASSERT_TRUE(join_path(&pattern, kLongDir, "*.*"));
+  show_file_list(kLongDir, pattern.c_str());
   take_entry_name(FileTable.lines[1]);
   ASSERT_STREQ(SelectedName.c_str(), "BACKUP~2.ARC");
   tag(FileTags, {0, 1});

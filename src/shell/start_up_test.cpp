@@ -202,10 +202,10 @@ TEST_F(StartUp, ALongDosNameIsNotCutToAnotherFile) {
   for (const char* typed : {"ABCDEFGHIJ", "ABCDEFGHIJ.ARC", "ABCDEFGH.ARCX", "ABCDEFGHI*.ARC"}) {
     ASSERT_TRUE(analyse_source_path(typed, &found)) << typed;
     DosFind f;
-    EXPECT_FALSE(dos_find_first(found.spec.c_str(), 0, &f, nullptr)) << found.spec.c_str();
+    EXPECT_FALSE(dos_find_first(found.path.c_str(), 0, &f, nullptr)) << found.path.c_str();
   }
   ASSERT_TRUE(analyse_source_path("ABCDEFGH", &found));
-  EXPECT_STREQ(found.spec.c_str(), "C:\\ABCDEFGH.ARC");
+  EXPECT_STREQ(found.path.c_str(), "C:\\ABCDEFGH.ARC");
   EXPECT_EQ(found.kind, InitialMode::ArchiveNamed);
 }
 

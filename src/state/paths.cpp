@@ -85,8 +85,8 @@ bool analyse_source_path(const char* path, SourcePath* out) {
   if (split.has_wildcard && found) mode = InitialMode::FileList;
 
   SourcePath result;
-  if (!fits || !result.spec.assign(search_spec.c_str())) return false;
-  result.folder = result.spec;
+  if (!fits || !result.path.assign(search_spec.c_str())) return false;
+  result.folder = result.path;
   cut_at_last_backslash(&result.folder);
   result.kind = mode;
   *out = result;
@@ -99,7 +99,7 @@ bool resolve_source_spec(const char* path) {
     ShellState.initial_mode = InitialMode::NothingMatched;
     return false;
   }
-  SourceSpec = found.spec;
+  SourceSpec = found.path;
   ListDir = found.folder;
   ShellState.initial_mode = found.kind;
   return true;

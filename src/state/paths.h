@@ -5,8 +5,8 @@
 
 // What a typed path names.
 struct SourcePath {
-  PathText spec;    // drive, folder and mask or archive: C:\UTIL\*.ARC
-  PathText folder;  // the spec up to its last backslash: C:\UTIL
+  PathText path;    // drive, folder and mask or archive: C:\UTIL\*.ARC
+  PathText folder;  // the path up to its last backslash: C:\UTIL
   InitialMode kind;
 };
 

@@ -70,7 +70,7 @@ TEST_F(PathsTest, AnalysesEveryOutcome) {
     ShellState.initial_mode = static_cast<InitialMode>(9);
     SourcePath found;
     ASSERT_TRUE(analyse_source_path(c.path, &found));
-    EXPECT_STREQ(found.spec.c_str(), c.search_spec);
+    EXPECT_STREQ(found.path.c_str(), c.search_spec);
     EXPECT_EQ(found.kind, c.mode);
     EXPECT_STREQ(found.folder.c_str(), c.folder);
     EXPECT_STREQ(ListDir.c_str(), c.list_dir);
