@@ -19,11 +19,6 @@ namespace {
 constexpr int kErrorAttr = 0x4E;
 constexpr int kBottomRow = 24;
 
-bool is_control(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7F;
-}
-
 }  // namespace
 
 FixedText<13> entry_name(int i) {
@@ -57,16 +52,8 @@ CommandWord command_word(const char* name) {
   return word;
 }
 
-bool member_name_allowed(const char* name) {
-  if (name[0] == '\0' || std::strpbrk(name, "\\/:") != nullptr || std::strstr(name, "..") != nullptr) return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (is_control(*c)) return false;
-  }
-  return true;
-}
-
 bool refuse_member(const char* name) {
-  if (member_name_allowed(name)) return false;
+  if (dos_member_name_safe(name)) return false;
   FixedText<64> text;
   // A name too long for the message is refused all the same.
   show_error(text.format(" * MEMBER NAME NOT ALLOWED: %s * ", name) ? text.c_str() : " * MEMBER NAME NOT ALLOWED * ");
@@ -78,7 +65,7 @@ void untag_refused_members(TagTable* tags) {
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
     if (tags->flags[i] != 1) continue;
     FixedText<13> name = entry_name(i);
-    if (member_name_allowed(name.c_str())) continue;
+    if (dos_member_name_safe(name.c_str())) continue;
     tags->flags[i] = 0;
     if (!told) told = refuse_member(name.c_str());
   }

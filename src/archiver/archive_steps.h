@@ -25,9 +25,6 @@ FixedText<13> highlighted_name();
 using CommandWord = FixedText<2 * kDosPathMax + 3>;
 CommandWord command_word(const char* name);
 
-// May a member be extracted under its stored name? Not when the name could
-// leave the folder it goes into (\, /, :, ..) or holds a control byte.
-bool member_name_allowed(const char* name);
 // The message for a member that may not be extracted; true when refused.
 bool refuse_member(const char* name);
 // Untags the tagged members that may not be extracted, with the message for

@@ -4,6 +4,8 @@
 // host paths never leave this layer except through dos_host_path.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -110,6 +112,13 @@ void dos_upper_text(char* s);
 
 // True when the text is a valid 8.3 DOS name as it stands (upper case).
 bool dos_valid_83(const char* name);
+
+// A byte that a terminal would act on: below 0x20, or 0x7F.
+constexpr bool dos_is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+// May a name stored in an archive become a file in the folder it is
+// extracted into? Not when it could leave it (\, /, :, ..), is empty or
+// ".", or holds a control byte that would reach a terminal.
+bool dos_member_name_safe(const char* stored);
 
 // The DOS names of the entries of one host folder, given its host names in
 // any order; result[i] belongs to host_names[i]. Valid names keep their
@@ -319,6 +328,19 @@ int dos_run(const DosChild& child);
 // arguments (argv[0] included) on our standard input, waits, and returns
 // its exit status, or -1 when it could not be started.
 int dos_exec(const std::string& program, const std::vector<std::string>& argv);
+
+// While it lives, Ctrl-C and Ctrl-\ are the child's: the caller waits for
+// the child and tidies up (the child gets the default handling).
+class DosInterruptsToChild {
+ public:
+  DosInterruptsToChild();
+  ~DosInterruptsToChild();
+  DosInterruptsToChild(const DosInterruptsToChild&) = delete;
+  DosInterruptsToChild& operator=(const DosInterruptsToChild&) = delete;
+
+ private:
+  struct sigaction old_int_ = {}, old_quit_ = {};
+};
 
 // The child being waited for, 0 when none; async-signal-safe.
 int dos_running_child();

@@ -97,17 +97,22 @@ int dos_wait(int pid) {
   return -1;
 }
 
-int dos_run(const DosChild& child) {
-  // Ctrl-C and Ctrl-\ reach only the child; we wait and tidy up.
-  struct sigaction ignore = {}, old_int = {}, old_quit = {};
+DosInterruptsToChild::DosInterruptsToChild() {
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  int status = dos_wait(dos_spawn(child));
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
-  return status;
+  sigaction(SIGINT, &ignore, &old_int_);
+  sigaction(SIGQUIT, &ignore, &old_quit_);
+}
+
+DosInterruptsToChild::~DosInterruptsToChild() {
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGQUIT, &old_quit_, nullptr);
+}
+
+int dos_run(const DosChild& child) {
+  DosInterruptsToChild interrupts;
+  return dos_wait(dos_spawn(child));
 }
 
 int dos_exec(const std::string& program, const std::vector<std::string>& argv) {

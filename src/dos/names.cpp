@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -138,4 +139,13 @@ std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& ho
     taken.insert(result[i]);
   }
   return result;
+}
+
+bool dos_member_name_safe(const char* stored) {
+  if (stored[0] == '\0' || std::strcmp(stored, ".") == 0) return false;
+  if (std::strpbrk(stored, "\\/:") != nullptr || std::strstr(stored, "..") != nullptr) return false;
+  for (const char* c = stored; *c != '\0'; ++c) {
+    if (dos_is_control(*c)) return false;
+  }
+  return true;
 }

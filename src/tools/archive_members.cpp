@@ -12,11 +12,6 @@ bool keep_member(void* context, const ArcHeader& header, int64_t position) {
   return true;
 }
 
-bool is_control(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7F;
-}
-
 }  // namespace
 
 bool read_members(const char* dos_path, std::vector<StoredMember>* members) {
@@ -71,21 +66,12 @@ std::vector<bool> members_named(const char* tool, const std::string& archive_dos
   return chosen;
 }
 
-bool member_name_is_safe(const std::string& stored) {
-  if (stored.empty() || stored == ".") return false;
-  if (stored.find_first_of("/\\:") != std::string::npos) return false;
-  for (char c : stored) {
-    if (is_control(c)) return false;
-  }
-  return stored.find("..") == std::string::npos;
-}
-
 std::string member_host_name(const std::string& stored) {
   std::string host = lower_ascii(stored);
   // A leading dot would hide the file from MIVO's directory search, and a
   // code page byte is no character of the host's.
   for (char& c : host) {
-    if (is_control(c) || static_cast<unsigned char>(c) >= 0x80) c = '_';
+    if (dos_is_control(c) || static_cast<unsigned char>(c) >= 0x80) c = '_';
   }
   if (!host.empty() && host[0] == '.') host[0] = '_';
   return host;
@@ -95,7 +81,7 @@ std::string shown_member_name(const std::string& stored) {
   std::string shown;
   for (char c : stored) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (is_control(c) || u >= 0x80) {
+    if (dos_is_control(c) || u >= 0x80) {
       char hex[5];
       std::snprintf(hex, sizeof hex, "\\x%02X", u);
       shown += hex;

@@ -27,7 +27,7 @@ bool read_whole(const std::string& host, std::string* bytes) {
 int page_text(std::vector<std::string> pager, const std::string& text) {
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
-  InterruptsToChild interrupts;
+  DosInterruptsToChild interrupts;
   DosChild child;
   child.argv = pager;
   child.stdin_fd = pipefd[0];

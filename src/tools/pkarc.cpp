@@ -219,7 +219,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
   if (archive.exists && read_members(archive.dos.c_str(), &members)) {
     for (Source& s : sources) {
       for (const StoredMember& m : members) {
-        if (member_name_is_safe(m.name) && equal_ignoring_case(m.name, s.name)) s.name = m.name;
+        if (dos_member_name_safe(m.name.c_str()) && equal_ignoring_case(m.name, s.name)) s.name = m.name;
       }
     }
   }

@@ -43,7 +43,7 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
   std::vector<StoredMember> members;
   for (size_t i = 0; i < archive.members.size(); ++i) {
     if (!chosen[i]) continue;
-    if (member_name_is_safe(archive.members[i].name)) {
+    if (dos_member_name_safe(archive.members[i].name.c_str())) {
       members.push_back(archive.members[i]);
     } else {
       tool_error(kTool, "member \"" + shown_member_name(archive.members[i].name) +
@@ -186,7 +186,7 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
     remove_work_folder(work);
     return 1;
   }
-  InterruptsToChild interrupts;
+  DosInterruptsToChild interrupts;
   signal(SIGPIPE, SIG_IGN);  // a spooler that ends early stops the writing
   DosChild printer;
   printer.argv = {spooler};

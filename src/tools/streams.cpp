@@ -3,19 +3,6 @@
 
 #include "tools/tools.h"
 
-InterruptsToChild::InterruptsToChild() {
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int_);
-  sigaction(SIGQUIT, &ignore, &old_quit_);
-}
-
-InterruptsToChild::~InterruptsToChild() {
-  sigaction(SIGINT, &old_int_, nullptr);
-  sigaction(SIGQUIT, &old_quit_, nullptr);
-}
-
 namespace {
 
 volatile sig_atomic_t stop_signal = 0;

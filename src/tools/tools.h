@@ -62,19 +62,6 @@ constexpr size_t kDosTextMax = size_t{64} << 20;
 
 // ---------------------------------------------------------------- streams
 
-// While it lives, Ctrl-C and Ctrl-\ are the child's: the tool waits for the
-// child and tidies up (the child gets the default handling).
-class InterruptsToChild {
- public:
-  InterruptsToChild();
-  ~InterruptsToChild();
-  InterruptsToChild(const InterruptsToChild&) = delete;
-  InterruptsToChild& operator=(const InterruptsToChild&) = delete;
-
- private:
-  struct sigaction old_int_ = {}, old_quit_ = {};
-};
-
 // SIGTERM and SIGHUP noted rather than ending the tool: arc may be between
 // removing the old archive and renaming the new one over it, so it is let
 // finish, and the tool tidies up and ends with 128 + the signal.
@@ -131,10 +118,6 @@ std::vector<bool> members_named(const char* tool, const std::string& archive_dos
                                 const std::vector<StoredMember>& members, const std::vector<std::string>& names,
                                 bool* all_found);
 
-// A stored name that cannot leave the folder it is extracted into and
-// cannot reach a terminal raw: no slash, backslash, drive, "..", control
-// byte, and not empty.
-bool member_name_is_safe(const std::string& stored);
 
 // The host name a new extracted file gets: the lower-case name, with every
 // byte that is no host character and a leading dot as "_", so that MIVO's

@@ -43,9 +43,9 @@ TEST(SplitBlanks, SplitsAtBlanksOutsideDoubleQuotes) {
 
 TEST(MemberNames, OnlyPlainNamesAreSafeToExtract) {
   for (const char* bad : {"../EVIL", "..", "A/B", "\\EVIL", "SUB\\EVIL", "C:EVIL", "/TMP/X", "", "."}) {
-    EXPECT_FALSE(member_name_is_safe(bad)) << bad;
+    EXPECT_FALSE(dos_member_name_safe(bad)) << bad;
   }
-  for (const char* good : {"README.TXT", "A", "X.Y.Z", "-DASH.C", "@"}) EXPECT_TRUE(member_name_is_safe(good)) << good;
+  for (const char* good : {"README.TXT", "A", "X.Y.Z", "-DASH.C", "@"}) EXPECT_TRUE(dos_member_name_safe(good)) << good;
 }
 
 TEST(DosText, OnlyWellFormedUtf8CountsAsUtf8) {
