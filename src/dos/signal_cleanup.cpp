@@ -81,4 +81,5 @@ void dos_signal_cleanup() {
     removable_set = 0;
     remove_folder(removable);
   }
+  dos_scratch_remove_all();
 }
