@@ -3,9 +3,19 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "dos/dos.h"
 #include "tools/tools.h"
+
+namespace {
+
+// The work folders made and not yet removed, with their scratch slots, so
+// that a tool's end by a signal still removes them.
+std::vector<std::pair<std::string, int>> work_folders;
+
+}  // namespace
 
 bool full_dos_path(const std::string& path, std::string* full) {
   char buf[kDosPathMax];
@@ -40,10 +50,17 @@ bool make_work_folder(const std::string& parent, const char* tag, std::string* f
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) return false;
   *folder = buf.data();
+  work_folders.emplace_back(*folder, dos_scratch_add(folder->c_str()));
   return true;
 }
 
 void remove_work_folder(const std::string& folder) {
+  for (size_t i = 0; i < work_folders.size(); ++i) {
+    if (work_folders[i].first != folder) continue;
+    dos_scratch_forget(work_folders[i].second);
+    work_folders.erase(work_folders.begin() + static_cast<long>(i));
+    break;
+  }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

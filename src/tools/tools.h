@@ -166,7 +166,8 @@ bool host_is_file(const std::string& host);
 // The host folder for temporary files: TMPDIR, else /tmp.
 std::string temp_folder();
 
-// A fresh folder below parent (host path) for the tool's own work.
+// A fresh folder below parent (host path) for the tool's own work,
+// registered as scratch so that an end by a signal removes it too.
 bool make_work_folder(const std::string& parent, const char* tag, std::string* folder);
 // Removes it with whatever is left in it.
 void remove_work_folder(const std::string& folder);
