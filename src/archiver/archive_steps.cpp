@@ -52,6 +52,16 @@ CommandWord command_word(const char* name) {
   return word;
 }
 
+CommandWord entry_word(int i) {
+  FixedText<13> name = entry_name(i);
+  DosMemberPlace place;
+  if (ShellState.archive_active != 1 || (!MemberPlaces[i].shared_name && !dos_member_place(name.c_str(), &place)))
+    return command_word(name.c_str());
+  FixedText<24> placed;
+  if (!placed.format("%s:%d", name.c_str(), static_cast<int>(MemberPlaces[i].position))) return {};
+  return command_word(placed.c_str());
+}
+
 bool refuse_member(const char* name) {
   if (dos_member_name_safe(name)) return false;
   FixedText<64> text;

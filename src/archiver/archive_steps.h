@@ -25,6 +25,12 @@ FixedText<13> highlighted_name();
 using CommandWord = FixedText<2 * kDosPathMax + 3>;
 CommandWord command_word(const char* name);
 
+// Entry i of the active list as one word of a command line. A member
+// whose name another member of the archive shares (in any case) goes by
+// its place, NAME:N, so that the tools take that member and no other; so
+// does one whose name would itself read as NAME:N.
+CommandWord entry_word(int i);
+
 // The message for a member that may not be extracted; true when refused.
 bool refuse_member(const char* name);
 // Untags the tagged members that may not be extracted, with the message for

@@ -48,12 +48,14 @@ bool resolve_destination(Destination* d) {
 // The files the extraction left in the work folder go into the target
 // archive; they are found there, not rebuilt from member names, and
 // whatever the move left is removed with the folder (the members are
-// still in their archive).
-void move_into_target(const Destination& d, const PathText& temp) {
+// still in their archive). After an extraction that failed or was
+// interrupted nothing goes in: what it left may be cut short, and would
+// replace a good member of the target.
+void move_into_target(const Destination& d, const PathText& temp, bool extracted) {
   PinnedFiles files;
-  pin_folder_files(&files, temp.c_str());
+  if (extracted) pin_folder_files(&files, temp.c_str());
   CommandText prefix;
-  if (prefix.format("%s -oct M %s", "PKARC", d.target.c_str())) run_pinned_batches(prefix.c_str(), files);
+  if (extracted && prefix.format("%s -oct M %s", "PKARC", d.target.c_str())) run_pinned_batches(prefix.c_str(), files);
   empty_temp_dir(temp.c_str());
   remove_temp_dir(temp.c_str());
 }
@@ -68,8 +70,8 @@ void extract_all(TagTable& tags, const Destination& d) {
   } else {
     PathText temp = d.dir;
     make_temp_dir(&temp);
-    if (command.format("%s -R %s %s", "PKXARC", archive, temp.c_str())) run_command(command.c_str());
-    move_into_target(d, temp);
+    bool extracted = command.format("%s -R %s %s", "PKXARC", archive, temp.c_str()) && run_command_ok(command.c_str());
+    move_into_target(d, temp, extracted);
   }
   clear_tags(tags);
   draw_archive_screen(tags);
@@ -84,7 +86,7 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
   // may not be extracted.
   TagTable allowed = tags;
   if (tagged) untag_refused_members(&allowed);
-  CommandWord word = command_word(member);
+  CommandWord word = entry_word(ListView.selected);
   WindowHandle saved = begin_saving_run();
   CommandText command;
   if (!d.copy) {
@@ -97,13 +99,15 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
   } else {
     PathText temp = d.dir;
     make_temp_dir(&temp);
+    bool extracted = false;
     if (!tagged) {
-      if (command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str())) run_command(command.c_str());
+      extracted = command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str()) &&
+                  run_command_ok(command.c_str());
     } else {
-      if (command.format("%s -R %s %s", "PKXARC", archive, temp.c_str()))
-        run_tagged_batches(0, allowed, command.c_str(), " ");
+      extracted = command.format("%s -R %s %s", "PKXARC", archive, temp.c_str()) &&
+                  run_tagged_batches(0, allowed, command.c_str(), " ", true);
     }
-    move_into_target(d, temp);
+    move_into_target(d, temp, extracted);
   }
   end_saving_run(saved);
 }

@@ -9,10 +9,14 @@
 #include "screen/keyboard.h"
 #include "screen/terminal.h"
 
-int16_t run_command(const char* line) {
+namespace {
+
+// False when the line was refused; else the interpreter's status (-1 when
+// it could not be started) in *status_out.
+bool run_line(const char* line, int* status_out) {
   const char* comspec = dos_getenv("COMSPEC");
-  if (comspec == nullptr) return -1;
-  if (std::strlen(line) > static_cast<size_t>(kCommandLineMax)) return -1;
+  if (comspec == nullptr) return false;
+  if (std::strlen(line) > static_cast<size_t>(kCommandLineMax)) return false;
   console_flush();
   terminal_suspend();
   // The line goes as one argument, as the command tail carried it; no
@@ -24,7 +28,20 @@ int16_t run_command(const char* line) {
     console_flush();
     wait_key_normal_screen();
   }
-  return 0;
+  *status_out = status;
+  return true;
+}
+
+}  // namespace
+
+int16_t run_command(const char* line) {
+  int status = 0;
+  return run_line(line, &status) ? 0 : -1;
+}
+
+bool run_command_ok(const char* line) {
+  int status = -1;
+  return run_line(line, &status) && status == 0;
 }
 
 void reset_text_mode() { console_text_mode(); }

@@ -13,11 +13,18 @@ constexpr int kCommandLineMax = 123;
 // command that ends with a status other than 0 leaves its output on the
 // normal screen with a line that says so, until a key is pressed.
 int16_t run_command(const char* line);
+// As run_command, and true only when the command ran and ended with status
+// 0: what a later step builds on (the files an extraction left) is used
+// only after an extraction that ended well.
+bool run_command_ok(const char* line);
 // The mode sequence ESC [ = 3 h: a clean text console (the normal screen).
 void reset_text_mode();
 // Runs the tagged entries of the active list in batches: form 1 adds
-// " dir\name", form 0 " name". No line passes 123 characters.
-void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir);
+// " dir\name", form 0 " name" (a member as entry_word names it). No line
+// passes 123 characters. True when every form 0 batch ran and ended with
+// status 0 and no tagged name was left out; with stop_at_failure the
+// batches after one that failed are not run.
+bool run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir, bool stop_at_failure = false);
 // Appends "\@" to the text and creates that folder, or ends the program.
 void make_temp_dir(PathText* dir);
 // Removes the folder, or ends the program.

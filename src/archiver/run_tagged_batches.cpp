@@ -25,18 +25,19 @@ struct Batch {
     size_t line_length = prefix_length + names.size();
     return !names.empty() && (line_length >= kBatchThreshold || line_length + entry.size() > kLineMax);
   }
-  void run() {
-    if (names.empty()) return;
+  // False when the batch did not run or its command did not end well.
+  bool run() {
+    if (names.empty()) return true;
     BatchText command;
-    if (command.format("%s%s", prefix, names.c_str())) run_command(command.c_str());
+    bool ok = command.format("%s%s", prefix, names.c_str()) && run_command_ok(command.c_str());
     names.clear();
+    return ok;
   }
 };
 
-// Empty when the name does not fit a command line.
-BatchText batch_entry(const char* name) {
+// Empty when the word does not fit a command line.
+BatchText batch_entry(const CommandWord& word) {
   BatchText entry;
-  CommandWord word = command_word(name);
   if (word.empty() || !entry.format(" %s", word.c_str())) entry.clear();
   return entry;
 }
@@ -49,7 +50,7 @@ void say_skipped(const char* path) {
 BatchText current_entry(const PinnedFiles& files, int i) {
   char now[kDosPathMax];
   if (!dos_pinned_current(files.pins[i], now, sizeof now)) return {};
-  return batch_entry(now);
+  return batch_entry(command_word(now));
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ void run_pinned_batches(const char* prefix, const PinnedFiles& files) {
   batch.run();
 }
 
-void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir) {
+bool run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir, bool stop_at_failure) {
   if (form == 1) {
     // Every file is held before the first batch changes the folder.
     PinnedFiles files;
@@ -104,18 +105,25 @@ void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char
       if (join_path(&path, dir, entry_name(i).c_str())) pin_file(&files, path.c_str());
     }
     run_pinned_batches(prefix, files);
-    return;
+    return true;
   }
   Batch batch{prefix, std::strlen(prefix), {}};
   // Below the threshold every batch gets at least one name; above it no
   // name could ever be added.
-  if (batch.prefix_length >= kBatchThreshold) return;
+  if (batch.prefix_length >= kBatchThreshold) return false;
+  bool ok = true;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
     if (tags.flags[i] != 1) continue;
-    BatchText entry = batch_entry(entry_name(i).c_str());
-    if (entry.empty() || !batch.fits_alone(entry)) continue;
-    if (batch.must_run_before(entry)) batch.run();
+    BatchText entry = batch_entry(entry_word(i));
+    if (entry.empty() || !batch.fits_alone(entry)) {
+      ok = false;
+      continue;
+    }
+    if (batch.must_run_before(entry)) {
+      ok = batch.run() && ok;
+      if (!ok && stop_at_failure) return false;
+    }
     if (!batch.names.append(entry.c_str())) continue;  // never: the entry fits a line alone
   }
-  batch.run();
+  return batch.run() && ok;
 }

@@ -16,7 +16,7 @@ void view_member() {
   make_temp_dir(&temp);
 
   CommandText command;
-  bool fits = command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), command_word(member.c_str()).c_str());
+  bool fits = command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), entry_word(ListView.selected).c_str());
   WindowHandle saved = begin_saving_run();
   if (fits) run_command(command.c_str());
   // The extractor names the file as the host lets it (a stored name that
@@ -41,7 +41,7 @@ void print_members(TagTable& tags) {
   WindowHandle saved = begin_saving_run();
   if (!tagged) {
     CommandText command;
-    if (command.format("%s%s", prefix.c_str(), command_word(member.c_str()).c_str())) run_command(command.c_str());
+    if (command.format("%s%s", prefix.c_str(), entry_word(ListView.selected).c_str())) run_command(command.c_str());
   } else {
     run_tagged_batches(0, allowed, prefix.c_str(), " ");
   }
@@ -55,9 +55,8 @@ void delete_members(TagTable& tags) {
   if (!prefix.format("PKARC -D %s", SourceSpec.c_str())) return;
   reset_text_mode();
   if (ShellState.tagged_count == 0) {
-    FixedText<13> member = highlighted_name();
     CommandText command;
-    if (command.format("%s %s", prefix.c_str(), command_word(member.c_str()).c_str())) run_command(command.c_str());
+    if (command.format("%s %s", prefix.c_str(), entry_word(ListView.selected).c_str())) run_command(command.c_str());
   } else {
     run_tagged_batches(0, tags, prefix.c_str(), " ");
   }

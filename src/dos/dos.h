@@ -119,6 +119,14 @@ constexpr bool dos_is_control(char c) { return static_cast<unsigned char>(c) < 0
 // extracted into? Not when it could leave it (\, /, :, ..), is empty or
 // ".", or holds a control byte that would reach a terminal.
 bool dos_member_name_safe(const char* stored);
+// Does a word name a member by its place, NAME:N? N is the member's place
+// from 1 in the header walk, all digits after the last colon; a value too
+// big for 32 bits reads as UINT32_MAX, a place no archive has.
+struct DosMemberPlace {
+  size_t name_length;  // of NAME, before the last colon
+  uint32_t position;
+};
+bool dos_member_place(const char* word, DosMemberPlace* place);
 
 // The DOS names of the entries of one host folder, given its host names in
 // any order; result[i] belongs to host_names[i]. Valid names keep their

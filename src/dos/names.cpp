@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -147,5 +148,19 @@ bool dos_member_name_safe(const char* stored) {
   for (const char* c = stored; *c != '\0'; ++c) {
     if (dos_is_control(*c)) return false;
   }
+  return true;
+}
+
+bool dos_member_place(const char* word, DosMemberPlace* place) {
+  const char* colon = std::strrchr(word, ':');
+  if (colon == nullptr || colon[1] == '\0') return false;
+  uint64_t n = 0;
+  for (const char* c = colon + 1; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(*c - '0');
+    if (n > UINT32_MAX) n = UINT32_MAX;
+  }
+  place->name_length = static_cast<size_t>(colon - word);
+  place->position = static_cast<uint32_t>(n);
   return true;
 }

@@ -1,5 +1,6 @@
 #include "listing/archive_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -46,20 +47,59 @@ struct OpenArchive {
   }
 };
 
+// Names compared as DOS compares them: a to z as A to Z.
+int compare_names(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int x = dos_upper(static_cast<unsigned char>(*a));
+    int y = dos_upper(static_cast<unsigned char>(*b));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == '\0') return 0;
+  }
+}
+
 struct WalkState {
   int n = 0;
   uint64_t packed_sum = 0;
   uint64_t unpacked_sum = 0;
   bool more = false;
+  char names[kMaxEntries][sizeof ArcHeader::name];  // as stored, of the listed members
+  int16_t by_name[kMaxEntries];                     // the listed members in name order, once sorted
+  bool sorted = false;
+
+  void sort_by_name() {
+    if (sorted) return;
+    for (int i = 0; i < n; ++i) by_name[i] = static_cast<int16_t>(i);
+    std::stable_sort(by_name, by_name + n, [this](int16_t a, int16_t b) { return compare_names(names[a], names[b]) < 0; });
+    sorted = true;
+  }
+  // Every listed member called like a member past the list shares its name.
+  void mark_shared_with(const char* name) {
+    sort_by_name();
+    auto below = [this](int16_t i, const char* key) { return compare_names(names[i], key) < 0; };
+    for (const int16_t* i = std::lower_bound(by_name, by_name + n, name, below);
+         i < by_name + n && compare_names(names[*i], name) == 0; ++i)
+      MemberPlaces[*i].shared_name = true;
+  }
+  // Members called alike stand side by side in name order.
+  void mark_shared_names() {
+    sort_by_name();
+    for (int k = 1; k < n; ++k) {
+      if (compare_names(names[by_name[k - 1]], names[by_name[k]]) != 0) continue;
+      MemberPlaces[by_name[k - 1]].shared_name = true;
+      MemberPlaces[by_name[k]].shared_name = true;
+    }
+  }
 };
 
 bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
   auto* walk = static_cast<WalkState*>(context);
   walk->packed_sum += h.packed_size;
   walk->unpacked_sum += h.unpacked_size;
-  // Past the lines that the list holds, the walk goes on for the totals.
+  // Past the lines that the list holds, the walk goes on for the totals,
+  // and for the names that listed members share.
   if (walk->n >= kMaxEntries) {
     walk->more = true;
+    walk->mark_shared_with(h.name);
     return true;
   }
   int n = walk->n;
@@ -67,6 +107,8 @@ bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
                      h.time);
   MemberTable.lines[n] = MemberTable.slots[n];
   MemberTags.flags[n] = 0;
+  MemberPlaces[n] = {n + 1, false};
+  std::memcpy(walk->names[n], h.name, sizeof h.name);
   walk->n = n + 1;
   return true;
 }
@@ -122,6 +164,8 @@ void read_archive_directory() {
   }
   // A header cut short by the end of the file ends the list as the end of
   // the file does: the members before it are listed, it is not.
+
+  walk.mark_shared_names();
 
   archive.close();
   ShellState.tagged_count = 0;

@@ -14,6 +14,7 @@ WindowHandle MainWindow;
 int16_t DrawAttr;
 EntryTable<kFileLineWidth> FileTable;
 EntryTable<kMemberLineWidth> MemberTable;
+MemberPlace MemberPlaces[kMaxEntries];
 TagTable FileTags;
 TagTable MemberTags;
 
@@ -35,6 +36,7 @@ void reset_globals() {
   DrawAttr = 0;
   std::memset(&FileTable, 0, sizeof FileTable);
   std::memset(&MemberTable, 0, sizeof MemberTable);
+  std::memset(MemberPlaces, 0, sizeof MemberPlaces);
   FileTags = {};
   MemberTags = {};
 }

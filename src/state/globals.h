@@ -87,6 +87,14 @@ struct EntryTable {
 extern EntryTable<kFileLineWidth> FileTable;
 extern EntryTable<kMemberLineWidth> MemberTable;
 
+// Where each listed member stands in its archive, indexed as MemberTable:
+// a member is its place, not its name, since names may repeat in any case.
+struct MemberPlace {
+  int32_t position;  // from 1, in the order of the header walk
+  bool shared_name;  // another member of the archive is called alike, ignoring case
+};
+extern MemberPlace MemberPlaces[kMaxEntries];
+
 struct TagTable {
   int16_t flags[kMaxEntries];
 };

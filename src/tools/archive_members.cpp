@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "arc/arc.h"
@@ -53,13 +54,22 @@ std::vector<bool> members_named(const char* tool, const std::string& archive_dos
                                 const std::vector<StoredMember>& members, const std::vector<std::string>& names,
                                 bool* all_found) {
   std::vector<bool> chosen(members.size(), false);
-  for (const std::string& name : names) {
+  for (const std::string& word : names) {
     bool found = false;
-    for (size_t i = 0; i < members.size(); ++i) {
-      if (equal_ignoring_case(name, members[i].name)) chosen[i] = found = true;
+    DosMemberPlace place;
+    if (dos_member_place(word.c_str(), &place)) {
+      // One member, and only while it still has the name it was chosen by.
+      const std::string name = word.substr(0, place.name_length);
+      const size_t i = place.position - size_t{1};
+      if (place.position >= 1 && i < members.size() && equal_ignoring_case(name, members[i].name))
+        chosen[i] = found = true;
+    } else {
+      for (size_t i = 0; i < members.size(); ++i) {
+        if (equal_ignoring_case(word, members[i].name)) chosen[i] = found = true;
+      }
     }
     if (!found) {
-      tool_error(tool, shown_member_name(upper_ascii(name)) + " not found in " + archive_dos);
+      tool_error(tool, shown_member_name(upper_ascii(word)) + " not found in " + archive_dos);
       *all_found = false;
     }
   }
@@ -67,7 +77,10 @@ std::vector<bool> members_named(const char* tool, const std::string& archive_dos
 }
 
 std::string member_host_name(const std::string& stored) {
-  std::string host = lower_ascii(stored);
+  // A name stored in upper case only was made on DOS, where case meant
+  // nothing; one with lower-case letters was made on a host where it does.
+  const bool any_lower = std::any_of(stored.begin(), stored.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  std::string host = any_lower ? stored : lower_ascii(stored);
   // A leading dot would hide the file from MIVO's directory search, and a
   // code page byte is no character of the host's.
   for (char& c : host) {

@@ -59,7 +59,8 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
 std::string target_of(const std::string& dest_dos, const std::string& dest_host, const std::string& name) {
   std::string host;
   std::string dos = join_dos(dest_dos, upper_ascii(name));
-  if (dos.size() < kDosPathMax && dos_valid_83(upper_ascii(name).c_str()) && dos_host_path(dos.c_str(), &host)) {
+  if (dos.size() < kDosPathMax && dos_valid_83(upper_ascii(name).c_str()) && dos_host_path(dos.c_str(), &host) &&
+      dos_host_exists(host.c_str())) {
     return host;
   }
   return dest_host + "/" + member_host_name(name);

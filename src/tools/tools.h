@@ -111,17 +111,20 @@ bool read_members(const char* dos_path, std::vector<StoredMember>* members);
 bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file);
 
 // Which members the names choose: each name is one stored name (any case),
-// never a pattern, since a member may well be called *.TXT. A name that
-// chooses none is said as the tool ("NAME not found in ARCHIVE") and makes
-// all_found false.
+// never a pattern, since a member may well be called *.TXT, and chooses
+// every member of that name. NAME:N (digits after the last colon) chooses
+// just the member at place N from 1, and only while it is called NAME, so
+// that one of several alike names is meant. A name that chooses none is
+// said as the tool ("NAME not found in ARCHIVE") and makes all_found false.
 std::vector<bool> members_named(const char* tool, const std::string& archive_dos,
                                 const std::vector<StoredMember>& members, const std::vector<std::string>& names,
                                 bool* all_found);
 
 
-// The host name a new extracted file gets: the lower-case name, with every
-// byte that is no host character and a leading dot as "_", so that MIVO's
-// DOS mapping finds it (as the name itself or an alias).
+// The host name a new extracted file gets: a name stored in upper case only
+// in lower case, any other as stored, with every byte that is no host
+// character and a leading dot as "_", so that MIVO's DOS mapping finds it
+// (as the name itself or an alias).
 std::string member_host_name(const std::string& stored);
 
 // A stored name fit for a message: control and code page bytes as \xHH.
