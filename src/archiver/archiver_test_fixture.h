@@ -80,6 +80,7 @@ class ArchiverTest : public MivoTest {
     // an archiver would change the archive.
     write_file(comspec_path,
                "#!/bin/sh\n"
+               "line=$2\n"
                "printf '%s\\n' \"$2\" >> '" + log_path + "'\n"
                "printf '%s %s\\n' \"$#\" \"$1\" >> '" + log_path + ".argv'\n"
                "if [ -n \"$WATCH\" ] && [ -d \"$WATCH\" ]; then printf '%s\\n' \"$2\" >> '" +
@@ -93,7 +94,11 @@ class ArchiverTest : public MivoTest {
                "  dir=$(printf '%s' \"$1\" | tr 'A-Z\\\\' 'a-z/'); dir='" + root + "/'${dir%%:*}${dir#?:}; shift\n"
                "  [ $# -eq 0 ] && set -- $EXTRACT_ALL\n"
                "  for n; do printf 'x' > \"$dir/$(printf '%s' \"$n\" | tr 'A-Z' 'a-z')\"; done;;\n"
-               "esac; fi\n");
+               "esac; fi\n"
+               // With R_STATUS set, PKXARC -R ends with that status (after
+               // it left its files), as after a failure or a Ctrl-C.
+               "case \"$line\" in 'PKXARC -R '*) [ -n \"$R_STATUS\" ] && exit \"$R_STATUS\";; esac\n"
+               "exit 0\n");
     chmod_x(comspec_path);
     save_env("COMSPEC");
     save_env("WATCH");
@@ -102,12 +107,14 @@ class ArchiverTest : public MivoTest {
     save_env("PAGER");
     save_env("EXTRACT");
     save_env("EXTRACT_ALL");
+    save_env("R_STATUS");
     save_env("MIVO_DRIVES");
     setenv("COMSPEC", comspec_path.c_str(), 1);
     unsetenv("WATCH");
     unsetenv("REPLACE_FROM");
     unsetenv("EXTRACT");
     unsetenv("EXTRACT_ALL");
+    unsetenv("R_STATUS");
   }
 
   void TearDown() override {

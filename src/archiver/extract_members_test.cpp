@@ -1,8 +1,10 @@
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "archiver/archive_ops.h"
+#include "archiver/archive_steps.h"
 #include "archiver/archiver_test_fixture.h"
 #include "archiver/line_input.h"
 #include "screen/keyboard.h"
@@ -137,6 +139,49 @@ TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
   EXPECT_FALSE(exists(host_d("arcs/@")));
   for (int i = 0; i < 12; ++i) EXPECT_EQ(MemberTags.flags[i], 0);
   EXPECT_EQ(ShellState.tagged_count, 0);
+}
+
+TEST_F(ExtractMembersTest, AnExtractionThatFailedPutsNothingIntoTheTarget) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("MEMBER" + std::to_string(10 + i) + ".TXT");
+  write_arc(host_c("work/data.arc"), names);
+  std::string all;
+  for (const std::string& n : names) all += n + " ";
+  setenv("EXTRACT_ALL", all.c_str(), 1);
+  struct FailedCase {
+    const char* status;  // of PKXARC -R: interrupted, or failed
+    bool all;            // E, else X
+    std::vector<int> tagged;
+    std::vector<std::string> lines;
+  };
+  const std::vector<FailedCase> cases = {
+      {"130", true, {}, {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@"}},
+      {"1", false, {}, {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@ MEMBER10.TXT"}},
+      // The batches after the one that failed do not run.
+      {"130", false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+       {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@ MEMBER10.TXT MEMBER11.TXT MEMBER12.TXT MEMBER13.TXT MEMBER14.TXT"}},
+  };
+  for (const FailedCase& c : cases) {
+    SCOPED_TRACE(c.lines[0]);
+    std::remove(log_path.c_str());
+    show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+    for (int i : c.tagged) {
+      MemberTags.flags[i] = 1;
+      ++ShellState.tagged_count;
+    }
+    setenv("R_STATUS", c.status, 1);
+    out.clear();
+    // The answer, and the key that leaves the message of the status.
+    if (c.all)
+      extract_all("d:\\arcs\\y.arc\rk");
+    else
+      extract_selected("d:\\arcs\\y.arc\rk");
+    EXPECT_EQ(commands(), c.lines);
+    EXPECT_NE(out.find(std::string("The command ended with status ") + c.status), std::string::npos);
+    EXPECT_FALSE(exists(host_d("arcs/@")));
+    EXPECT_FALSE(exists(host_d("arcs/y.arc")));
+    clear_tags(MemberTags);
+  }
 }
 
 TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {

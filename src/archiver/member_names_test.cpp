@@ -102,6 +102,42 @@ TEST_F(MemberNamesTest, NamesGoAsOneLiteralWordEach) {
   EXPECT_FALSE(exists(host_c("work/@")));
 }
 
+TEST_F(MemberNamesTest, AMemberCalledLikeAnotherGoesByItsPlace) {
+  unsetenv("EXTRACT");
+  // Alike in any case, exact twins, and a unique name that reads as a place.
+  open({"README.TXT", "A.TXT", "ReadMe.Txt", "DUP.TXT", "DUP.TXT", "readme.txt", "X:1", "A B.TXT", "a b.txt"});
+  auto on = [](int i) {
+    ListView.selected = static_cast<int16_t>(i);
+    ListView.bar_row = static_cast<int16_t>(kListFirstRow + i);
+  };
+  on(2);
+  delete_members(MemberTags);
+  on(4);
+  view_member();
+  on(1);
+  print_members(MemberTags);
+  on(0);
+  extract_to("d:\\out\\\r");
+  on(7);
+  extract_to("d:\\out\r");
+  on(6);
+  delete_members(MemberTags);
+  tag(MemberTags, {1, 3, 5, 8});
+  delete_members(MemberTags);
+  tag(MemberTags, {4, 1});
+  print_members(MemberTags);
+  EXPECT_EQ(commands(), (std::vector<std::string>{
+                            "PKARC -D C:\\WORK\\DATA.ARC ReadMe.Txt:3",
+                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ DUP.TXT:5",
+                            "PKXARC -P C:\\WORK\\DATA.ARC A.TXT",
+                            "PKXARC -X C:\\WORK\\DATA.ARC D:\\OUT README.TXT:1",
+                            "PKXARC -X C:\\WORK\\DATA.ARC D:\\OUT \"A B.TXT:8\"",
+                            "PKARC -D C:\\WORK\\DATA.ARC X:1:7",
+                            "PKARC -D C:\\WORK\\DATA.ARC A.TXT DUP.TXT:4 readme.txt:6 \"a b.txt:9\"",
+                            "PKXARC -P C:\\WORK\\DATA.ARC  A.TXT DUP.TXT:5",
+                        }));
+}
+
 TEST_F(MemberNamesTest, ReadOnlyArchiveIsNotRewritten) {
   open({"A.TXT", "B.TXT"});
   const std::string bytes = read_file(host_c("work/data.arc"));

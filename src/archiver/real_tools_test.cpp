@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
 #include "archiver/archiver_test_fixture.h"
+#include "listing/listing_test_support.h"
 #include "listing/selection_bar.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
@@ -247,6 +249,138 @@ TEST_F(CraftedArchiveTest, DeleteTakesOnlyTheMemberOfThatLiteralName) {
   std::vector<std::string> names;  // the member list as read again
   for (int i = 0; i < ListView.count; ++i) names.push_back(entry_name(i).c_str());
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B.TXT"}));
+}
+
+// An archive made on Linux, where README.TXT, ReadMe.Txt and readme.txt
+// stand side by side, and an old one's exact twins: two DUP.TXT, joined from
+// two archives byte by byte. Places 1 to 6.
+class AlikeMembersTest : public RealToolsTest {
+ protected:
+  void SetUp() override {
+    RealToolsTest::SetUp();
+    if (IsSkipped()) return;
+    const std::string src = root + "/src";
+    for (const char* d : {"", "/one", "/two"}) make_dir(src + d);
+    write_file(src + "/README.TXT", "upper\n");
+    write_file(src + "/ReadMe.Txt", "mixed\n");
+    write_file(src + "/readme.txt", "lower\n");
+    write_file(src + "/one/DUP.TXT", "first dup\n");
+    write_file(src + "/two/DUP.TXT", "second dup\n");
+    write_file(src + "/two/NOTE.TXT", "note\n");
+    ASSERT_EQ(listing_test::run_arc(src, "a", src + "/case.arc", {"README.TXT", "ReadMe.Txt", "readme.txt"}), 0);
+    ASSERT_EQ(listing_test::run_arc(src + "/one", "a", src + "/one.arc", {"DUP.TXT"}), 0);
+    ASSERT_EQ(listing_test::run_arc(src + "/two", "a", src + "/two.arc", {"DUP.TXT", "NOTE.TXT"}), 0);
+    for (const char* a : {"/case.arc", "/one.arc", "/two.arc"}) {
+      const std::string bytes = read_file(src + a);
+      for (size_t at = 0; at + 29 <= bytes.size() && bytes[at + 1] != 0;) {
+        size_t packed = 0;
+        for (int k = 3; k >= 0; --k) packed = packed << 8 | static_cast<unsigned char>(bytes[at + 15 + k]);
+        spans.push_back(bytes.substr(at, 29 + packed));
+        at += 29 + packed;
+      }
+    }
+    ASSERT_EQ(spans.size(), 6u);
+    save_env("PATH");
+  }
+  // The archive of the members but those left out, as the tools write it.
+  std::string archive_without(const std::vector<int>& left_out) const {
+    std::string bytes;
+    for (int i = 0; i < static_cast<int>(spans.size()); ++i) {
+      if (std::find(left_out.begin(), left_out.end(), i) == left_out.end()) bytes += spans[i];
+    }
+    return bytes + std::string("\x1A\x00", 2);
+  }
+  // The archive shown with the bar on one member, or these tagged.
+  void open(int selected, const std::vector<int>& tagged = {}) {
+    write_file(host_c("work/data.arc"), archive_without({}));
+    show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", selected);
+    for (int i : tagged) {
+      MemberTags.flags[i] = 1;
+      ++ShellState.tagged_count;
+    }
+  }
+  std::map<std::string, std::string> files_in(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files[e.path().filename()] = read_file(e.path());
+    return files;
+  }
+  std::vector<std::string> spans;  // header and data of each member
+};
+
+struct ChoiceCase {
+  int selected;
+  std::vector<int> tagged;
+  std::vector<int> chosen;
+};
+// The bar on a member called like others, on a twin, on a unique name; and
+// tags on some of them.
+const ChoiceCase kChoices[] = {
+    {1, {}, {1}}, {2, {}, {2}}, {0, {}, {0}}, {4, {}, {4}}, {5, {}, {5}}, {5, {1, 3}, {1, 3}},
+};
+
+TEST_F(AlikeMembersTest, DeleteTakesExactlyTheMembersMeant) {
+  for (const ChoiceCase& c : kChoices) {
+    SCOPED_TRACE(c.selected);
+    open(c.selected, c.tagged);
+    delete_members(MemberTags);
+    EXPECT_EQ(read_file(host_c("work/data.arc")), archive_without(c.chosen));
+    EXPECT_EQ(ListView.count, static_cast<int>(spans.size() - c.chosen.size()));
+  }
+}
+
+TEST_F(AlikeMembersTest, ExtractWritesTheMembersMeantUnderTheirOwnNames) {
+  const std::map<std::string, std::string> written[] = {
+      {{"ReadMe.Txt", "mixed\n"}},
+      {{"readme.txt", "lower\n"}},
+      {{"readme.txt", "upper\n"}},  // stored in upper case only: made on DOS
+      {{"dup.txt", "second dup\n"}},
+      {{"note.txt", "note\n"}},
+      {{"ReadMe.Txt", "mixed\n"}, {"dup.txt", "first dup\n"}},
+  };
+  for (size_t k = 0; k < std::size(kChoices); ++k) {
+    SCOPED_TRACE(k);
+    std::filesystem::remove_all(host_d("out"));
+    make_dir(host_d("out"));
+    open(kChoices[k].selected, kChoices[k].tagged);
+    keys("d:\\out\r");
+    ShellState.operation = Operation::ExtractSelected;
+    extract_selected_command(MemberTags);
+    EXPECT_EQ(files_in(host_d("out")), written[k]);
+    EXPECT_EQ(read_file(host_c("work/data.arc")), archive_without({}));
+  }
+}
+
+TEST_F(AlikeMembersTest, ViewAndPrintShowTheMemberUnderTheBar) {
+  write_file(root + "/pager.sh", "#!/bin/sh\ncat \"$1\" >> '" + root + "/seen.txt'\n");
+  make_dir(root + "/bin");
+  write_file(root + "/bin/lp", "#!/bin/sh\ncat >> '" + root + "/printed.txt'\n");
+  chmod_x(root + "/pager.sh");
+  chmod_x(root + "/bin/lp");
+  setenv("PAGER", (root + "/pager.sh").c_str(), 1);
+  setenv("PATH", (root + "/bin:" + std::getenv("PATH")).c_str(), 1);
+  for (int i : {1, 2, 3, 4}) {
+    open(i);
+    view_member();
+    print_members(MemberTags);
+  }
+  EXPECT_EQ(read_file(root + "/seen.txt"), "mixed\nlower\nfirst dup\nsecond dup\n");
+  EXPECT_EQ(read_file(root + "/printed.txt"), "mixed\n\flower\n\ffirst dup\n\fsecond dup\n\f");
+  EXPECT_FALSE(exists(host_c("work/@")));
+}
+
+TEST_F(AlikeMembersTest, CopyIntoAnotherArchiveTakesTheTwinMeant) {
+  open(3);
+  keys("d:\\new.arc\r");
+  ShellState.operation = Operation::ExtractSelected;
+  extract_selected_command(MemberTags);
+  EXPECT_EQ(members_of("D:\\NEW.ARC"), std::vector<std::string>{"DUP.TXT"});
+  std::FILE* p = popen(("arc p '" + host_d("new.arc") + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char text[64] = {};
+  size_t n = std::fread(text, 1, sizeof text - 1, p);
+  pclose(p);
+  EXPECT_EQ(std::string(text, n), "first dup\n\f");
+  EXPECT_FALSE(exists(host_d("@")));
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < ListView.count; ++i) {
     if (MemberTable.lines[i] != MemberTable.slots[i]) std::abort();
     if (std::strlen(MemberTable.lines[i]) != kMemberLineWidth - 1) std::abort();
+    if (MemberPlaces[i].position != i + 1) std::abort();
   }
   if (ArchiveSummary.packed_total.size() > 9 || ArchiveSummary.unpacked_total.size() > 9) std::abort();
   if (ArchiveSummary.archive_date.size() != 9) std::abort();

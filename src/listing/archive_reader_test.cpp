@@ -219,6 +219,42 @@ TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySoWhileTheTotalsCou
 
 // ---------------------------------------------------------------- byte by byte
 
+TEST_F(ArchiveReader, EachMemberKnowsItsPlaceAndWhetherAnotherIsCalledAlike) {
+  std::string bytes;
+  for (const char* name : {"README.TXT", "A.TXT", "ReadMe.Txt", "DUP.TXT", "B", "DUP.TXT", "readme.txt", "A.TX"})
+    bytes += arc_member(2, name, 1, 1, 0x21, 0);
+  read_bytes("alike.arc", bytes + arc_end());
+  std::vector<int> positions;
+  std::vector<bool> shared;
+  for (int i = 0; i < ListView.count; ++i) {
+    positions.push_back(MemberPlaces[i].position);
+    shared.push_back(MemberPlaces[i].shared_name);
+  }
+  EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(shared, (std::vector<bool>{true, false, true, true, false, true, true, false}));
+
+  // Read again, an archive of unique names keeps none of the old marks.
+  read_bytes("alike.arc", arc_member(2, "DUP.TXT", 1, 1, 0x21, 0) + arc_member(2, "README.TXT", 1, 1, 0x21, 0));
+  EXPECT_FALSE(MemberPlaces[0].shared_name || MemberPlaces[1].shared_name);
+
+  // A name shared with a member past the 300 listed is shared all the same.
+  bytes.clear();
+  for (int i = 1; i <= 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.TXT", i);
+    bytes += arc_member(2, name, 1, 1, 0x21, 0);
+  }
+  bytes += arc_member(2, "f0007.txt", 1, 1, 0x21, 0) + arc_member(2, "NEW.TXT", 1, 1, 0x21, 0);
+  read_bytes("many.arc", bytes + arc_end());
+  ASSERT_EQ(ListView.count, 300);
+  std::vector<int> shared_ones;
+  for (int i = 0; i < 300; ++i) {
+    if (MemberPlaces[i].shared_name) shared_ones.push_back(i);
+  }
+  EXPECT_EQ(shared_ones, std::vector<int>{6});
+  EXPECT_EQ(MemberPlaces[299].position, 300);
+}
+
 TEST_F(ArchiveReader, LinesInArchiveOrderWithTheirMethods) {
   MemberTags.flags[0] = 1;
   MemberTags.flags[2] = 1;
