@@ -18,11 +18,12 @@ void view_member() {
   CommandText command;
   bool fits = command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), entry_word(ListView.selected).c_str());
   WindowHandle saved = begin_saving_run();
-  if (fits) run_command(command.c_str());
+  bool extracted_well = fits && run_command_ok(command.c_str());
   // The extractor names the file as the host lets it (a stored name that
-  // is no DOS name gets an alias), so it is found, not rebuilt.
+  // is no DOS name gets an alias), so it is found, not rebuilt. What a
+  // failed or interrupted extraction left is not shown.
   PathText extracted;
-  if (fits && only_file_in(temp.c_str(), &extracted) && command.format("LIST %s", extracted.c_str()))
+  if (extracted_well && only_file_in(temp.c_str(), &extracted) && command.format("LIST %s", extracted.c_str()))
     run_command(command.c_str());
   empty_temp_dir(temp.c_str());
   remove_temp_dir(temp.c_str());

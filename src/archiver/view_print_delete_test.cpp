@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -79,6 +80,17 @@ TEST_F(MemberCommandsTest, ViewThatExtractsNothingListsNothingAndLeavesNoAtFolde
   view_member();
   EXPECT_EQ(commands().size(), 1u);
   EXPECT_FALSE(exists(host_c("work/@")));
+}
+
+TEST_F(MemberCommandsTest, ViewAfterAFailedExtractionShowsNothing) {
+  for (const char* status : {"1", "130"}) {
+    std::remove(log_path.c_str());
+    setenv("R_STATUS", status, 1);
+    keys("k");  // leaves the message of the status
+    view_member();
+    EXPECT_EQ(commands(), std::vector<std::string>{"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT"});
+    EXPECT_FALSE(exists(host_c("work/@")));
+  }
 }
 
 TEST_F(MemberCommandsTest, PrintHighlightedOrTagged) {
