@@ -63,20 +63,20 @@ struct WalkState {
   uint64_t unpacked_sum = 0;
   bool more = false;
   char names[kMaxEntries][sizeof ArcHeader::name];  // as stored, of the listed members
-  int16_t by_name[kMaxEntries];                     // the listed members in name order, once sorted
+  int by_name[kMaxEntries];                         // the listed members in name order, once sorted
   bool sorted = false;
 
   void sort_by_name() {
     if (sorted) return;
-    for (int i = 0; i < n; ++i) by_name[i] = static_cast<int16_t>(i);
-    std::stable_sort(by_name, by_name + n, [this](int16_t a, int16_t b) { return compare_names(names[a], names[b]) < 0; });
+    for (int i = 0; i < n; ++i) by_name[i] = i;
+    std::stable_sort(by_name, by_name + n, [this](int a, int b) { return compare_names(names[a], names[b]) < 0; });
     sorted = true;
   }
   // Every listed member called like a member past the list shares its name.
   void mark_shared_with(const char* name) {
     sort_by_name();
-    auto below = [this](int16_t i, const char* key) { return compare_names(names[i], key) < 0; };
-    for (const int16_t* i = std::lower_bound(by_name, by_name + n, name, below);
+    auto below = [this](int i, const char* key) { return compare_names(names[i], key) < 0; };
+    for (const int* i = std::lower_bound(by_name, by_name + n, name, below);
          i < by_name + n && compare_names(names[*i], name) == 0; ++i)
       MemberPlaces[*i].shared_name = true;
   }
