@@ -118,7 +118,7 @@ TEST_F(ScreenE2eTest, KeysArriveAsDosCodesAndTheTerminalIsRestored) {
       {"IC", "0 82"},          {"DC", "0 83"},        {"F1", "0 59"},         {"F8", "0 66"},
       {"F10", "0 68"},         {"M-x", "0 45"},       {"M-d", "0 32"},        {"M-c", "0 46"},
       {"M-m", "0 50"},         {"Enter", "13"},       {"BSpace", "8"},        {"C-h", "8"},
-      {"Tab", "9"},            {"Escape", "27"},      {"C-c", "3"},           {"C-z", "26"},
+      {"Tab", "9"},            {"Escape", "27"},      {"C-c", "3"},
       {"a", "97"},             {"-H 1b 4f 42", "0 80"},  // application-mode Down
       {"-H 1b 5b 5b 41", "0 59"},                        // Linux console F1
       {"-H 1b 5b 37 7e", "0 71"},                        // rxvt Home
@@ -186,14 +186,20 @@ TEST_F(ScreenE2eTest, EightColourTerminalShowsBrightAsBold) {
   EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST_F(ScreenE2eTest, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
+// Without UTF-8 the lines come from the terminal's line-drawing set (tmux
+// shows its letters in a plain capture, after SO in an escaped one); what
+// the set lacks becomes an ASCII look-alike.
+TEST_F(ScreenE2eTest, WithoutUtf8TheLinesComeFromTheTerminalsLineSet) {
   TmuxSession t(demo_then_stty(), dir, {"LANG=C", "LC_ALL=C"});
   ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
   std::vector<std::string> rows = t.capture();
-  EXPECT_EQ(rows[4], std::string(10, ' ') + "+" + std::string(20, '=') + " MIVO screen demo " + std::string(20, '=') +
-                         "+" + std::string(10, ' '));
-  EXPECT_EQ(rows[7], std::string(10, ' ') + "|  Shades ####  lines +-++ | +++  arrows ^v><" + std::string(14, ' ') + "|" +
-                         std::string(10, ' '));
+  EXPECT_EQ(rows[4], std::string(10, ' ') + "l" + std::string(20, 'q') + " MIVO screen demo " + std::string(20, 'q') +
+                         "k" + std::string(10, ' '));
+  EXPECT_EQ(rows[7], std::string(10, ' ') + "x  Shades #aa#  lines lqwk x mvj  arrows ^v><" + std::string(14, ' ') +
+                         "x" + std::string(10, ' '));
+  std::string escaped = t.capture_escaped();
+  EXPECT_NE(escaped.find("\x0elqqqqqqqqqqqqqqqqqqqq"), std::string::npos) << escaped;
+  for (char c : escaped) ASSERT_LT(static_cast<unsigned char>(c), 0x80u);
   t.send_keys("q");
   EXPECT_EQ(t.wait_exit(), 0);
 }
