@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "listing/archive_reader.h"
@@ -33,7 +34,7 @@ class ArchiveScreen : public MivoTest {
   void open_archive(const std::string& name, const std::string& bytes) {
     write_file(host_c(name), bytes, local_time(1988, 3, 5, 12, 0, 0));
     std::string dos = "C:\\" + name;
-    for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : dos) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(SourceSpec.assign(dos.c_str()));
     read_archive_directory();
     ShellState.archive_active = 1;
@@ -99,6 +100,13 @@ TEST_F(ArchiveScreen, FiveMembersToTheCell) {
   EXPECT_EQ(ListView.selected, 0);
   EXPECT_EQ(ListView.bar_row, 5);
   EXPECT_EQ(ListView.top, 0);
+}
+
+TEST_F(ArchiveScreen, ADeepFolderKeepsTheArchivesNameAndTheCountWhole) {
+  std::filesystem::create_directories(host_c("home/someuser/downlo~1/old-bb~1/1989"));
+  open_archive("home/someuser/downlo~1/old-bb~1/1989/archive1.arc", many_archive(3));
+  Picture p = frame("C:\\...\\DOWNLO~1\\OLD-BB~1\\1989\\ARCHIVE1.ARC", "3  ", "3", "3");
+  for (int r = 1; r <= 5; ++r) listing_test::expect_row(p, r);
 }
 
 TEST_F(ArchiveScreen, FortyMembersShowTheFirstEighteen) {
