@@ -359,16 +359,28 @@ int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std:
 }
 
 // What rewriting the unchanged cells between costs, against moving over them.
-size_t gap_cost(const Renderer& r, const VideoMemory& v, int row, int from, int to) {
+// A cell that repeats the one before it adds nothing where a repeat writes
+// the run.
+size_t gap_cost(const Renderer& r, const TermPen& pen, const VideoMemory& v, int row, int from, int to) {
   size_t bytes = 0;
   for (int c = from; c < to; ++c) {
     Cell cell = v.cells[row][c];
     TermPen want = pen_of(cell.attr, r.caps);
-    bool fits = r.pen == want || (cell.ch == ' ' && blank_fits(r.pen, want));
+    bool fits = pen == want || (cell.ch == ' ' && blank_fits(pen, want));
     if (!fits) return kNever;
-    bytes += glyph_bytes(r.caps, cell.ch);
+    bool repeated = c > 0 && same(cell, v.cells[row][c - 1]) && !r.caps.rep.empty() && ascii_glyph(r.caps, cell.ch);
+    if (!repeated) bytes += glyph_bytes(r.caps, cell.ch);
   }
   return bytes;
+}
+
+// The pen that writing the cells from..to-1 leaves: the last glyph's, as a
+// blank takes any pen of its background.
+TermPen pen_after(const Renderer& r, const VideoMemory& v, int row, int from, int to) {
+  for (int c = to - 1; c >= from; --c)
+    if (v.cells[row][c].ch != ' ') return pen_of(v.cells[row][c].attr, r.caps);
+  if (r.pen_known && blank_fits(r.pen, pen_of(v.cells[row][to - 1].attr, r.caps))) return r.pen;
+  return pen_of(v.cells[row][to - 1].attr, r.caps);
 }
 
 // The pen with which an erase to the end of the line leaves blanks that
@@ -385,12 +397,14 @@ bool erase_pen(const Renderer& r, Cell blank, TermPen* pen) {
 }
 
 // The first column of the row's tail of blanks that one erase can write
-// better than the cells one by one; kScreenCols when there is none.
-int erase_from(const Renderer& r, const VideoMemory& v, int row, TermPen* pen) {
+// better than the cells one by one, kScreenCols when there is none; in
+// tail_start the first blank of the tail.
+int erase_from(const Renderer& r, const VideoMemory& v, int row, TermPen* pen, int* tail_start) {
   Cell last = v.cells[row][kScreenCols - 1];
   if (!erase_pen(r, last, pen)) return kScreenCols;
   int start = kScreenCols;
   while (start > 0 && same(v.cells[row][start - 1], last)) --start;
+  *tail_start = start;
   int first_dirty = start;
   while (first_dirty < kScreenCols && !dirty(r, v, row, first_dirty)) ++first_dirty;
   int dirty_cells = 0, runs = 0;
@@ -437,7 +451,8 @@ void write_last_cell(Renderer* r, const VideoMemory& v, int row, std::string* ou
 
 void write_row(Renderer* r, const VideoMemory& v, int row, std::string* out) {
   TermPen erase;
-  const int erase_at = erase_from(*r, v, row, &erase);
+  int tail_start = kScreenCols;
+  const int erase_at = erase_from(*r, v, row, &erase, &tail_start);
   const bool corner = r->caps.wraps_at_once && row == r->lines - 1 && r->cols == kScreenCols;
   const int limit = erase_at < kScreenCols ? erase_at : corner ? kScreenCols - 1 : kScreenCols;
   int col = 0;
@@ -449,21 +464,30 @@ void write_row(Renderer* r, const VideoMemory& v, int row, std::string* out) {
     move_to(r, row, col, out);
     int end = col + 1;
     while (end < limit && dirty(*r, v, row, end)) ++end;
-    while (col < end) col += write_run(r, v, row, col, end, out);
-    // Through a short gap of unchanged cells to the next change, when that is
-    // cheaper than moving.
-    int next = col;
-    while (next < limit && !dirty(*r, v, row, next)) ++next;
-    if (next < limit && next > col && r->col == col && r->pen_known &&
-        gap_cost(*r, v, row, col, next) <= move_seq(*r, row, next).size()) {
-      for (int c = col; c < next; ++c) r->known[row][c] = false;
+    // Through short gaps of unchanged cells to the next change, when writing
+    // them again is cheaper than moving over them; one run then goes on
+    // through the gap.
+    for (;;) {
+      int next = end;
+      while (next < limit && !dirty(*r, v, row, next)) ++next;
+      if (next >= limit || next == end) break;
+      TermPen pen = pen_after(*r, v, row, col, end);
+      if (gap_cost(*r, pen, v, row, end, next) > horizontal(r->caps, end, next).size()) break;
+      end = next;
+      while (end < limit && dirty(*r, v, row, end)) ++end;
     }
+    while (col < end) col += write_run(r, v, row, col, end, out);
   }
   if (erase_at < kScreenCols) {
-    move_to(r, row, erase_at, out);
+    // Erased again, the blanks before the first change cost less than a
+    // move over them.
+    if (!(r->row == row && r->col >= tail_start && r->col <= erase_at)) move_to(r, row, erase_at, out);
+    const int from = r->col;
+    // The pen that the cells before left may do.
+    erase_pen(*r, v.cells[row][kScreenCols - 1], &erase);
     write_pen(r, erase, out);
     *out += r->caps.el;
-    for (int c = erase_at; c < kScreenCols; ++c) {
+    for (int c = from; c < kScreenCols; ++c) {
       r->shown[row][c] = v.cells[row][c];
       r->known[row][c] = true;
     }
