@@ -142,7 +142,10 @@ void start() {
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGWINCH, &sa, nullptr);
+  // A continue must not fail a copy's read or a wait for a child; the key
+  // wait's poll is woken all the same.
   sa.sa_handler = on_continue;
+  sa.sa_flags = SA_RESTART;
   sigaction(SIGCONT, &sa, nullptr);
   // A stop from outside (kill -TSTP) is handled as Ctrl-Z is; one that was
   // ignored when MIVO started stays ignored.
