@@ -385,25 +385,40 @@ TEST_F(RendererTest, AOneRowMoveOfTheListIsATerminalScroll) {
   }
 }
 
+// On the reference terminals, the Linux console, a monochrome vt100 and a
+// terminal that wraps at once: runs, blanks, tails of blanks to the end of
+// a row, blocks that moved.
 TEST_F(RendererTest, RandomChangesAlwaysLeaveTheScreenAsVideoMemory) {
-  srand(7);
-  for (int step = 0; step < 200; ++step) {
-    int changes = rand() % 40;
-    for (int i = 0; i < changes; ++i) {
-      int row = rand() % kScreenRows, col = rand() % kScreenCols;
-      int n = 1 + rand() % 30;
-      uint8_t ch = static_cast<uint8_t>(rand() % 4 == 0 ? rand() % 256 : 'a' + rand() % 3);
-      uint8_t attr = static_cast<uint8_t>(rand() % 2 ? 0x1E : rand() % 256);
-      for (int k = 0; k < n; ++k) video_put(row, col + k, ch, attr);
+  for (const char* name : {"xterm-256color", "xterm", "screen", "screen-256color", "linux", "vt100", "ansi"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(load(name));
+    term = Xterm(kScreenRows, kScreenCols);
+    term.xenl = !r.caps.wraps_at_once;
+    srand(7);
+    for (int step = 0; step < 200; ++step) {
+      int changes = rand() % 40;
+      for (int i = 0; i < changes; ++i) {
+        int row = rand() % kScreenRows, col = rand() % kScreenCols;
+        int n = 1 + rand() % 30;
+        int kind = rand() % 4;
+        uint8_t ch = static_cast<uint8_t>(kind == 0 ? rand() % 256 : kind == 1 ? ' ' : 'a' + rand() % 3);
+        uint8_t attr = static_cast<uint8_t>(rand() % 2 ? 0x1E : rand() % 256);
+        if (rand() % 8 == 0) n = kScreenCols;  // to the end of the row
+        for (int k = 0; k < n; ++k) video_put(row, col + k, ch, attr);
+      }
+      if (step % 17 == 0) {  // a block moved
+        for (int row = 3; row < 20; ++row)
+          for (int col = 0; col < kScreenCols; ++col) Video.cells[row][col] = Video.cells[row + 1][col];
+      }
+      Video.cursor_row = rand() % 26;
+      Video.cursor_col = rand() % kScreenCols;
+      frame();
+      ASSERT_NO_FATAL_FAILURE(expect_shows_video()) << "step " << step;
+      // Without a scroll region, no scroll is ever meant.
+      if (r.caps.csr.empty()) {
+        ASSERT_EQ(term.scrolls, 0) << "step " << step;
+      }
     }
-    if (step % 17 == 0) {  // a block moved
-      for (int row = 3; row < 20; ++row)
-        for (int col = 0; col < kScreenCols; ++col) Video.cells[row][col] = Video.cells[row + 1][col];
-    }
-    Video.cursor_row = rand() % 26;
-    Video.cursor_col = rand() % kScreenCols;
-    frame();
-    ASSERT_NO_FATAL_FAILURE(expect_shows_video()) << "step " << step;
   }
 }
 
