@@ -10,9 +10,6 @@ char InputEscaped = ' ';
 
 namespace {
 
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEsc = 27;
 
 void show_field(WindowHandle w, int row, int col, int length) {
   wn_puts(w, row, col, InputLine);

@@ -16,7 +16,7 @@ void draw_archive_screen(TagTable& tags) {
   wn_puts(MainWindow, 1, 52, " LATEST UPDATE:");
 
   wn_color(MainWindow, 0x0E, 0x00);
-  wn_puts(MainWindow, 0, 9, SourceSpec.c_str());
+  wn_puts(MainWindow, 0, 9, header_path(SourceSpec.c_str(), 57 - 9).c_str());
   char count[8];
   // An archive of more members than the list holds shows that there are
   // more than the ones listed.

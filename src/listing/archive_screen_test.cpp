@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "listing/archive_reader.h"
+#include "listing/file_table.h"
 #include "listing/directory_screen.h"
 #include "listing/listing_test_support.h"
 #include "listing/selection_bar.h"
+#include "screen/renderer.h"
 #include "screen/window.h"
 #include "support/fixture.h"
 
@@ -33,7 +36,7 @@ class ArchiveScreen : public MivoTest {
   void open_archive(const std::string& name, const std::string& bytes) {
     write_file(host_c(name), bytes, local_time(1988, 3, 5, 12, 0, 0));
     std::string dos = "C:\\" + name;
-    for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : dos) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(SourceSpec.assign(dos.c_str()));
     read_archive_directory();
     ShellState.archive_active = 1;
@@ -99,6 +102,52 @@ TEST_F(ArchiveScreen, FiveMembersToTheCell) {
   EXPECT_EQ(ListView.selected, 0);
   EXPECT_EQ(ListView.bar_row, 5);
   EXPECT_EQ(ListView.top, 0);
+}
+
+TEST_F(ArchiveScreen, ADeepFolderKeepsTheArchivesNameAndTheCountWhole) {
+  std::filesystem::create_directories(host_c("home/someuser/downlo~1/old-bb~1/1989"));
+  open_archive("home/someuser/downlo~1/old-bb~1/1989/archive1.arc", many_archive(3));
+  Picture p = frame("C:\\...\\DOWNLO~1\\OLD-BB~1\\1989\\ARCHIVE1.ARC", "3  ", "3", "3");
+  for (int r = 1; r <= 5; ++r) listing_test::expect_row(p, r);
+}
+
+// Esc from an archive back to the file list, on xterm-256color: the
+// renderer writes about what the change needs (one erase for a row's tail
+// of blanks, one repeat for a run of them).
+TEST_F(ArchiveScreen, BackToTheFileListWritesFewBytes) {
+  Renderer r;
+  ASSERT_EQ(term_caps_load("xterm-256color", &r.caps), TermLoad::kLoaded);
+  r.caps.utf8 = true;
+  for (int i = 0; i < 12; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "file%02d.arc", i);
+    write_file(host_c(name), many_archive(1 + i), local_time(1988, 3, 5, 12, i, 0));
+  }
+  std::string bytes;
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
+  scan_directory();
+  ListView.selected = 0, ListView.bar_row = 5, ListView.top = 0;
+  draw_directory_screen(FileTags);
+  renderer_frame(&r, Video, &bytes);
+  open_archive("forty.arc", many_archive(40));
+  renderer_frame(&r, Video, &bytes);
+  VideoMemory archive = Video;
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
+  scan_directory();
+  ShellState.archive_active = 0;
+  ListView.selected = 0, ListView.bar_row = 5, ListView.top = 0;
+  draw_directory_screen(FileTags);
+  bytes.clear();
+  renderer_frame(&r, Video, &bytes);
+  size_t changed = 0;
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int col = 0; col < kScreenCols; ++col)
+      changed += archive.cells[row][col].ch != Video.cells[row][col].ch ||
+                 archive.cells[row][col].attr != Video.cells[row][col].attr;
+  // 1,675 bytes when blanks were written one by one and gaps moved over;
+  // 1,337 with erases and runs through short gaps.
+  EXPECT_LE(bytes.size(), 1400u) << changed << " cells changed";
+  EXPECT_GT(changed, 1000u);
 }
 
 TEST_F(ArchiveScreen, FortyMembersShowTheFirstEighteen) {

@@ -134,6 +134,23 @@ void draw_visible_page(TagTable& tags) {
     draw_entry_at(tags, index, row);
 }
 
+std::string header_path(const std::string& path, size_t width) {
+  if (path.size() <= width) return path;
+  const size_t room = width > 0 ? width - 1 : 0;
+  size_t root = path.find('\\');
+  std::string head = root == std::string::npos ? "" : path.substr(0, root + 1);
+  head += "...";
+  // The most trailing parts that fit after the head.
+  size_t cut = std::string::npos;
+  for (size_t at = path.rfind('\\'); at != std::string::npos && at > root; at = path.rfind('\\', at - 1)) {
+    if (head.size() + path.size() - at > room) break;
+    cut = at;
+  }
+  if (cut != std::string::npos) return head + path.substr(cut);
+  // Not even the last part fits: its end, as much as there is room for.
+  return path.substr(path.size() - room);
+}
+
 void draw_directory_screen(TagTable& tags) {
   draw_list_frame(0x01, 0x17);
 
@@ -149,7 +166,7 @@ void draw_directory_screen(TagTable& tags) {
   } else {
     wn_puts(MainWindow, 0, 29, "DIRECTORY OF FILES");
   }
-  wn_puts(MainWindow, 1, 15, SourceSpec.c_str());
+  wn_puts(MainWindow, 1, 15, header_path(SourceSpec.c_str(), 57 - 15).c_str());
   char count[8];
   // As on the member list: more files match than the list holds.
   std::snprintf(count, sizeof count, MoreFiles ? "%d+" : "%-3d", ListView.count);

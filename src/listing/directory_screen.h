@@ -1,6 +1,8 @@
 // The file-list screen and the painting of one entry, shared by both lists.
 #pragma once
 
+#include <string>
+
 #include "state/fixed_text.h"
 #include "state/globals.h"
 
@@ -16,6 +18,11 @@ extern const KeyLegendEntry KeyLegend[8];
 
 // Shown on the top rule; stored scrambled.
 const char* banner_text();
+// The path as a list header shows it in width columns: whole when it fits,
+// else shortened from the left at a backslash, with a blank left before
+// what follows, so that the last part (the mask, the archive's name) stays
+// whole: C:\...\OLD-BB~1\1989\*.ARC.
+std::string header_path(const std::string& path, size_t width);
 // Redraws the whole file-list screen; keeps the caller's selection.
 void draw_directory_screen(TagTable& tags);
 // Entry index on window row row of the active list, in its normal colour:

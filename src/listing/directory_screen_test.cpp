@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "dos/dos.h"
@@ -88,6 +89,40 @@ TEST_F(DirectoryScreen, AnyOtherMaskIsADirectoryOfFiles) {
   listing_test::expect_row(p, 1);
   listing_test::expect_row(p, 2);
   EXPECT_EQ(video_text(8, 18, 9), "NOTES.TXT");
+}
+
+TEST(HeaderPath, ShortenedFromTheLeftAtABackslashWhenItDoesNotFit) {
+  struct Case {
+    const char* path;
+    size_t width;
+    const char* shown;
+  } cases[] = {
+      {"C:\\*.ARC", 42, "C:\\*.ARC"},
+      {"C:\\FOLDER01\\FOLDER02\\FOLDER03\\*.ARC", 42, "C:\\FOLDER01\\FOLDER02\\FOLDER03\\*.ARC"},
+      // 42 fits exactly; 43 leaves a blank before the label.
+      {"C:\\FOLDER01\\FOLDER02\\FOLDER03\\ABCDEFGH.ARC", 42, "C:\\FOLDER01\\FOLDER02\\FOLDER03\\ABCDEFGH.ARC"},
+      {"C:\\FOLDER01\\FOLDER02\\FOLDER03\\ABCDEFGH.ARCX", 42, "C:\\...\\FOLDER02\\FOLDER03\\ABCDEFGH.ARCX"},
+      {"C:\\HOME\\SOMEUSER\\DOWNLO~1\\OLD-BB~1\\1989\\*.ARC", 42, "C:\\...\\DOWNLO~1\\OLD-BB~1\\1989\\*.ARC"},
+      {"C:\\HOME\\SOMEUSER\\DOWNLO~1\\OLD-BB~1\\1989\\ARCHIVE1.ARC", 48,
+       "C:\\...\\DOWNLO~1\\OLD-BB~1\\1989\\ARCHIVE1.ARC"},
+      {"C:\\HOME\\SOMEUSER\\ARCHIVE1.ARC", 13, "ARCHIVE1.ARC"},  // only the end has room
+  };
+  for (const Case& c : cases) {
+    std::string shown = header_path(c.path, c.width);
+    EXPECT_EQ(shown, c.shown) << c.path;
+    EXPECT_LE(shown.size(), c.width) << c.path;
+  }
+}
+
+// A deep folder: the path shortened, the label and the count whole.
+TEST_F(DirectoryScreen, ADeepFolderKeepsTheMaskAndTheCountWhole) {
+  std::filesystem::create_directories(host_c("home/someuser/downlo~1/old-bb~1/1989"));
+  write_file(host_c("home/someuser/downlo~1/old-bb~1/1989/alpha.arc"), arc_member(2, "A.TXT", 12, 12, 0x21, 0) + arc_end(),
+             local_time(1988, 3, 5, 14, 7, 0));
+  show("C:\\HOME\\SOMEUSER\\DOWNLO~1\\OLD-BB~1\\1989\\*.ARC");
+  Picture p = frame("C:\\...\\DOWNLO~1\\OLD-BB~1\\1989\\*.ARC", "1  ");
+  p.put(1, 26, "DIRECTORY OF ARCHIVED FILES", 0x0B);
+  for (int r = 1; r <= 5; ++r) listing_test::expect_row(p, r);
 }
 
 TEST_F(DirectoryScreen, TagColoursAndTheIndicator) {

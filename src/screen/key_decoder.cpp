@@ -1,10 +1,10 @@
 #include "screen/key_decoder.h"
 
 #include "screen/cp437.h"
+#include "screen/key_codes.h"
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 // No key sends more; anything longer is noise, dropped.
 constexpr size_t kLongestSequence = 32;
 
@@ -24,13 +24,13 @@ void single_byte(uint8_t b, std::string* out) {
   switch (b) {
     case '\r':
     case '\n':
-      plain(out, 13);
+      plain(out, kKeyEnter);
       break;
     case 0x7F:
-      plain(out, 8);
+      plain(out, kKeyBackspace);
       break;
-    case 0x00:  // Ctrl-@, as the PC keyboard gives it
-      extended(out, 3);
+    case 0x00:
+      extended(out, kScanCtrlAt);
       break;
     default:
       plain(out, b);
@@ -40,17 +40,17 @@ void single_byte(uint8_t b, std::string* out) {
 // The final letter of ESC [ X or ESC O X (xterm, and the application mode).
 int letter_key(char final) {
   switch (final) {
-    case 'A': return 72;
-    case 'B': return 80;
-    case 'C': return 77;
-    case 'D': return 75;
-    case 'H': return 71;
-    case 'F': return 79;
-    case 'P': return 59;
-    case 'Q': return 60;
-    case 'R': return 61;
-    case 'S': return 62;
-    case 'Z': return 15;  // Shift-Tab
+    case 'A': return kScanUp;
+    case 'B': return kScanDown;
+    case 'C': return kScanRight;
+    case 'D': return kScanLeft;
+    case 'H': return kScanHome;
+    case 'F': return kScanEnd;
+    case 'P': return kScanF1;
+    case 'Q': return kScanF1 + 1;
+    case 'R': return kScanF1 + 2;
+    case 'S': return kScanF1 + 3;
+    case 'Z': return kScanShiftTab;
     default: return -1;
   }
 }
@@ -58,16 +58,16 @@ int letter_key(char final) {
 // ESC [ n ~ (vt220; 1 and 4 from the Linux console, 7 and 8 from rxvt).
 int tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return 71;
-    case 2: return 82;
-    case 3: return 83;
-    case 4: case 8: return 79;
-    case 5: return 73;
-    case 6: return 81;
-    case 11: case 12: case 13: case 14: case 15: return 59 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return 64 + (n - 17);
-    case 23: return 133;  // F11
-    case 24: return 134;  // F12
+    case 1: case 7: return kScanHome;
+    case 2: return kScanInsert;
+    case 3: return kScanDelete;
+    case 4: case 8: return kScanEnd;
+    case 5: return kScanPgUp;
+    case 6: return kScanPgDn;
+    case 11: case 12: case 13: case 14: case 15: return kScanF1 + (n - 11);
+    case 17: case 18: case 19: case 20: case 21: return kScanF6 + (n - 17);
+    case 23: return kScanF11;
+    case 24: return kScanF12;
     default: return -1;
   }
 }
@@ -76,7 +76,7 @@ int tilde_key(int n) {
 int keypad_char(char final) {
   if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
   switch (final) {
-    case 'M': return 13;
+    case 'M': return kKeyEnter;
     case 'j': return '*';
     case 'k': return '+';
     case 'l': return ',';
@@ -103,7 +103,7 @@ int first_number(const std::string& params) {
 void finish_sequence(const std::string& s, std::string* out) {
   char final = s.back();
   if (s[1] == '[' && s.size() == 4 && s[2] == '[') {  // Linux console F1-F5
-    if (final >= 'A' && final <= 'E') extended(out, 59 + (final - 'A'));
+    if (final >= 'A' && final <= 'E') extended(out, kScanF1 + (final - 'A'));
     return;
   }
   std::string params = s.substr(2, s.size() - 3);
@@ -141,7 +141,7 @@ void finish_utf8(const std::string& s, std::string* out) {
 }
 
 void start(KeyDecoder* d, uint8_t b, std::string* out) {
-  if (b == kEsc || utf8_length(b) > 0)
+  if (b == kKeyEsc || utf8_length(b) > 0)
     d->pending.assign(1, static_cast<char>(b));
   else if (b < 0x80)
     single_byte(b, out);
@@ -154,7 +154,7 @@ void key_decoder_feed(KeyDecoder* d, uint8_t b, std::string* out) {
   std::string& p = d->pending;
   if (p.empty()) return start(d, b, out);
 
-  if (static_cast<uint8_t>(p[0]) != kEsc) {  // inside a UTF-8 character
+  if (static_cast<uint8_t>(p[0]) != kKeyEsc) {  // inside a UTF-8 character
     if ((b & 0xC0) != 0x80) {
       p.clear();
       return start(d, b, out);
@@ -174,7 +174,7 @@ void key_decoder_feed(KeyDecoder* d, uint8_t b, std::string* out) {
     }
     p.clear();
     if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') return extended(out, kAltLetter[(b | 0x20) - 'a']);
-    plain(out, 27);
+    plain(out, kKeyEsc);
     return start(d, b, out);
   }
 
@@ -197,8 +197,8 @@ void key_decoder_feed(KeyDecoder* d, uint8_t b, std::string* out) {
 
 void key_decoder_timeout(KeyDecoder* d, std::string* out) {
   std::string& p = d->pending;
-  if (p.size() == 1 && static_cast<uint8_t>(p[0]) == kEsc)
-    plain(out, 27);
+  if (p.size() == 1 && static_cast<uint8_t>(p[0]) == kKeyEsc)
+    plain(out, kKeyEsc);
   else if (p == "\x1bO")
     extended(out, kAltLetter['o' - 'a']);
   p.clear();

@@ -28,6 +28,26 @@ void drop_keys_but_alt_x(std::string* keys) {
   keys->swap(kept);
 }
 
+// Ctrl-L and Ctrl-Z, the keys of every full-screen program, act here, and
+// no command sees them.
+void take_terminal_keys(std::string* keys) {
+  std::string kept;
+  for (size_t i = 0; i < keys->size(); ++i) {
+    char k = (*keys)[i];
+    if (k == 0) {
+      kept.append(*keys, i, 2);
+      ++i;
+    } else if (k == kKeyCtrlL) {
+      terminal_redraw();
+    } else if (k == kKeyCtrlZ) {
+      terminal_stop();
+    } else {
+      kept += k;
+    }
+  }
+  keys->swap(kept);
+}
+
 int read_terminal_key() {
   terminal_render();
   while (decoded.empty()) {
@@ -37,6 +57,7 @@ int read_terminal_key() {
       key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
     else if (waiting)
       key_decoder_timeout(&decoder, &decoded);
+    take_terminal_keys(&decoded);
     if (terminal_too_small()) drop_keys_but_alt_x(&decoded);
   }
   int key = static_cast<uint8_t>(decoded.front());

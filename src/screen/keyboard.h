@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "screen/key_codes.h"
+
 // Reads one key byte without echo; Ctrl-C arrives as 3. Before it waits,
 // the screen is brought up to date. When a key script is set, it reads
 // from the script, and throws KeyScriptEnded when the script runs out.
@@ -24,24 +26,3 @@ void keyboard_push_text(const char* text);
 int keyboard_pending();
 // Back to the real terminal.
 void keyboard_script_end();
-
-// PC scan codes that MIVO uses.
-enum ScanCode : int {
-  kScanAltD = 32,
-  kScanAltX = 45,
-  kScanAltC = 46,
-  kScanAltM = 50,
-  kScanF1 = 59,
-  kScanF8 = 66,
-  kScanF10 = 68,
-  kScanHome = 71,
-  kScanUp = 72,
-  kScanPgUp = 73,
-  kScanLeft = 75,
-  kScanRight = 77,
-  kScanEnd = 79,
-  kScanDown = 80,
-  kScanPgDn = 81,
-  kScanInsert = 82,
-  kScanDelete = 83,
-};

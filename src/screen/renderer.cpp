@@ -14,7 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <vector>
 
+#include "dos/code_page.h"
 #include "screen/cp437.h"
 
 namespace {
@@ -28,8 +30,10 @@ constexpr size_t kNever = 1 << 20;
 std::string cap(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return "";
-  return s;
+  return term_strip_padding(s);
 }
+
+bool flag(const char* name) { return tigetflag(name) > 0; }
 
 // tiparm interprets the capability's little stack language on every call,
 // some 2000 instructions; a frame asks for the same few moves, colours and
@@ -71,6 +75,9 @@ TermPen pen_of(uint8_t attr, const TermCaps& caps) {
   if (caps.colours == 0) {
     p.rev = bg != 0;
     p.bold = fg >= 8;
+    // Red, the colour of marks, is underlined: with bold and reverse alone a
+    // red mark under the bar would look as any bright text there.
+    p.ul = (fg & 7) == 4 && !caps.smul.empty();
     return p;
   }
   if (caps.colours < 16 && fg >= 8) {
@@ -98,12 +105,13 @@ void write_pen(Renderer* r, const TermPen& want, std::string* out) {
   const TermPen& had = r->pen;
   const TermCaps& caps = r->caps;
   bool reset = !r->pen_known || (had.bold && !want.bold) || (had.blink && !want.blink) || (had.rev && !want.rev) ||
-               (want.fg < 0 && had.fg >= 0) || (want.bg < 0 && had.bg >= 0);
-  std::string parts[6];
+               (had.ul && !want.ul) || (want.fg < 0 && had.fg >= 0) || (want.bg < 0 && had.bg >= 0);
+  std::string parts[7];
   int n = 0;
   if (want.bold && (reset || !had.bold)) parts[n++] = caps.bold;
   if (want.blink && (reset || !had.blink)) parts[n++] = caps.blink;
   if (want.rev && (reset || !had.rev)) parts[n++] = caps.rev;
+  if (want.ul && (reset || !had.ul)) parts[n++] = caps.smul;
   if (want.fg >= 0 && (reset || want.fg != had.fg)) parts[n++] = param(caps.setaf, want.fg);
   if (want.bg >= 0 && (reset || want.bg != had.bg)) parts[n++] = param(caps.setab, want.bg);
   // The first reset of a session is the terminal's whole sgr0 (it may also
@@ -125,6 +133,8 @@ void write_pen(Renderer* r, const TermPen& want, std::string* out) {
     if (reset) *out += caps.sgr0;
     for (int i = 0; i < n; ++i) *out += parts[i];
   }
+  // The whole sgr0 may also leave the line-drawing set.
+  if (reset && !ansi) r->acs = !caps.rmacs.empty() && caps.sgr0.find(caps.rmacs) != std::string::npos ? 0 : -1;
   r->pen = want;
   r->pen_known = true;
 }
@@ -134,9 +144,9 @@ void write_pen(Renderer* r, const TermPen& want, std::string* out) {
 // What a cell looks like: a glyph in its own background colour, and a
 // blank's foreground, cannot be seen, so cells that differ only there are
 // the same on the terminal.
-Cell look(Cell cell, const TermCaps& caps) {
+Cell look(Cell cell) {
   bool blink = (cell.attr & 0x80) != 0;
-  if (caps.colours > 0 && !blink && (cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07)) cell.ch = ' ';
+  if (!blink && (cell.attr & 0x0F) == ((cell.attr >> 4) & 0x07)) cell.ch = ' ';
   if (cell.ch == 0) cell.ch = ' ';
   if (cell.ch == ' ') cell.attr &= 0x70;
   return cell;
@@ -144,27 +154,63 @@ Cell look(Cell cell, const TermCaps& caps) {
 
 bool same(Cell a, Cell b) { return a.ch == b.ch && a.attr == b.attr; }
 
-void append_utf8(char32_t u, std::string* out) {
-  if (u < 0x80) {
-    *out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    *out += static_cast<char>(0xC0 | (u >> 6));
-    *out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    *out += static_cast<char>(0xE0 | (u >> 12));
-    *out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (u & 0x3F));
+// The name in the VT100 line-drawing set of a code page 437 glyph, or 0:
+// double lines become single ones, as the set has no others.
+char acs_name(uint8_t ch) {
+  switch (ch) {
+    case 0xC4: case 0xCD: return 'q';
+    case 0xB3: case 0xBA: return 'x';
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
+    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';
+    case 0xB0: return 'h';
+    case 0xB1: case 0xB2: return 'a';
+    case 0xDB: return '0';
+    case 0x18: return '-';
+    case 0x19: return '.';
+    case 0x1A: return '+';
+    case 0x1B: return ',';
+    case 0x04: return '`';
+    case 0xF8: return 'f';
+    case 0xF1: return 'g';
+    default: return 0;
   }
 }
 
-void append_glyph(const TermCaps& caps, uint8_t ch, std::string* out) {
-  if (caps.utf8)
-    append_utf8(cp437_to_unicode(ch), out);
-  else
-    *out += cp437_to_ascii(ch);
+// What the terminal's line-drawing set shows for the glyph, or 0: used only
+// without UTF-8, where the other choice is an ASCII look-alike.
+char acs_char(const TermCaps& caps, uint8_t ch) {
+  if (caps.utf8 || caps.smacs.empty()) return 0;
+  char name = acs_name(ch);
+  if (name == 0) return 0;
+  for (size_t i = 0; i + 1 < caps.acsc.size(); i += 2)
+    if (caps.acsc[i] == name) return caps.acsc[i + 1];
+  return 0;
+}
+
+void set_acs(Renderer* r, bool on, std::string* out) {
+  if (r->caps.smacs.empty() || r->acs == static_cast<int>(on)) return;
+  *out += on ? r->caps.smacs : r->caps.rmacs;
+  r->acs = on;
+}
+
+// The glyph's bytes, with the switch into or out of the line-drawing set.
+void append_glyph(Renderer* r, uint8_t ch, std::string* out) {
+  const TermCaps& caps = r->caps;
+  if (caps.utf8) return dos_utf8_append(cp437_to_unicode(ch), out);
+  char acs = acs_char(caps, ch);
+  set_acs(r, acs != 0, out);
+  *out += acs ? acs : cp437_to_ascii(ch);
 }
 
 bool ascii_glyph(const TermCaps& caps, uint8_t ch) {
+  if (acs_char(caps, ch)) return false;
   char a = caps.utf8 ? (cp437_to_unicode(ch) < 0x7F ? static_cast<char>(cp437_to_unicode(ch)) : 0) : cp437_to_ascii(ch);
   return a >= 0x20 && a < 0x7F;
 }
@@ -266,25 +312,37 @@ bool dirty(const Renderer& r, const VideoMemory& v, int row, int col) {
   return !r.known[row][col] || !same(r.shown[row][col], v.cells[row][col]);
 }
 
+// A blank shows only its background: any pen that draws that background and
+// no underline will do, the one the terminal has or else the one of the
+// glyph after it, so that no attribute changes for it.
+bool blank_fits(const TermPen& pen, const TermPen& want) { return pen.bg == want.bg && pen.rev == want.rev && !pen.ul; }
+
+TermPen blank_pen(const Renderer& r, Cell c, const Cell* next) {
+  TermPen want = pen_of(c.attr, r.caps);
+  if (c.ch != ' ') return want;
+  if (r.pen_known && blank_fits(r.pen, want)) return r.pen;
+  if (next) {
+    TermPen after = pen_of(next->attr, r.caps);
+    if (blank_fits(after, want)) return after;
+  }
+  return want;
+}
+
 // Writes the cells from col on whose look is the same as col's, up to end:
 // the glyph, repeated by REP when that is shorter.
 int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std::string* out) {
   Cell c = v.cells[row][col];
   int n = 1;
   while (col + n < end && same(v.cells[row][col + n], c)) ++n;
-  TermPen want = pen_of(c.attr, r->caps);
-  // A blank shows only its background: any foreground will do, the one it
-  // has or else the one of the glyph after it.
-  if (c.ch == ' ' && r->pen_known && r->pen.bg == want.bg && r->pen.rev == want.rev) {
-    want = r->pen;
-  } else if (c.ch == ' ' && col + n < end) {
-    TermPen next = pen_of(v.cells[row][col + n].attr, r->caps);
-    if (next.bg == want.bg && next.rev == want.rev) want = next;
-  }
+  TermPen want = blank_pen(*r, c, col + n < end ? &v.cells[row][col + n] : nullptr);
   write_pen(r, want, out);
   std::string glyph;
-  append_glyph(r->caps, c.ch, &glyph);
-  std::string rep = n > 1 && ascii_glyph(r->caps, c.ch) ? param2(r->caps.rep, glyph[0], n) : "";
+  append_glyph(r, c.ch, &glyph);
+  std::string rep = n > 1 && ascii_glyph(r->caps, c.ch) ? param2(r->caps.rep, glyph.back(), n) : "";
+  // The switch of set, when there is one, is written once.
+  std::string switched = glyph.substr(0, glyph.size() - glyph_bytes(r->caps, c.ch));
+  glyph.erase(0, switched.size());
+  *out += switched;
   if (!rep.empty() && rep.size() < static_cast<size_t>(n) * glyph.size())
     *out += rep;
   else
@@ -301,37 +359,140 @@ int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std:
 }
 
 // What rewriting the unchanged cells between costs, against moving over them.
-size_t gap_cost(const Renderer& r, const VideoMemory& v, int row, int from, int to) {
+// A cell that repeats the one before it adds nothing where a repeat writes
+// the run.
+size_t gap_cost(const Renderer& r, const TermPen& pen, const VideoMemory& v, int row, int from, int to) {
   size_t bytes = 0;
   for (int c = from; c < to; ++c) {
     Cell cell = v.cells[row][c];
     TermPen want = pen_of(cell.attr, r.caps);
-    bool fits = r.pen == want || (cell.ch == ' ' && r.pen.bg == want.bg && r.pen.rev == want.rev);
+    bool fits = pen == want || (cell.ch == ' ' && blank_fits(pen, want));
     if (!fits) return kNever;
-    bytes += glyph_bytes(r.caps, cell.ch);
+    bool repeated = c > 0 && same(cell, v.cells[row][c - 1]) && !r.caps.rep.empty() && ascii_glyph(r.caps, cell.ch);
+    if (!repeated) bytes += glyph_bytes(r.caps, cell.ch);
   }
   return bytes;
 }
 
+// The pen that writing the cells from..to-1 leaves: the last glyph's, as a
+// blank takes any pen of its background.
+TermPen pen_after(const Renderer& r, const VideoMemory& v, int row, int from, int to) {
+  for (int c = to - 1; c >= from; --c)
+    if (v.cells[row][c].ch != ' ') return pen_of(v.cells[row][c].attr, r.caps);
+  if (r.pen_known && blank_fits(r.pen, pen_of(v.cells[row][to - 1].attr, r.caps))) return r.pen;
+  return pen_of(v.cells[row][to - 1].attr, r.caps);
+}
+
+// The pen with which an erase to the end of the line leaves blanks that
+// look as the cell: the default colours, or the cell's background on a
+// terminal that erases with it (bce) and only as wide as the screen, as the
+// erase also reaches the columns beyond it. False when none can.
+bool erase_pen(const Renderer& r, Cell blank, TermPen* pen) {
+  if (r.caps.el.empty() || blank.ch != ' ') return false;
+  TermPen want = pen_of(blank.attr, r.caps);
+  if (want.rev) return false;
+  if (!(want.fg < 0 && want.bg < 0) && !(r.caps.bce && r.cols == kScreenCols)) return false;
+  *pen = r.pen_known && blank_fits(r.pen, want) ? r.pen : want;
+  return true;
+}
+
+// The first column of the row's tail of blanks that one erase can write
+// better than the cells one by one, kScreenCols when there is none; in
+// tail_start the first blank of the tail.
+int erase_from(const Renderer& r, const VideoMemory& v, int row, TermPen* pen, int* tail_start) {
+  Cell last = v.cells[row][kScreenCols - 1];
+  if (!erase_pen(r, last, pen)) return kScreenCols;
+  int start = kScreenCols;
+  while (start > 0 && same(v.cells[row][start - 1], last)) --start;
+  *tail_start = start;
+  int first_dirty = start;
+  while (first_dirty < kScreenCols && !dirty(r, v, row, first_dirty)) ++first_dirty;
+  int dirty_cells = 0, runs = 0;
+  for (int c = first_dirty; c < kScreenCols; ++c)
+    if (dirty(r, v, row, c)) {
+      ++dirty_cells;
+      if (c == first_dirty || !dirty(r, v, row, c - 1)) ++runs;
+    }
+  // A run of one or two blanks is as short written; anything more, or apart,
+  // is shorter erased.
+  if (runs == 0 || (runs == 1 && dirty_cells <= 2)) return kScreenCols;
+  return first_dirty;
+}
+
+// The bottom-right cell of a terminal that scrolls as soon as it is written:
+// it is written one column to the left and pushed into place by inserting
+// the cell before it, which is written again.
+void write_last_cell(Renderer* r, const VideoMemory& v, int row, std::string* out) {
+  const TermCaps& caps = r->caps;
+  const int last = kScreenCols - 1;
+  std::string insert = !caps.ich1.empty() ? caps.ich1 : !caps.ich.empty() ? param(caps.ich, 1) : "";
+  if (insert.empty() && (caps.smir.empty() || caps.rmir.empty())) {
+    // Nothing can put it there without a scroll: it keeps what it shows.
+    r->shown[row][last] = v.cells[row][last];
+    r->known[row][last] = true;
+    return;
+  }
+  move_to(r, row, last - 1, out);
+  write_run(r, v, row, last, last + 1, out);
+  r->row = row;
+  r->col = last;  // no wrap: this is not the last column
+  move_to(r, row, last - 1, out);
+  Cell before = v.cells[row][last - 1];
+  write_pen(r, blank_pen(*r, before, nullptr), out);
+  *out += insert.empty() ? caps.smir : insert;
+  append_glyph(r, before.ch, out);
+  if (insert.empty()) *out += caps.rmir;
+  r->shown[row][last - 1] = before;
+  r->known[row][last - 1] = true;
+  r->shown[row][last] = v.cells[row][last];
+  r->known[row][last] = true;
+  r->col = last;
+}
+
 void write_row(Renderer* r, const VideoMemory& v, int row, std::string* out) {
+  TermPen erase;
+  int tail_start = kScreenCols;
+  const int erase_at = erase_from(*r, v, row, &erase, &tail_start);
+  const bool corner = r->caps.wraps_at_once && row == r->lines - 1 && r->cols == kScreenCols;
+  const int limit = erase_at < kScreenCols ? erase_at : corner ? kScreenCols - 1 : kScreenCols;
   int col = 0;
-  while (col < kScreenCols) {
+  while (col < limit) {
     if (!dirty(*r, v, row, col)) {
       ++col;
       continue;
     }
     move_to(r, row, col, out);
     int end = col + 1;
-    while (end < kScreenCols && dirty(*r, v, row, end)) ++end;
-    while (col < end) col += write_run(r, v, row, col, end, out);
-    // Through a short gap of unchanged cells to the next change, when that is
-    // cheaper than moving.
-    int next = col;
-    while (next < kScreenCols && !dirty(*r, v, row, next)) ++next;
-    if (next < kScreenCols && next > col && r->col == col && r->pen_known &&
-        gap_cost(*r, v, row, col, next) <= move_seq(*r, row, next).size()) {
-      for (int c = col; c < next; ++c) r->known[row][c] = false;
+    while (end < limit && dirty(*r, v, row, end)) ++end;
+    // Through short gaps of unchanged cells to the next change, when writing
+    // them again is cheaper than moving over them; one run then goes on
+    // through the gap.
+    for (;;) {
+      int next = end;
+      while (next < limit && !dirty(*r, v, row, next)) ++next;
+      if (next >= limit || next == end) break;
+      TermPen pen = pen_after(*r, v, row, col, end);
+      if (gap_cost(*r, pen, v, row, end, next) > horizontal(r->caps, end, next).size()) break;
+      end = next;
+      while (end < limit && dirty(*r, v, row, end)) ++end;
     }
+    while (col < end) col += write_run(r, v, row, col, end, out);
+  }
+  if (erase_at < kScreenCols) {
+    // Erased again, the blanks before the first change cost less than a
+    // move over them.
+    if (!(r->row == row && r->col >= tail_start && r->col <= erase_at)) move_to(r, row, erase_at, out);
+    const int from = r->col;
+    // The pen that the cells before left may do.
+    erase_pen(*r, v.cells[row][kScreenCols - 1], &erase);
+    write_pen(r, erase, out);
+    *out += r->caps.el;
+    for (int c = from; c < kScreenCols; ++c) {
+      r->shown[row][c] = v.cells[row][c];
+      r->known[row][c] = true;
+    }
+  } else if (corner && dirty(*r, v, row, kScreenCols - 1)) {
+    write_last_cell(r, v, row, out);
   }
 }
 
@@ -421,27 +582,32 @@ void write_notice(Renderer* r, std::string* out) {
   char size[40];
   snprintf(size, sizeof size, "this one is %d x %d", r->cols, r->lines);
   const std::string phrases[] = {"mivo needs a terminal", "of 80 x 25 characters;", size};
-  size_t width = r->cols > 0 ? static_cast<size_t>(r->cols) : 1;
-  std::string lines[8];
-  int n = 0;
+  const size_t width = r->cols > 0 ? static_cast<size_t>(r->cols) : 1;
+  const size_t height = r->lines > 0 ? static_cast<size_t>(r->lines) : 1;
+  std::vector<std::string> lines(1);
   for (const std::string& phrase : phrases) {
     std::string rest = phrase;
-    if (!lines[n].empty() && lines[n].size() + 1 + rest.size() <= width) {
-      lines[n] += ' ' + rest;
+    if (!lines.back().empty() && lines.back().size() + 1 + rest.size() <= width) {
+      lines.back() += ' ' + rest;
       continue;
     }
-    if (!lines[n].empty()) ++n;
-    while (rest.size() > width && n < 7) {
-      lines[n++] = rest.substr(0, width);
+    if (!lines.back().empty()) lines.emplace_back();
+    while (rest.size() > width) {
+      lines.back() = rest.substr(0, width);
+      lines.emplace_back();
       rest.erase(0, width);
     }
-    lines[n] = rest;
+    lines.back() = rest;
   }
+  // A terminal that scrolls at its last cell gets one cell less there.
+  const bool short_corner = r->caps.wraps_at_once;
   *out += r->caps.sgr0;
   *out += r->caps.clear;
-  for (int i = 0; i <= n && i < r->lines; ++i) {
-    *out += param2(r->caps.cup, i, 0);
-    *out += lines[i];
+  for (size_t i = 0; i < lines.size() && i < height; ++i) {
+    std::string& line = lines[i];
+    if (short_corner && i + 1 == height && line.size() >= width) line.resize(width - 1);
+    *out += param2(r->caps.cup, static_cast<int>(i), 0);
+    *out += line;
   }
   *out += r->caps.civis;
   renderer_forget(r);
@@ -450,13 +616,30 @@ void write_notice(Renderer* r, std::string* out) {
 
 }  // namespace
 
-bool term_caps_load(const char* term, TermCaps* caps) {
+std::string term_strip_padding(const std::string& seq) {
+  std::string out;
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (seq[i] == '$' && i + 1 < seq.size() && seq[i + 1] == '<') {
+      size_t j = i + 2;
+      while (j < seq.size() && ((seq[j] >= '0' && seq[j] <= '9') || seq[j] == '.' || seq[j] == '*' || seq[j] == '/'))
+        ++j;
+      if (j < seq.size() && seq[j] == '>') {
+        i = j;
+        continue;
+      }
+    }
+    out += seq[i];
+  }
+  return out;
+}
+
+TermLoad term_caps_load(const char* term, TermCaps* caps) {
   int err = 0;
-  if (setupterm(term, -1, &err) != 0) return false;
+  if (setupterm(term, -1, &err) != 0) return TermLoad::kUnknown;
   caps->cup = cap("cup");
   if (caps->cup.empty()) {
     del_curterm(set_curterm(nullptr));
-    return false;
+    return TermLoad::kNoCursor;
   }
   caps->hpa = cap("hpa");
   caps->vpa = cap("vpa");
@@ -475,6 +658,18 @@ bool term_caps_load(const char* term, TermCaps* caps) {
   caps->ri = cap("ri");
   if (caps->csr.empty() || caps->ind.empty() || caps->ri.empty()) caps->csr.clear();
   caps->rep = cap("rep");
+  caps->el = cap("el");
+  caps->smul = cap("smul");
+  caps->smacs = cap("smacs");
+  caps->rmacs = cap("rmacs");
+  caps->acsc = cap("acsc");
+  if (caps->rmacs.empty() || caps->acsc.empty()) caps->smacs.clear();
+  caps->ich1 = cap("ich1");
+  caps->ich = cap("ich");
+  caps->smir = cap("smir");
+  caps->rmir = cap("rmir");
+  caps->bce = flag("bce");
+  caps->wraps_at_once = flag("am") && !flag("xenl");
   caps->sgr0 = cap("sgr0");
   caps->setaf = cap("setaf");
   caps->setab = cap("setab");
@@ -491,7 +686,7 @@ bool term_caps_load(const char* term, TermCaps* caps) {
   caps->colours = caps->setaf.empty() || caps->setab.empty() || colours < 8 ? 0 : colours >= 16 ? 16 : 8;
   // Everything needed is copied out: the entry itself can go.
   del_curterm(set_curterm(nullptr));
-  return true;
+  return TermLoad::kLoaded;
 }
 
 void renderer_forget(Renderer* r) {
@@ -499,6 +694,7 @@ void renderer_forget(Renderer* r) {
   r->row = r->col = -1;
   r->pen_known = false;
   r->cursor_visible = -1;
+  r->acs = -1;
   r->region_top = r->region_bottom = -1;
   r->unknown_all = true;
 }
@@ -509,7 +705,7 @@ void renderer_frame(Renderer* r, const VideoMemory& memory, std::string* out) {
   // Everything below compares and writes looks, each cell's taken once here.
   VideoMemory video;
   for (int row = 0; row < kScreenRows; ++row)
-    for (int col = 0; col < kScreenCols; ++col) video.cells[row][col] = look(memory.cells[row][col], r->caps);
+    for (int col = 0; col < kScreenCols; ++col) video.cells[row][col] = look(memory.cells[row][col]);
   video.cursor_row = memory.cursor_row;
   video.cursor_col = memory.cursor_col;
   if (renderer_too_small(*r)) {
@@ -548,8 +744,13 @@ void renderer_frame(Renderer* r, const VideoMemory& memory, std::string* out) {
 }
 
 std::string renderer_leave(const Renderer& r) {
-  std::string s = r.caps.sgr0;
-  if (!r.caps.csr.empty()) s += param2(r.caps.csr, 0, r.lines - 1);
-  s += r.caps.cnorm;
+  const TermCaps& caps = r.caps;
+  std::string s = caps.sgr0;
+  if (!caps.smacs.empty() && caps.sgr0.find(caps.rmacs) == std::string::npos) s += caps.rmacs;
+  if (!caps.csr.empty()) s += param2(caps.csr, 0, r.lines - 1);
+  // Without an alternate screen MIVO's picture would stay under what comes
+  // next: the end note, a fatal message, a child program.
+  if (caps.smcup.empty() || caps.rmcup.empty()) s += caps.clear;
+  s += caps.cnorm;
   return s;
 }

@@ -6,27 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "dos/code_page.h"
 #include "screen/cp437.h"
 
 namespace {
 
-// A small xterm: what the renderer's bytes leave on a screen of the size
-// given, with the SGR state of every cell.
+// A small terminal: what the renderer's bytes leave on a screen of the size
+// given, with the SGR state of every cell. It speaks xterm's sequences, the
+// VT100 line-drawing set, and wraps as the terminal does: with xenl the
+// cursor waits after the last column; without it, it wraps at once.
 struct Xterm {
   int lines, cols;
+  bool xenl = true;
   std::vector<std::vector<std::string>> glyph;
   std::vector<std::vector<TermPen>> pen;
   int row = 0, col = 0, top = 0, bottom;
-  bool wrap = false;
+  bool wrap = false, insert = false;
+  bool g1 = false;        // SO: the line-drawing set is G1
+  bool g0_lines = false;  // ESC ( 0
   TermPen cur;
   std::string last;
-  int writes = 0;
+  int writes = 0, scrolls = 0;
 
   Xterm(int l, int c) : lines(l), cols(c), bottom(l - 1) {
     glyph.assign(l, std::vector<std::string>(c, "?"));
     pen.assign(l, std::vector<TermPen>(c));
   }
   void scroll_up() {
+    ++scrolls;
     for (int r = top; r < bottom; ++r) glyph[r] = glyph[r + 1], pen[r] = pen[r + 1];
     glyph[bottom].assign(cols, "?");  // tmux does not fill it with a colour
   }
@@ -34,29 +41,73 @@ struct Xterm {
     for (int r = bottom; r > top; --r) glyph[r] = glyph[r - 1], pen[r] = pen[r - 1];
     glyph[top].assign(cols, "?");
   }
-  void put(const std::string& g) {
+  void newline() {
+    if (row == bottom) scroll_up(); else if (row < lines - 1) ++row;
+  }
+  static std::string line_glyph(char c) {
+    switch (c) {
+      case 'q': return "─";
+      case 'x': return "│";
+      case 'l': return "┌";
+      case 'k': return "┐";
+      case 'm': return "└";
+      case 'j': return "┘";
+      case 't': return "├";
+      case 'u': return "┤";
+      case 'v': return "┴";
+      case 'w': return "┬";
+      case 'n': return "┼";
+      case 'a': return "▒";
+      case '0': return "█";
+      default: return std::string(1, c);
+    }
+  }
+  void put(std::string g) {
+    if ((g1 || g0_lines) && g.size() == 1) g = line_glyph(g[0]);
     if (wrap) {
       col = 0;
-      if (row == bottom) scroll_up(); else ++row;
+      newline();
       wrap = false;
+    }
+    ASSERT_TRUE(row >= 0 && row < lines && col >= 0 && col < cols) << row << "," << col;
+    if (insert) {
+      glyph[row].insert(glyph[row].begin() + col, g);
+      glyph[row].pop_back();
+      pen[row].insert(pen[row].begin() + col, cur);
+      pen[row].pop_back();
     }
     glyph[row][col] = g;
     pen[row][col] = cur;
     last = g;
-    if (col == cols - 1) wrap = true; else ++col;
+    if (col < cols - 1) {
+      ++col;
+    } else if (xenl) {
+      wrap = true;
+    } else {
+      col = 0;
+      newline();
+    }
   }
   void sgr(const std::vector<int>& ps) {
     if (ps.empty()) cur = TermPen{};
     for (int p : ps) {
       if (p == 0) cur = TermPen{};
       else if (p == 1) cur.bold = true;
+      else if (p == 4) cur.ul = true;
       else if (p == 5) cur.blink = true;
       else if (p == 7) cur.rev = true;
+      else if (p == 10 || p == 11) continue;  // the ANSI fonts: not used here
       else if (p >= 30 && p <= 37) cur.fg = p - 30;
       else if (p >= 90 && p <= 97) cur.fg = p - 90 + 8;
       else if (p >= 40 && p <= 47) cur.bg = p - 40;
       else ADD_FAILURE() << "SGR " << p;
     }
+  }
+  // The cell an erase leaves: a blank in the background colour (bce).
+  void erase_cell(int r, int c) {
+    glyph[r][c] = " ";
+    pen[r][c] = TermPen{};
+    pen[r][c].bg = cur.bg;
   }
   void feed(const std::string& s) {
     ++writes;
@@ -102,8 +153,21 @@ struct Xterm {
         } else if (f == 'b') {
           for (int k = 0; k < p1; ++k) put(last);
         } else if (f == 'J') {
-          for (auto& g : glyph) g.assign(cols, " ");
-          for (auto& p : pen) p.assign(cols, cur);
+          for (int r = 0; r < lines; ++r)
+            for (int c = 0; c < cols; ++c) erase_cell(r, c);
+        } else if (f == 'K') {
+          for (int c = col; c < cols; ++c) erase_cell(row, c);
+        } else if (f == '@') {
+          for (int k = 0; k < p1; ++k) {
+            glyph[row].insert(glyph[row].begin() + col, " ");
+            glyph[row].pop_back();
+            pen[row].insert(pen[row].begin() + col, cur);
+            pen[row].pop_back();
+          }
+        } else if ((f == 'h' || f == 'l') && p1 == 4) {
+          insert = f == 'h';
+        } else if ((f == 'h' || f == 'l') && p1 == 34) {  // screen's cursor shape
+        } else if (f == 'c') {  // the Linux console's cursor shape
         } else {
           ADD_FAILURE() << "CSI " << f;
         }
@@ -113,9 +177,15 @@ struct Xterm {
         wrap = false;
         i += 2;
       } else if (b == 0x1b && i + 2 < s.size() && s[i + 1] == '(') {
+        g0_lines = s[i + 2] == '0';
         i += 3;
+      } else if (b == 0x1b && i + 1 < s.size() && (s[i + 1] == '7' || s[i + 1] == '8')) {
+        i += 2;
+      } else if (b == 0x0e || b == 0x0f) {
+        g1 = b == 0x0e;
+        ++i;
       } else if (b == '\n') {
-        if (row == bottom) scroll_up(); else if (row < lines - 1) ++row;
+        newline();
         wrap = false;
         ++i;
       } else if (b == '\r') {
@@ -123,6 +193,9 @@ struct Xterm {
       } else if (b == '\b') {
         if (col > 0) --col;
         wrap = false, ++i;
+      } else if (b == '$' && i + 1 < s.size() && s[i + 1] == '<') {
+        ADD_FAILURE() << "padding written as text";
+        ++i;
       } else if (b < 0x20) {
         ADD_FAILURE() << "control " << int(b);
         ++i;
@@ -133,21 +206,17 @@ struct Xterm {
       }
     }
   }
+  // The row's glyphs from col, as text.
+  std::string text(int r, int c, int n) const {
+    std::string t;
+    for (int k = c; k < c + n && k < cols; ++k) t += glyph[r][k];
+    return t;
+  }
 };
 
 std::string utf8_of(uint8_t ch) {
-  char32_t u = cp437_to_unicode(ch);
   std::string s;
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | (u >> 6));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (u >> 12));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  dos_utf8_append(cp437_to_unicode(ch), &s);
   return s;
 }
 
@@ -156,7 +225,7 @@ class RendererTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(load("xterm-256color")); }
   bool load(const char* name) {
     r = Renderer{};
-    if (!term_caps_load(name, &r.caps)) return false;
+    if (term_caps_load(name, &r.caps) != TermLoad::kLoaded) return false;
     r.caps.utf8 = true;
     video_reset();
     return true;
@@ -169,25 +238,58 @@ class RendererTest : public ::testing::Test {
   }
   // What the terminal shows is video memory, cell by cell: the glyph, the
   // background, and for a visible glyph the foreground too.
+  // What the terminal shows is video memory, cell by cell: the glyph, the
+  // background, and for a visible glyph the foreground, bold and blink; on
+  // a monochrome terminal reverse for a background and bold for bright.
   void expect_shows_video() {
+    const int colours = r.caps.colours;
     for (int row = 0; row < kScreenRows; ++row)
       for (int col = 0; col < kScreenCols; ++col) {
         Cell c = Video.cells[row][col];
         int fg = c.attr & 15, bg = (c.attr >> 4) & 7;
-        bool blank = c.ch == ' ' || c.ch == 0 || (fg == bg && !(c.attr & 0x80));
+        bool blink = (c.attr & 0x80) != 0;
+        bool blank = c.ch == ' ' || c.ch == 0 || (fg == bg && !blink);
         SCOPED_TRACE(testing::Message() << "row " << row << " col " << col);
         ASSERT_EQ(term.glyph[row][col], blank ? " " : utf8_of(c.ch));
         const TermPen& p = term.pen[row][col];
         constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        ASSERT_EQ(p.bg, ansi[bg]);
-        if (!blank) {
+        if (colours == 0) {
+          ASSERT_EQ(p.rev, bg != 0);
+        } else {
+          ASSERT_EQ(p.bg, ansi[bg]);
+          ASSERT_FALSE(p.rev);
+        }
+        if (blank) continue;
+        if (colours == 16) {
           ASSERT_EQ(p.fg, fg < 8 ? ansi[fg] : ansi[fg - 8] + 8);
         }
+        if (colours == 8) {
+          ASSERT_EQ(p.fg, ansi[fg & 7]);
+        }
+        if (colours < 16) {
+          ASSERT_EQ(p.bold, fg >= 8);
+        }
+        ASSERT_EQ(p.blink, blink);
       }
     if (Video.cursor_row >= 0 && Video.cursor_row < kScreenRows) {
       EXPECT_EQ(term.row, Video.cursor_row);
       EXPECT_EQ(term.col, Video.cursor_col);
     }
+  }
+  // Beyond the screen, on a larger terminal: blanks.
+  void expect_blank_around() {
+    for (int row = 0; row < term.lines; ++row)
+      for (int col = 0; col < term.cols; ++col)
+        if (row >= kScreenRows || col >= kScreenCols) {
+          ASSERT_EQ(term.glyph[row][col], " ") << row << "," << col;
+          ASSERT_EQ(term.pen[row][col].bg, -1) << row << "," << col;
+        }
+  }
+  void resize(int lines, int cols) {
+    r.lines = lines;
+    r.cols = cols;
+    renderer_forget(&r);
+    term = Xterm(lines, cols);
   }
   void fill_list(int first_entry) {
     for (int row = 0; row < kScreenRows; ++row)
@@ -283,25 +385,40 @@ TEST_F(RendererTest, AOneRowMoveOfTheListIsATerminalScroll) {
   }
 }
 
+// On the reference terminals, the Linux console, a monochrome vt100 and a
+// terminal that wraps at once: runs, blanks, tails of blanks to the end of
+// a row, blocks that moved.
 TEST_F(RendererTest, RandomChangesAlwaysLeaveTheScreenAsVideoMemory) {
-  srand(7);
-  for (int step = 0; step < 200; ++step) {
-    int changes = rand() % 40;
-    for (int i = 0; i < changes; ++i) {
-      int row = rand() % kScreenRows, col = rand() % kScreenCols;
-      int n = 1 + rand() % 30;
-      uint8_t ch = static_cast<uint8_t>(rand() % 4 == 0 ? rand() % 256 : 'a' + rand() % 3);
-      uint8_t attr = static_cast<uint8_t>(rand() % 2 ? 0x1E : rand() % 256);
-      for (int k = 0; k < n; ++k) video_put(row, col + k, ch, attr);
+  for (const char* name : {"xterm-256color", "xterm", "screen", "screen-256color", "linux", "vt100", "ansi"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(load(name));
+    term = Xterm(kScreenRows, kScreenCols);
+    term.xenl = !r.caps.wraps_at_once;
+    srand(7);
+    for (int step = 0; step < 200; ++step) {
+      int changes = rand() % 40;
+      for (int i = 0; i < changes; ++i) {
+        int row = rand() % kScreenRows, col = rand() % kScreenCols;
+        int n = 1 + rand() % 30;
+        int kind = rand() % 4;
+        uint8_t ch = static_cast<uint8_t>(kind == 0 ? rand() % 256 : kind == 1 ? ' ' : 'a' + rand() % 3);
+        uint8_t attr = static_cast<uint8_t>(rand() % 2 ? 0x1E : rand() % 256);
+        if (rand() % 8 == 0) n = kScreenCols;  // to the end of the row
+        for (int k = 0; k < n; ++k) video_put(row, col + k, ch, attr);
+      }
+      if (step % 17 == 0) {  // a block moved
+        for (int row = 3; row < 20; ++row)
+          for (int col = 0; col < kScreenCols; ++col) Video.cells[row][col] = Video.cells[row + 1][col];
+      }
+      Video.cursor_row = rand() % 26;
+      Video.cursor_col = rand() % kScreenCols;
+      frame();
+      ASSERT_NO_FATAL_FAILURE(expect_shows_video()) << "step " << step;
+      // Without a scroll region, no scroll is ever meant.
+      if (r.caps.csr.empty()) {
+        ASSERT_EQ(term.scrolls, 0) << "step " << step;
+      }
     }
-    if (step % 17 == 0) {  // a block moved
-      for (int row = 3; row < 20; ++row)
-        for (int col = 0; col < kScreenCols; ++col) Video.cells[row][col] = Video.cells[row + 1][col];
-    }
-    Video.cursor_row = rand() % 26;
-    Video.cursor_col = rand() % kScreenCols;
-    frame();
-    ASSERT_NO_FATAL_FAILURE(expect_shows_video()) << "step " << step;
   }
 }
 
@@ -348,14 +465,189 @@ TEST_F(RendererTest, ASmallTerminalGetsTheNoticeAndAResizeRepaints) {
   expect_shows_video();
 }
 
-TEST_F(RendererTest, WithoutUtf8GlyphsAreAsciiLookAlikes) {
-  r.caps.utf8 = false;
+TEST_F(RendererTest, WithoutUtf8LinesComeFromTheTerminalsLineSetOrAsciiLookAlikes) {
+  struct Case {
+    const char* term;
+    bool line_set;
+    const char* shown;
+  } cases[] = {
+      {"xterm", true, "┌──┐│▒#"},  // no block in its set: the look-alike
+      {"vt100", true, "┌──┐│▒#"},
+      {"linux", true, "┌──┐│▒█"},
+      {"xterm", false, "+=-+|##"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.line_set ? "" : " without its line set"));
+    ASSERT_TRUE(load(c.term));
+    r.caps.utf8 = false;
+    if (!c.line_set) r.caps.smacs.clear();
+    term = Xterm(kScreenRows, kScreenCols);
+    Video.cursor_row = 25;
+    frame();
+    const uint8_t glyphs[] = {0xC9, 0xCD, 0xC4, 0xBB, 0xB3, 0xB1, 0xDB, 'A', 'b'};
+    for (int i = 0; i < 9; ++i) video_put(2, 2 + i, glyphs[i], 0x1E);
+    std::string out = frame();
+    EXPECT_EQ(term.text(2, 2, 9), std::string(c.shown) + "Ab") << out;
+    for (char ch : out) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << out;
+    // The letters after the lines are letters again.
+    video_put(3, 2, 'q', 0x1E);
+    frame();
+    EXPECT_EQ(term.glyph[3][2], "q");
+  }
+}
+
+TEST_F(RendererTest, LargerTerminalsShowTheScreenTopLeftAndGetTheirWholeScrollRegionBack) {
+  struct Case {
+    int lines, cols;
+    const char* region;
+  } cases[] = {{40, 80, "\x1b[1;40r"}, {25, 100, "\x1b[1;25r"}, {40, 100, "\x1b[1;40r"}, {60, 200, "\x1b[1;60r"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cols << " x " << c.lines);
+    resize(c.lines, c.cols);
+    fill_list(0);
+    Video.cursor_row = 25;
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+    ASSERT_NO_FATAL_FAILURE(expect_blank_around());
+    // A scroll of the list keeps to the list's rows.
+    fill_list(1);
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+    std::string leave = renderer_leave(r);
+    EXPECT_NE(leave.find(c.region), std::string::npos) << leave;
+    term.feed(leave);
+    EXPECT_EQ(term.top, 0);
+    EXPECT_EQ(term.bottom, c.lines - 1);
+  }
+  // From 80 x 40 down to 80 x 25 and up again: each way back is for the size
+  // of its moment.
+  resize(25, 80);
   frame();
-  video_put(2, 2, 0xC9, 0x1E);
-  video_put(2, 3, 0xCD, 0x1E);
-  std::string out = frame();
-  EXPECT_NE(out.find("+="), std::string::npos) << out;
-  for (char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << out;
+  EXPECT_NE(renderer_leave(r).find("\x1b[1;25r"), std::string::npos);
+  resize(40, 80);
+  frame();
+  expect_shows_video();
+  EXPECT_NE(renderer_leave(r).find("\x1b[1;40r"), std::string::npos);
+}
+
+TEST_F(RendererTest, PaddingIsNeverWrittenAsText) {
+  struct Case {
+    const char* seq;
+    const char* stripped;
+  } cases[] = {
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+      {"\x1b[m\x0f$<2>", "\x1b[m\x0f"},
+      {"$<5*/>\x1b[K", "\x1b[K"},
+      {"\x1b[%i%p1%d;%p2%dr$<1.5>", "\x1b[%i%p1%d;%p2%dr"},
+      {"cost $<x> and $", "cost $<x> and $"},  // not padding: kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(term_strip_padding(c.seq), c.stripped) << c.seq;
+  for (const char* name : {"vt100", "vt102"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(load(name));
+    term = Xterm(kScreenRows, kScreenCols);
+    fill_list(0);
+    std::string out = frame();
+    fill_list(1);
+    out += frame();
+    out += renderer_leave(r);
+    EXPECT_EQ(out.find("$<"), std::string::npos);
+    term.feed(renderer_leave(r));
+  }
+}
+
+TEST_F(RendererTest, WithoutAnAlternateScreenTheEndClearsThePicture) {
+  struct Case {
+    const char* term;
+    bool cleared;
+  } cases[] = {{"linux", true}, {"vt100", true}, {"vt220", true}, {"xterm-256color", false}, {"screen", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    ASSERT_TRUE(load(c.term));
+    term = Xterm(kScreenRows, kScreenCols);
+    fill_list(0);
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+    term.feed(renderer_leave(r));
+    bool blank = true;
+    for (int row = 0; row < kScreenRows; ++row) blank = blank && term.text(row, 0, kScreenCols) == std::string(80, ' ');
+    EXPECT_EQ(blank, c.cleared);
+    if (c.cleared) {
+      EXPECT_EQ(term.row * 1000 + term.col, 0);
+    }
+  }
+}
+
+TEST_F(RendererTest, MonochromeHidesBlackOnBlackAndMarksRedUnderTheBar) {
+  for (const char* name : {"xterm-mono", "vt220", "vt100"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(load(name));
+    term = Xterm(kScreenRows, kScreenCols);
+    Video.cursor_row = 25;
+    frame();
+    video_put(1, 0, 0xB3, 0x00);   // a frame in black on black
+    video_put(1, 79, 0xB3, 0x00);
+    video_put(5, 10, 'A', 0x4B);   // an entry under the bar
+    video_put(6, 10, 'B', 0x1C);   // a tagged one under the bar
+    video_put(7, 10, 'C', 0x03);   // an entry
+    video_put(8, 10, 'D', 0x0C);   // a tagged one
+    frame();
+    EXPECT_EQ(term.glyph[1][0], " ");
+    EXPECT_EQ(term.glyph[1][79], " ");
+    const TermPen& bar = term.pen[5][10];
+    const TermPen& bar_tagged = term.pen[6][10];
+    EXPECT_TRUE(bar.rev && bar_tagged.rev);
+    EXPECT_FALSE(bar == bar_tagged);
+    EXPECT_FALSE(term.pen[7][10] == term.pen[8][10]);
+    expect_shows_video();
+  }
+}
+
+TEST_F(RendererTest, ATerminalThatWrapsAtOnceNeverScrollsAtTheLastCell) {
+  ASSERT_TRUE(load("ansi"));
+  ASSERT_TRUE(r.caps.wraps_at_once);
+  term.xenl = false;
+  fill_list(0);
+  video_put(24, 78, 'Y', 0x4F);
+  video_put(24, 79, 'Z', 0x1E);
+  Video.cursor_row = 25;
+  frame();
+  EXPECT_EQ(term.scrolls, 0);
+  ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+  for (uint8_t ch : {'W', ' ', 'X'}) {
+    video_put(24, 79, ch, 0x70);
+    frame();
+    EXPECT_EQ(term.scrolls, 0);
+    ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+  }
+  // The notice, at a size whose last line reaches the corner.
+  resize(2, 19);
+  frame();
+  EXPECT_EQ(term.scrolls, 0);
+  EXPECT_EQ(term.text(0, 0, 4), "mivo");
+}
+
+// The notice at every size up to 200 x 60: it keeps inside the terminal and
+// reads as the notice, as far as the terminal holds it.
+TEST_F(RendererTest, TheNoticeFitsEverySmallSize) {
+  for (int lines = 1; lines <= 60; ++lines)
+    for (int cols = 1; cols <= 200; ++cols) {
+      if (lines >= kScreenRows && cols >= kScreenCols) continue;
+      SCOPED_TRACE(testing::Message() << cols << " x " << lines);
+      resize(lines, cols);
+      frame();
+      std::string shown;
+      for (int row = 0; row < lines; ++row)
+        for (int col = 0; col < cols; ++col)
+          if (term.glyph[row][col] != " ") shown += term.glyph[row][col];
+      std::string notice = "mivoneedsaterminalof80x25characters;thisoneis" + std::to_string(cols) + "x" +
+                           std::to_string(lines);
+      ASSERT_FALSE(shown.empty());
+      ASSERT_EQ(notice.compare(0, shown.size(), shown), 0) << shown;
+      if (lines >= 3 && cols >= 30) {
+        ASSERT_EQ(shown, notice);
+      }
+    }
 }
 
 }  // namespace

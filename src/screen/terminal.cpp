@@ -33,9 +33,19 @@ bool at_line_start = true;  // of what the normal screen last received
 volatile sig_atomic_t fullscreen_flag = 0;
 volatile sig_atomic_t termios_saved = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t stop_asked = 0;  // SIGTSTP came while drawing
+volatile sig_atomic_t continued = 0;   // SIGCONT: the terminal may show anything
+bool may_stop = false;  // SIGTSTP was not ignored when MIVO started
 struct termios saved_termios;
-char leave_sequence[256];
-size_t leave_length = 0;
+struct sigaction stop_action;
+// The way back for the terminal's size now, in two buffers, so that a
+// signal handler never reads one while it is rewritten.
+struct LeaveSequence {
+  char bytes[512];
+  size_t length;
+};
+LeaveSequence leave_sequences[2];
+volatile sig_atomic_t leave_index = 0;
 
 void write_all(const char* data, size_t n) {
   while (n > 0) {
@@ -49,8 +59,60 @@ void write_all(const char* data, size_t n) {
 
 void on_winch(int) { resized = 1; }
 
+void on_continue(int) { continued = 1; }
+
+// While MIVO draws, the stop waits for the key loop, which puts the
+// terminal back first. Otherwise (a child runs on the normal screen) it
+// stops at once, as it would without a handler.
+void on_stop(int) {
+  if (fullscreen_flag) {
+    stop_asked = 1;
+    return;
+  }
+  int saved_errno = errno;
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &stop_action, nullptr);
+  errno = saved_errno;
+}
+
+void write_leave() {
+  const LeaveSequence& l = leave_sequences[leave_index];
+  write_all(l.bytes, l.length);
+}
+
+void set_leave_sequence() {
+  std::string leave = renderer_leave(renderer) + renderer.caps.rmcup;
+  int next = 1 - leave_index;
+  LeaveSequence& l = leave_sequences[next];
+  l.length = leave.size() < sizeof l.bytes ? leave.size() : 0;
+  memcpy(l.bytes, leave.data(), l.length);
+  leave_index = next;
+}
+
 [[noreturn]] void no_terminal() {
   fputs("mivo needs a terminal\n", stderr);
+  dos_exit(1);
+}
+
+[[noreturn]] void unknown_terminal(TermLoad why) {
+  const char* term = getenv("TERM");
+  if (term == nullptr || *term == '\0')
+    fputs("mivo: TERM is not set; set it to the terminal's type, for example TERM=xterm-256color\n", stderr);
+  else if (why == TermLoad::kUnknown)
+    fprintf(stderr,
+            "mivo: unknown terminal type '%s'; set TERM to a type this system knows (for example "
+            "xterm-256color), or install the package ncurses-term\n",
+            term);
+  else
+    fprintf(stderr, "mivo: the terminal type '%s' cannot place the cursor; set TERM to xterm-256color\n", term);
   dos_exit(1);
 }
 
@@ -62,21 +124,40 @@ void read_size() {
   }
 }
 
+// Whether the terminal takes UTF-8, from the locale the user set.
+bool locale_is_utf8() {
+  setlocale(LC_CTYPE, "");
+  return strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
 // Once, at the first key wait: the terminal's description, its modes as
 // found, and the way back that a signal handler can write.
 void start() {
   if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) no_terminal();
   termios_saved = 1;
-  setlocale(LC_CTYPE, "");
-  if (!term_caps_load(nullptr, &renderer.caps)) no_terminal();
-  renderer.caps.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  TermLoad loaded = term_caps_load(nullptr, &renderer.caps);
+  if (loaded != TermLoad::kLoaded) unknown_terminal(loaded);
+  renderer.caps.utf8 = locale_is_utf8();
   struct sigaction sa = {};
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGWINCH, &sa, nullptr);
-  std::string leave = renderer_leave(renderer) + renderer.caps.rmcup;
-  leave_length = leave.size() < sizeof leave_sequence ? leave.size() : 0;
-  memcpy(leave_sequence, leave.data(), leave_length);
+  // A continue must not fail a copy's read or a wait for a child; the key
+  // wait's poll is woken all the same.
+  sa.sa_handler = on_continue;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &sa, nullptr);
+  // A stop from outside (kill -TSTP) is handled as Ctrl-Z is; one that was
+  // ignored when MIVO started stays ignored.
+  struct sigaction old;
+  if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+    may_stop = true;
+    stop_action = {};
+    stop_action.sa_handler = on_stop;
+    stop_action.sa_flags = SA_RESTART;
+    sigemptyset(&stop_action.sa_mask);
+    sigaction(SIGTSTP, &stop_action, nullptr);
+  }
 }
 
 // Raw keys, no echo, no output processing: every byte written is the
@@ -91,6 +172,7 @@ void enter() {
   t.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &t);
   read_size();
+  set_leave_sequence();
   renderer_forget(&renderer);
   frame = renderer.caps.smcup;
 }
@@ -101,10 +183,17 @@ void flush_frame() {
   frame.clear();
 }
 
-void handle_resize() {
+// The terminal's size read again; what it shows is forgotten, and the way
+// back is built for the new size.
+void take_resize() {
   resized = 0;
   read_size();
+  set_leave_sequence();
   renderer_forget(&renderer);
+}
+
+void handle_resize() {
+  take_resize();
   flush_frame();
 }
 
@@ -118,9 +207,11 @@ void to_normal_screen(const std::string& s) {
 // The normal screen back, with the cursor on a fresh line, and the text
 // that waited for it.
 void leave_fullscreen() {
-  write_all(leave_sequence, leave_length);
+  write_leave();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
   fullscreen_flag = 0;
+  // A terminal without an alternate screen was cleared: the cursor is home.
+  if (renderer.caps.smcup.empty() || renderer.caps.rmcup.empty()) at_line_start = true;
   if (!at_line_start) to_normal_screen("\n");
   std::string h;
   h.swap(held);
@@ -137,7 +228,7 @@ void on_fatal_signal(int sig) {
   bool child = dos_running_child() != 0;
   dos_signal_cleanup();
   if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-  if (fullscreen_flag || child) write_all(leave_sequence, leave_length);
+  if (fullscreen_flag || child) write_leave();
   fullscreen_flag = 0;
   sigaction(sig, &previous[sig], nullptr);
   raise(sig);
@@ -163,11 +254,33 @@ void terminal_render() {
     mode = Mode::kOn;
     fullscreen_flag = 1;
   }
-  if (resized) {
-    resized = 0;
-    read_size();
-    renderer_forget(&renderer);
-  }
+  if (resized) take_resize();
+  flush_frame();
+}
+
+void terminal_redraw() {
+  if (mode != Mode::kOn) return;
+  take_resize();
+  flush_frame();
+}
+
+void terminal_stop() {
+  stop_asked = 0;
+  if (mode != Mode::kOn || !may_stop) return;
+  write_leave();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_termios);
+  fullscreen_flag = 0;
+  struct sigaction dfl = {}, was;
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &was);
+  // The whole process group, as the terminal's own Ctrl-Z would: a script
+  // that started MIVO stops with it, so its shell sees the job stopped.
+  kill(0, SIGTSTP);
+  sigaction(SIGTSTP, &was, nullptr);
+  continued = 0;
+  enter();
+  fullscreen_flag = 1;
   flush_frame();
 }
 
@@ -255,6 +368,12 @@ int terminal_read_byte(int timeout_ms) {
   if (mode != Mode::kOn) terminal_render();
   long long deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
   for (;;) {
+    if (stop_asked && mode == Mode::kOn) terminal_stop();
+    if (continued && mode == Mode::kOn) {
+      continued = 0;
+      enter();
+      flush_frame();
+    }
     if (resized && mode == Mode::kOn) handle_resize();
     int wait = -1;
     if (deadline >= 0) {

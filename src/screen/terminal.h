@@ -25,6 +25,11 @@ void terminal_suspend();
 // more than once and when it never started.
 void terminal_end();
 bool terminal_fullscreen();
+// Ctrl-L: forgets what the terminal shows and draws all of it again.
+void terminal_redraw();
+// Ctrl-Z: the terminal as it was found, the program stopped as a job; when
+// it is continued, full-screen mode again and all of it drawn.
+void terminal_stop();
 // True while full-screen mode shows the notice of a terminal smaller than
 // the screen instead of the screen.
 bool terminal_too_small();

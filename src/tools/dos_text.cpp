@@ -3,19 +3,6 @@
 
 namespace {
 
-void put_utf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // The length of the UTF-8 sequence at text[i], 0 when it is not one
 // (overlong forms, surrogates and code points above U+10FFFF included).
 size_t utf8_length(const std::string& text, size_t i) {
@@ -55,7 +42,7 @@ std::string dos_text_to_utf8(const std::string& bytes, TextForm form) {
     if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
     // 0x00-0x7F stay ASCII and controls stay controls (a tab is a tab).
     if (b >= 0x80 && form == TextForm::kCp437) {
-      put_utf8(dos_cp437_to_unicode(b), &out);
+      dos_utf8_append(dos_cp437_to_unicode(b), &out);
     } else {
       out.push_back(static_cast<char>(b));
     }

@@ -190,13 +190,13 @@ TEST_F(RobustnessE2E, SigtermWhileThePagerRunsLeavesTheTerminalAndNoWorkFolder) 
   EXPECT_FALSE(fs::exists(arcs_ + "/@"));
 }
 
-TEST_F(RobustnessE2E, CtrlCAndCtrlZAreKeysThatStopNothing) {
+TEST_F(RobustnessE2E, CtrlCAndCtrlBackslashAreKeysThatStopNothing) {
   start();
   ASSERT_TRUE(shows(kListTitle)) << screen();
   const std::vector<std::string> list = settled_rows();
   // A file grown past its limit makes a write fail; the signal ends nothing.
   kill(session_->program_pid("mivo"), SIGXFSZ);
-  session_->send_keys("-H 03 1a 1c");  // Ctrl-C, Ctrl-Z, Ctrl-backslash
+  session_->send_keys("-H 03 1c");  // Ctrl-C, Ctrl-backslash
   expect_answers_keys(list);
   EXPECT_TRUE(running());
   quit();

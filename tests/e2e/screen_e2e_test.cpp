@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,7 +20,13 @@
 
 namespace {
 
+using mivo_e2e::eventually;
 using mivo_e2e::expect_normal_modes;
+using mivo_e2e::kMivo;
+using mivo_e2e::make_archive;
+using mivo_e2e::quote;
+using mivo_e2e::TempFolder;
+using mivo_e2e::write_file;
 using mivo_e2e::pane_cell;
 using mivo_e2e::PaneCell;
 using mivo_e2e::parse_pane;
@@ -118,7 +126,7 @@ TEST_F(ScreenE2eTest, KeysArriveAsDosCodesAndTheTerminalIsRestored) {
       {"IC", "0 82"},          {"DC", "0 83"},        {"F1", "0 59"},         {"F8", "0 66"},
       {"F10", "0 68"},         {"M-x", "0 45"},       {"M-d", "0 32"},        {"M-c", "0 46"},
       {"M-m", "0 50"},         {"Enter", "13"},       {"BSpace", "8"},        {"C-h", "8"},
-      {"Tab", "9"},            {"Escape", "27"},      {"C-c", "3"},           {"C-z", "26"},
+      {"Tab", "9"},            {"Escape", "27"},      {"C-c", "3"},
       {"a", "97"},             {"-H 1b 4f 42", "0 80"},  // application-mode Down
       {"-H 1b 5b 5b 41", "0 59"},                        // Linux console F1
       {"-H 1b 5b 37 7e", "0 71"},                        // rxvt Home
@@ -186,14 +194,20 @@ TEST_F(ScreenE2eTest, EightColourTerminalShowsBrightAsBold) {
   EXPECT_EQ(t.wait_exit(), 0);
 }
 
-TEST_F(ScreenE2eTest, WithoutUtf8TheGlyphsBecomeAsciiLookAlikes) {
+// Without UTF-8 the lines come from the terminal's line-drawing set (tmux
+// shows its letters in a plain capture, after SO in an escaped one); what
+// the set lacks becomes an ASCII look-alike.
+TEST_F(ScreenE2eTest, WithoutUtf8TheLinesComeFromTheTerminalsLineSet) {
   TmuxSession t(demo_then_stty(), dir, {"LANG=C", "LC_ALL=C"});
   ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
   std::vector<std::string> rows = t.capture();
-  EXPECT_EQ(rows[4], std::string(10, ' ') + "+" + std::string(20, '=') + " MIVO screen demo " + std::string(20, '=') +
-                         "+" + std::string(10, ' '));
-  EXPECT_EQ(rows[7], std::string(10, ' ') + "|  Shades ####  lines +-++ | +++  arrows ^v><" + std::string(14, ' ') + "|" +
-                         std::string(10, ' '));
+  EXPECT_EQ(rows[4], std::string(10, ' ') + "l" + std::string(20, 'q') + " MIVO screen demo " + std::string(20, 'q') +
+                         "k" + std::string(10, ' '));
+  EXPECT_EQ(rows[7], std::string(10, ' ') + "x  Shades #aa#  lines lqwk x mvj  arrows ^v><" + std::string(14, ' ') +
+                         "x" + std::string(10, ' '));
+  std::string escaped = t.capture_escaped();
+  EXPECT_NE(escaped.find("\x0elqqqqqqqqqqqqqqqqqqqq"), std::string::npos) << escaped;
+  for (char c : escaped) ASSERT_LT(static_cast<unsigned char>(c), 0x80u);
   t.send_keys("q");
   EXPECT_EQ(t.wait_exit(), 0);
 }
@@ -253,6 +267,184 @@ TEST_F(ScreenE2eTest, WithoutATerminalItSaysSoAndEndsWithStatus1) {
   EXPECT_EQ(out, "mivo needs a terminal\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+
+// mivo itself in terminals as users have them: other sizes, other TERMs,
+// deep folders, and the keys of every full-screen program.
+class TerminalE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp_.path.empty());
+    root_ = tmp_.path;
+    arcs_ = root_ + "/arcs";
+    std::filesystem::create_directories(arcs_);
+    ASSERT_TRUE(make_archive(arcs_, "a.arc", {{"ONE.TXT", "one\n"}, {"TWO.TXT", "two two\n"}}));
+  }
+  void TearDown() override { session_.reset(); }
+
+  // mivo in folder (arcs/ by default) after a line of the shell's own.
+  void start(std::vector<std::string> env = {}, int width = 80, int height = 25, const std::string& args = "",
+             std::string folder = "") {
+    env.push_back("MIVO_DRIVES=C=" + root_);
+    const std::string command = "set -m; ulimit -c 0; echo BEFORE MIVO; " + quote(kMivo) + " " + args +
+                                "; s=$?; stty -a > " + quote(root_ + "/stty.txt") + "; (exit $s)";
+    session_ = std::make_unique<TmuxSession>(command, folder.empty() ? arcs_ : folder, env, width, height);
+  }
+  std::string screen() { return session_->screen_text(); }
+  bool shows(const std::string& text) { return session_->wait_for(text); }
+  bool rows_become(const std::vector<std::string>& rows) {
+    return eventually([&] { return session_->capture() == rows; });
+  }
+  bool running() { return session_->program_pid("mivo") > 0 && session_->wait_exit(0) == -1; }
+  std::string region() { return session_->display("#{scroll_region_upper},#{scroll_region_lower}"); }
+  void quit() {
+    session_->send_keys("Escape");
+    const int status = session_->wait_exit();
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    EXPECT_TRUE(shows("Thanks for using MIVO!")) << screen();
+  }
+
+  TempFolder tmp_;
+  std::string root_, arcs_;
+  std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(TerminalE2E, ALargerPaneKeepsItsWholeScrollRegionInTheViewerAndAfterTheEnd) {
+  const std::string pager = root_ + "/pager.sh";
+  write_file(pager, "#!/bin/sh\necho PAGER WAITING\nread answer\n", true);
+  start({"PAGER=" + pager}, 80, 40, "a.arc");
+  ASSERT_TRUE(shows("ONE.TXT")) << screen();
+  session_->settled("mivo");
+  session_->send_keys("V");
+  ASSERT_TRUE(shows("PAGER WAITING")) << screen();
+  EXPECT_EQ(region(), "0,39");
+  session_->send_keys("Enter");
+  ASSERT_TRUE(shows("ONE.TXT")) << screen();
+  session_->settled("mivo");
+  // The screen grows with the pane, and the way back with it.
+  session_->resize(90, 50);
+  ASSERT_TRUE(eventually([&] { return session_->display("#{window_height}") == "50"; }));
+  session_->settled("mivo");
+  quit();
+  EXPECT_EQ(region(), "0,49");
+  expect_normal_modes(root_ + "/stty.txt");
+}
+
+TEST_F(TerminalE2E, ResizesDownToOneCellAndBackLeaveItRunning) {
+  start();
+  ASSERT_TRUE(shows("QTY FILES: 1")) << screen();
+  const std::vector<std::string> list = session_->settled("mivo");
+  for (auto [w, h] : {std::pair{1, 1}, {4, 3}, {6, 2}, {2, 30}, {5, 1}, {1, 25}, {79, 25}, {3, 3}}) {
+    session_->resize(w, h);
+    ASSERT_TRUE(eventually([&] { return session_->display("#{window_width}x#{window_height}") ==
+                                        std::to_string(w) + "x" + std::to_string(h); }));
+    ASSERT_FALSE(session_->settled("mivo").empty()) << w << " x " << h;
+  }
+  session_->resize(80, 25);
+  EXPECT_TRUE(rows_become(list)) << screen();
+  EXPECT_TRUE(running());
+  quit();
+}
+
+TEST_F(TerminalE2E, Vt100ShowsNoPaddingAndLinuxLeavesNoPictureUnderTheEndNote) {
+  for (const char* term : {"vt100", "linux"}) {
+    SCOPED_TRACE(term);
+    start({std::string("TERM=") + term});
+    ASSERT_TRUE(shows("QTY FILES: 1")) << screen();
+    session_->settled("mivo");
+    EXPECT_EQ(screen().find("$<"), std::string::npos) << screen();
+    session_->send_keys("Down");
+    session_->settled("mivo");
+    EXPECT_EQ(screen().find("$<"), std::string::npos) << screen();
+    quit();
+    std::string end = screen();
+    EXPECT_EQ(end.find("DIRECTORY OF"), std::string::npos) << end;
+    EXPECT_EQ(end.find("QTY FILES"), std::string::npos) << end;
+    EXPECT_EQ(end.find("$<"), std::string::npos) << end;
+    expect_normal_modes(root_ + "/stty.txt");
+  }
+}
+
+TEST_F(TerminalE2E, AnUnknownTermIsNamed) {
+  start({"TERM=no-such-terminal"});
+  EXPECT_EQ(session_->wait_exit(), 1);
+  EXPECT_TRUE(shows("unknown terminal type 'no-such-terminal'")) << screen();
+}
+
+TEST_F(TerminalE2E, ADeepFolderKeepsTheHeadersLabelsWhole) {
+  const std::string deep = root_ + "/home/someuser/Downloads/old-bbs-archives/1989";
+  std::filesystem::create_directories(deep);
+  ASSERT_TRUE(make_archive(deep, "bbs-list.arc", {{"LIST.TXT", "boards\n"}}));
+  start({}, 80, 25, "", deep);
+  ASSERT_TRUE(shows("QTY FILES: 1")) << screen();
+  std::vector<std::string> rows = session_->settled("mivo");
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[2].substr(0, 71), " Current Drive: C:\\...\\DOWNLO~1\\OLD-BB~1\\1989\\*.ARC       QTY FILES: 1 ")
+      << rows[2];
+  session_->send_keys("Enter");
+  ASSERT_TRUE(shows("ARCHIVE:")) << screen();
+  rows = session_->settled("mivo");
+  EXPECT_EQ(rows[1].substr(0, 71), " ARCHIVE: C:\\...\\DOWNLO~1\\OLD-BB~1\\1989\\BBS-LIST.ARC      QTY FILES: 1 ")
+      << rows[1];
+  session_->send_keys("Escape");
+  ASSERT_TRUE(shows("Current Drive:")) << screen();
+  session_->settled("mivo");
+  quit();
+}
+
+TEST_F(TerminalE2E, CtrlLDrawsAllAgainAfterOthersWroteToTheTerminal) {
+  start();
+  ASSERT_TRUE(shows("QTY FILES: 1")) << screen();
+  const std::vector<std::string> list = session_->settled("mivo");
+  int tty = open(session_->display("#{pane_tty}").c_str(), O_WRONLY | O_NOCTTY);
+  ASSERT_GE(tty, 0);
+  const char wall[] = "\r\nBroadcast message: the system goes down\r\n";
+  ASSERT_EQ(write(tty, wall, sizeof wall - 1), static_cast<ssize_t>(sizeof wall - 1));
+  close(tty);
+  ASSERT_TRUE(shows("Broadcast message")) << screen();
+  session_->send_keys("C-l");
+  EXPECT_TRUE(rows_become(list)) << screen();
+  quit();
+}
+
+// In an interactive shell with job control: Ctrl-Z, or a stop sent from
+// outside, gives the shell back its normal screen; fg brings MIVO again.
+TEST_F(TerminalE2E, CtrlZSuspendsToTheShellAndFgRedraws) {
+  session_ = std::make_unique<TmuxSession>("PS1='shell> ' exec sh -i", arcs_,
+                                           std::vector<std::string>{"MIVO_DRIVES=C=" + root_});
+  ASSERT_TRUE(shows("shell>")) << screen();
+  session_->send_text(kMivo);
+  session_->send_keys("Enter");
+  ASSERT_TRUE(shows("QTY FILES: 1")) << screen();
+  const std::vector<std::string> list = session_->settled("mivo");
+  const int pid = session_->program_pid("mivo");
+  ASSERT_GT(pid, 0);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "Ctrl-Z" : "SIGTSTP");
+    if (round == 0)
+      session_->send_keys("C-z");
+    else
+      kill(pid, SIGTSTP);
+    ASSERT_TRUE(eventually([&] { return session_->display("#{alternate_on}") == "0"; })) << screen();
+    ASSERT_TRUE(shows("Stopped")) << screen();
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pid_field, name, state;
+    stat >> pid_field >> name >> state;
+    EXPECT_EQ(state, "T");
+    session_->send_text("fg");
+    session_->send_keys("Enter");
+    EXPECT_TRUE(rows_become(list)) << screen();
+    EXPECT_EQ(session_->display("#{alternate_on}"), "1");
+    // It takes keys again.
+    session_->send_keys("h");
+    ASSERT_TRUE(shows("VALID COMMAND KEYS")) << screen();
+    session_->send_keys("Space");
+    EXPECT_TRUE(rows_become(list)) << screen();
+  }
+  session_->send_keys("Escape");
+  ASSERT_TRUE(shows("Thanks for using MIVO!")) << screen();
+  EXPECT_TRUE(eventually([&] { return session_->program_pid("mivo") == 0; }));
 }
 
 }  // namespace
