@@ -239,7 +239,12 @@ int remove_moved(const ToolArchive& archive, const std::vector<Source>& round, c
   int status = 0;
   for (size_t i = 0; i < round.size(); ++i) {
     struct stat st;
-    if (links[i].empty() || lstat(links[i].c_str(), &st) == 0 || errno != ENOENT) continue;
+    if (links[i].empty()) continue;
+    if (lstat(links[i].c_str(), &st) == 0 || errno != ENOENT) {
+      tool_error(kTool, round[i].dos + " was not moved into " + archive.dos + "; it was left");
+      status = 1;
+      continue;
+    }
     char now[kDosPathMax];
     if (!dos_pinned_current(round[i].pin, now, sizeof now)) {
       tool_error(kTool, round[i].dos + " changed since it was chosen; it is in the archive and was left");
