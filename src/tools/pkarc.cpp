@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -164,6 +166,15 @@ bool collect_sources(const std::vector<std::string>& operands, const ToolArchive
   }
   return all_found;
 }
+
+// The bytes that a folder's file system still has room for the user.
+int64_t room_left(const std::string& folder) {
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return INT64_MAX;
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+// Less room than this after arc failed: its last buffered write did not fit.
+constexpr int64_t kArcWriteSlack = 64 * 1024;
 
 bool memory_folder_usable() {
   struct statfs fs;
@@ -389,7 +400,12 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
       tool_error(kTool, "cannot run arc");
       return 1;
     }
-    // A failed run leaves the archive and every source as they were.
+    // A failed run leaves the archive and every source as they were; arc
+    // says only that a write failed, so a disk left without room tells why.
+    if (arc_status != 0 && arc_status < 128 && room_left(scratch.folder) < kArcWriteSlack) {
+      tool_error(kTool, "cannot write archive " + archive.dos + ": the disk is full; it is unchanged");
+      return 28;
+    }
     if (arc_status != 0) return arc_status;
     if (!append_tail(archive, tail)) {
       tool_error(kTool, "cannot keep the bytes after the end of archive " + archive.dos + ": " +

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -247,6 +250,42 @@ TEST_F(PkarcTest, ADeleteThatOutgrowsTheFileSizeLimitSaysSoAndChangesNothing) {
       << r.err;
   EXPECT_TRUE(bytes_of(host("work/odd.arc")) == before);
   EXPECT_EQ(leftovers(host("work")), std::vector<std::string>{});
+}
+
+// A full disk, on a small memory file system where the test may mount one.
+TEST_F(PkarcTest, AFullDiskIsSaidAsSuchAndChangesNothing) {
+  const std::string full = host("full");
+  fs::create_directories(full);
+  if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=512k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{full};
+  std::string noise;
+  uint32_t x = 88172645u;
+  for (int i = 0; i < 150000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    noise.push_back(static_cast<char>(x));
+  }
+  put(full + "/b.bin", noise);
+  put(full + "/c.bin", noise.substr(0, 10000));
+  ASSERT_EQ(pkarc({"-oct", "M", "C:\\FULL\\D.ARC", "C:\\FULL\\B.BIN", "C:\\FULL\\C.BIN"}).status, 0);
+  put(full + "/fill", std::string(300000, 'f'));
+  put(host("work/new.bin"), noise);
+  const std::string before = bytes_of(full + "/d.arc");
+  for (std::vector<std::string> args : {std::vector<std::string>{"-D", "C:\\FULL\\D.ARC", "C.BIN"},
+                                        std::vector<std::string>{"-oct", "A", "C:\\FULL\\D.ARC", "C:\\WORK\\NEW.BIN"}}) {
+    Ran r = pkarc(args);
+    EXPECT_EQ(r.status, 28) << args[0];
+    EXPECT_NE(r.err.find("cannot write archive C:\\FULL\\D.ARC: the disk is full; it is unchanged"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(bytes_of(full + "/d.arc") == before) << args[0];
+    EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 2) << args[0];
+  }
 }
 
 // arc adds inside a member cut short, refuses a stub and a later method
