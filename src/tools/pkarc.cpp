@@ -298,24 +298,27 @@ bool read_tail(const ToolArchive& archive, const ArchiveShape& shape, std::strin
 }
 
 // Puts the tail back after the end marker of arc's new archive; a failure
-// cuts the archive back to what arc made.
-bool append_tail(const ToolArchive& archive, const std::string& tail) {
+// cuts the archive back to what arc made. 0, or the status of the failure,
+// said as the tool.
+int append_tail(const ToolArchive& archive, const std::string& tail) {
   std::vector<StoredMember> members;
   ArchiveShape shape;
-  if (tail.empty()) return true;
+  if (tail.empty()) return 0;
+  const std::string lost = "the bytes after the end marker of archive " + archive.dos + " are lost: ";
   if (!read_archive(archive.dos.c_str(), &members, &shape) || shape.end != ArcWalkEnd::kEndMarker ||
       shape.end_position + 2 != shape.length) {
-    return false;
+    tool_error(kTool, lost + "arc left no end marker to put them after");
+    return 1;
   }
   int handle = dos_open(archive.dos.c_str(), kDosWrite);
-  if (handle < 0) return false;
-  bool ok = dos_seek(handle, shape.length, SEEK_SET) == shape.length &&
+  bool ok = handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length &&
             dos_write(handle, tail.data(), tail.size()) == static_cast<long>(tail.size());
-  int err = errno;
-  if (!ok && dos_seek(handle, shape.length, SEEK_SET) == shape.length) dos_truncate_here(handle);
-  dos_close(handle);
-  errno = err;
-  return ok;
+  WriteFailure failure = write_failure(errno);
+  if (!ok && handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length) dos_truncate_here(handle);
+  if (handle >= 0) dos_close(handle);
+  if (ok) return 0;
+  tool_error(kTool, lost + failure.why);
+  return failure.status;
 }
 
 // Runs arc with the sources under their DOS names: each round gives arc
@@ -407,11 +410,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
       return 28;
     }
     if (arc_status != 0) return arc_status;
-    if (!append_tail(archive, tail)) {
-      tool_error(kTool, "cannot keep the bytes after the end of archive " + archive.dos + ": " +
-                            write_failure(errno).why);
-      return write_failure(errno).status;
-    }
+    if (int status = append_tail(archive, tail); status != 0) return status;
     // arc m removes each link that went into the archive.
     if (move && remove_moved(archive, round, links) != 0) return 1;
     pending = later;
