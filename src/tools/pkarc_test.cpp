@@ -117,7 +117,7 @@ class PkarcTest : public ::testing::Test {
     fs::permissions(root + "/bin/arc", fs::perms::owner_all);
   }
 
-  // Five members of text that does not pack alike, made by arc itself.
+  // Five text members of different lengths, made by arc itself.
   std::string five_members() {
     for (int i = 1; i <= 5; ++i) {
       std::string text;
@@ -148,6 +148,7 @@ const char* const kArchive = "C:\\WORK\\ODD.ARC";
 struct Odd {
   const char* what;
   std::function<std::string(std::string)> make;
+  bool arc_adds_safely;  // arc adds to it and loses nothing but a tail (kept by pkarc)
 };
 std::vector<Odd> odd_archives() {
   auto at = [](const std::string& a, int member) { return member_positions(a)[static_cast<size_t>(member - 1)]; };
@@ -156,18 +157,19 @@ std::vector<Odd> odd_archives() {
        [at](std::string a) {
          a[at(a, 3) + 1] = 10;
          return a;
-       }},
+       },
+       false},
       {"an empty-named member in the middle",
        [at](std::string a) {
          std::fill_n(a.begin() + static_cast<long>(at(a, 3)) + 2, 13, '\0');
          return a;
-       }},
-      {"a 2,000-byte stub", [](std::string a) { return std::string(1000, 'M') + std::string(1000, '\x1B') + a; }},
-      {"a text tail after the end marker", [](std::string a) { return a + "Downloaded from the board\r\n\x1A\x1A"; }},
-      {"a last member cut short", [](std::string a) { return a.substr(0, a.size() - 2 - 40); }},
+       },
+       true},
+      {"a 2,000-byte stub", [](std::string a) { return std::string(1000, 'M') + std::string(1000, '\x1B') + a; }, false},
+      {"a text tail after the end marker", [](std::string a) { return a + "Downloaded from the board\r\n\x1A\x1A"; }, true},
+      {"a last member cut short", [](std::string a) { return a.substr(0, a.size() - 2 - 40); }, false},
   };
 }
-
 
 // What pkarc or arc wrote beside an archive and left: work folders,
 // temporary files and archives.
@@ -295,10 +297,11 @@ TEST_F(PkarcTest, AddsIntoArchivesThatArcWouldHarmAreRefused) {
   std::vector<size_t> at = member_positions(base);
   std::string bad_marker = base;
   bad_marker[at[4]] = 0;
-  std::vector<Odd> cases = odd_archives();
-  cases.erase(cases.begin() + 1, cases.begin() + 2);  // arc adds to an empty name as to any
-  cases.erase(cases.begin() + 2, cases.begin() + 3);  // and keeps a tail (see below)
-  cases.push_back({"a header without its marker", [&](const std::string&) { return bad_marker; }});
+  std::vector<Odd> cases;
+  for (const Odd& odd : odd_archives()) {
+    if (!odd.arc_adds_safely) cases.push_back(odd);
+  }
+  cases.push_back({"a header without its marker", [&](const std::string&) { return bad_marker; }, false});
   put(host("work/new.txt"), "new text\n");
   for (const Odd& odd : cases) {
     const std::string before = odd.make(base);
