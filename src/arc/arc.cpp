@@ -55,6 +55,22 @@ bool arc_decode_header(const uint8_t* bytes, size_t count, ArcHeader* out) {
   return true;
 }
 
+uint16_t arc_crc16(uint16_t crc, const uint8_t* bytes, size_t count) {
+  static const auto table = [] {
+    struct {
+      uint16_t v[256];
+    } t{};
+    for (unsigned i = 0; i < 256; ++i) {
+      uint16_t c = static_cast<uint16_t>(i);
+      for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>(c & 1 ? (c >> 1) ^ 0xA001 : c >> 1);
+      t.v[i] = c;
+    }
+    return t;
+  }();
+  for (size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>(crc >> 8 ^ table.v[(crc ^ bytes[i]) & 0xFF]);
+  return crc;
+}
+
 ArcWalkResult arc_walk(ArcSource* src, ArcVisit visit, void* context) {
   const int64_t length = src->length();
   int64_t position = arc_first_marker(src);

@@ -36,6 +36,10 @@ int64_t arc_first_marker(ArcSource* src);
 // its method needs; the method byte alone decides an end marker.
 bool arc_decode_header(const uint8_t* bytes, size_t count, ArcHeader* out);
 
+// The CRC-16 that a header holds of its member's unpacked data (polynomial
+// 0xA001, reflected, from 0), continued over more bytes.
+uint16_t arc_crc16(uint16_t crc, const uint8_t* bytes, size_t count);
+
 // How a walk ended.
 enum class ArcWalkEnd {
   kEndOfFile,      // position reached the length

@@ -146,6 +146,13 @@ struct WalkCase {
   int64_t end_position;
 };
 
+TEST(ArcCrc16, IsTheCrcOfArcHeadersAndContinues) {
+  const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(arc_crc16(0, check, sizeof check), 0xBB3D);
+  EXPECT_EQ(arc_crc16(arc_crc16(0, check, 4), check + 4, 5), 0xBB3D);
+  EXPECT_EQ(arc_crc16(0, check, 0), 0);
+}
+
 TEST(ArcWalk, EndsAsTheArchiveSays) {
   const auto one = member(2, "ONE.TXT", 5, 5);      // 34 bytes
   const auto two = member(3, "TWO.TXT", 7, 20);     // 36 bytes

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -9,43 +12,78 @@ namespace {
 
 bool keep_member(void* context, const ArcHeader& header, int64_t position) {
   static_cast<std::vector<StoredMember>*>(context)->push_back(
-      {header.name, header.method, position, static_cast<int64_t>(header.header_size) + header.packed_size});
+      {header.name, header.method, position, static_cast<int64_t>(header.header_size) + header.packed_size,
+       header.packed_size, header.unpacked_size, header.crc});
   return true;
 }
 
 }  // namespace
 
 bool read_members(const char* dos_path, std::vector<StoredMember>* members) {
+  ArchiveShape shape;
+  return read_archive(dos_path, members, &shape);
+}
+
+bool read_archive(const char* dos_path, std::vector<StoredMember>* members, ArchiveShape* shape) {
   members->clear();
+  *shape = ArchiveShape{};
   int handle = dos_open(dos_path, kDosRead);
   if (handle < 0) return false;
   int64_t length = dos_seek(handle, 0, SEEK_END);
-  ArcBlockSource src(dos_read_at, handle, length < 0 ? 0 : length);
-  arc_walk(&src, keep_member, members);
+  shape->length = length < 0 ? 0 : length;
+  ArcBlockSource src(dos_read_at, handle, shape->length);
+  shape->first = arc_first_marker(&src);
+  ArcWalkResult walk = arc_walk(&src, keep_member, members);
   dos_close(handle);
+  shape->end = walk.end;
+  shape->end_position = walk.position;
+  shape->rest = walk.position;
+  // The member with the empty name is the last one read; what follows its
+  // data was never looked at.
+  if (walk.end == ArcWalkEnd::kEmptyName && !members->empty()) {
+    shape->rest = members->back().position + members->back().length;
+  }
+  shape->rest = std::min(shape->rest, shape->length);
+  return true;
+}
+
+bool member_whole(const StoredMember& member, const ArchiveShape& shape) {
+  return member.position + member.length <= shape.length;
+}
+
+std::string archive_damage(const std::vector<StoredMember>& members, const ArchiveShape& shape) {
+  const std::string at = std::to_string(shape.end_position);
+  if (shape.end == ArcWalkEnd::kInvalidMarker) return "the bytes at offset " + at + " are no member header";
+  if (shape.end == ArcWalkEnd::kCutHeader) return "the member header at offset " + at + " is cut short";
+  if (!members.empty() && !member_whole(members.back(), shape)) {
+    return "member " + shown_member_name(members.back().name) + " is cut short";
+  }
+  return "";
+}
+
+bool copy_span(int from, int64_t position, int64_t length, int to) {
+  std::vector<uint8_t> buf(1 << 16);
+  while (length > 0) {
+    size_t want = length < static_cast<int64_t>(buf.size()) ? static_cast<size_t>(length) : buf.size();
+    long got = dos_read_at(from, position, buf.data(), want);
+    if (got < 0) return false;
+    if (got == 0) return true;  // cut by the end of the file: goes as it is
+    if (dos_write(to, buf.data(), static_cast<size_t>(got)) != got) return false;
+    position += got;
+    length -= got;
+  }
   return true;
 }
 
 bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file) {
   int handle = dos_open(dos_path, kDosRead);
   if (handle < 0) return false;
-  std::FILE* out = std::fopen(host_file.c_str(), "wb");
-  bool ok = out != nullptr;
-  std::vector<uint8_t> buf(1 << 16);
-  for (size_t i = 0; ok && i < members.size(); ++i) {
-    int64_t left = members[i].length;
-    ok = dos_seek(handle, members[i].position, SEEK_SET) == members[i].position;
-    while (ok && left > 0) {
-      size_t want = left < static_cast<int64_t>(buf.size()) ? static_cast<size_t>(left) : buf.size();
-      long got = dos_read(handle, buf.data(), want);
-      if (got <= 0) break;  // a member cut by the end of the file goes as it is
-      ok = std::fwrite(buf.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
-      left -= got;
-    }
-  }
+  int out = open(host_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool ok = out >= 0;
+  for (size_t i = 0; ok && i < members.size(); ++i) ok = copy_span(handle, members[i].position, members[i].length, out);
   const uint8_t end_marker[2] = {kArcMarker, 0};
-  ok = ok && std::fwrite(end_marker, 1, 2, out) == 2;
-  if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+  ok = ok && dos_write(out, end_marker, 2) == 2;
+  if (out >= 0) ok = close(out) == 0 && ok;
   dos_close(handle);
   return ok;
 }

@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
+#include <unordered_map>
 
+#include "arc/arc.h"
 #include "dos/dos.h"
 #include "tools/tools.h"
 
@@ -33,6 +38,18 @@ struct Source {
   DosPinned pin;
 };
 
+// A write that failed, in the user's words, and the status that MIVO turns
+// into them again.
+struct WriteFailure {
+  std::string why;
+  int status;
+};
+WriteFailure write_failure(int err) {
+  if (err == ENOSPC || err == EDQUOT) return {"the disk is full", 28};
+  if (err == EFBIG) return {"the file-size limit was reached", 153};
+  return {std::strerror(err), 1};
+}
+
 // An archive the user may not write is never rewritten.
 bool refuse_read_only(const ToolArchive& archive) {
   if (!archive.read_only) return false;
@@ -40,59 +57,66 @@ bool refuse_read_only(const ToolArchive& archive) {
   return true;
 }
 
-// The host names of a folder by their DOS names, from one listing.
-bool host_names_by_dos(const std::string& folder, std::vector<std::pair<std::string, std::string>>* names) {
-  DIR* dir = opendir(folder.c_str());
+// One folder of the sources, read once however many operands name files
+// in it, so that naming n files costs n lookups and not n listings.
+struct FolderIndex {
+  bool read = false;
+  std::string host;                 // its host path
+  std::vector<std::string> hosts;   // its host names in byte order
+  // Each name that a host name upper-cases to, and the first host name in
+  // byte order that does: it has that name (real names go first, so no
+  // alias can take it).
+  std::unordered_map<std::string, std::string> plain;
+  std::vector<std::pair<std::string, std::string>> aliased;  // DOS name, host name; made when needed
+  int fd = -1;  // open while the operands are looked up
+  ~FolderIndex() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+bool read_folder(const std::string& dir_dos, FolderIndex* index) {
+  if (!dos_host_path(dir_dos.c_str(), &index->host)) return false;
+  DIR* dir = opendir(index->host.c_str());
   if (dir == nullptr) return false;
-  std::vector<std::string> hosts;
   while (dirent* e = readdir(dir)) {
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") hosts.push_back(e->d_name);
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") index->hosts.push_back(e->d_name);
   }
   closedir(dir);
-  std::sort(hosts.begin(), hosts.end());
-  std::vector<std::string> dos = dos_names_for_folder(hosts);
-  names->clear();
-  for (size_t i = 0; i < hosts.size(); ++i) names->push_back({dos[i], hosts[i]});
+  index->fd = open(index->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (index->fd < 0) return false;
+  std::sort(index->hosts.begin(), index->hosts.end());
+  for (const std::string& h : index->hosts) {
+    std::string upper = h;
+    for (char& c : upper) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
+    index->plain.emplace(upper, h);
+  }
+  index->read = true;
   return true;
 }
 
-// A file named in full by a valid 8.3 name, without aliasing the folder:
-// of the host names that upper-case to it, the first in byte order has it
-// (real names go first, so no alias can take it). When no host name does,
-// an alias may be it, and the whole folder is aliased instead.
-bool host_named_plainly(const std::string& folder, const std::string& name,
-                        std::vector<std::pair<std::string, std::string>>* names) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  std::string first;
-  bool found = false;
-  while (dirent* e = readdir(dir)) {
-    if (std::strlen(e->d_name) != name.size()) continue;
-    size_t i = 0;
-    while (i < name.size() && dos_upper(static_cast<unsigned char>(e->d_name[i])) == static_cast<unsigned char>(name[i])) ++i;
-    if (i != name.size() || (found && first <= e->d_name)) continue;
-    first = e->d_name;
-    found = true;
+// The host names of the folder by their DOS names.
+const std::vector<std::pair<std::string, std::string>>& aliased_names(FolderIndex* index) {
+  if (index->aliased.empty() && !index->hosts.empty()) {
+    std::vector<std::string> dos = dos_names_for_folder(index->hosts);
+    for (size_t i = 0; i < index->hosts.size(); ++i) index->aliased.push_back({dos[i], index->hosts[i]});
   }
-  closedir(dir);
-  names->clear();
-  if (found) names->push_back({name, first});
-  return found;
+  return index->aliased;
 }
 
 // The files of one folder that a DOS name or pattern finds, as DOS finds
 // ordinary files: each listed and stated once. A name given in full finds a
-// hidden file too; a pattern does not.
+// hidden file too; a pattern does not. A valid 8.3 name that a host name
+// has needs no aliasing of the folder; any other may be an alias.
 bool find_in_folder(const std::string& dir_dos, const std::string& mask, const ToolArchive& archive,
-                    std::vector<Source>* found) {
-  std::string folder;
-  std::vector<std::pair<std::string, std::string>> names;
-  if (!dos_host_path(dir_dos.c_str(), &folder)) return false;
+                    FolderIndex* index, std::vector<Source>* found) {
+  if (!index->read && !read_folder(dir_dos, index)) return false;
   const bool pattern = mask.find_first_of("*?") != std::string::npos;
-  const bool plain = !pattern && dos_valid_83(mask.c_str()) && host_named_plainly(folder, mask, &names);
-  if (!plain && !host_names_by_dos(folder, &names)) return false;
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  std::vector<std::pair<std::string, std::string>> one;
+  auto hit = pattern || !dos_valid_83(mask.c_str()) ? index->plain.end() : index->plain.find(mask);
+  if (hit != index->plain.end()) one.push_back({mask, hit->second});
+  const auto& names = hit != index->plain.end() ? one : aliased_names(index);
+  const std::string& folder = index->host;
+  const int fd = index->fd;
   bool any = false;
   for (const auto& [dos, host] : names) {
     if (!dos_name_matches(mask.c_str(), dos.c_str()) || (pattern && host[0] == '.')) continue;
@@ -112,7 +136,6 @@ bool find_in_folder(const std::string& dir_dos, const std::string& mask, const T
     s.pin.ino = own.st_ino;
     found->push_back(s);
   }
-  close(fd);
   return any;
 }
 
@@ -121,6 +144,7 @@ bool collect_sources(const std::vector<std::string>& operands, const ToolArchive
                      std::vector<Source>* sources) {
   bool all_found = true;
   std::set<std::string> seen;
+  std::map<std::string, FolderIndex> folders;
   for (const std::string& operand : operands) {
     std::string full;
     if (!full_dos_path(operand, &full)) {
@@ -131,7 +155,7 @@ bool collect_sources(const std::vector<std::string>& operands, const ToolArchive
     size_t cut = full.rfind('\\');
     std::string dir = full.substr(0, cut == 2 ? 3 : cut);
     std::vector<Source> found;
-    if (!find_in_folder(dir, full.substr(cut + 1), archive, &found)) {
+    if (!find_in_folder(dir, full.substr(cut + 1), archive, &folders[dir], &found)) {
       tool_error(kTool, "file not found " + full);
       all_found = false;
       continue;
@@ -143,15 +167,19 @@ bool collect_sources(const std::vector<std::string>& operands, const ToolArchive
   return all_found;
 }
 
-// Links for arc go where making and removing them is cheapest: a memory
-// file system when there is one.
-std::string stage_parent() {
+// The bytes that a folder's file system still has room for the user.
+int64_t room_left(const std::string& folder) {
+  struct statvfs fs;
+  if (statvfs(folder.c_str(), &fs) != 0) return INT64_MAX;
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+// Less room than this after arc failed: its last buffered write did not fit.
+constexpr int64_t kArcWriteSlack = 64 * 1024;
+
+bool memory_folder_usable() {
   struct statfs fs;
   const long kTmpfsMagic = 0x01021994;
-  if (statfs("/dev/shm", &fs) == 0 && fs.f_type == kTmpfsMagic && access("/dev/shm", W_OK | X_OK) == 0) {
-    return "/dev/shm";
-  }
-  return temp_folder();
+  return statfs("/dev/shm", &fs) == 0 && fs.f_type == kTmpfsMagic && access("/dev/shm", W_OK | X_OK) == 0;
 }
 
 // arc keeps a new archive at mode 0600 and a rewritten one loses its mode.
@@ -172,31 +200,68 @@ struct Scratch {
   }
 };
 
-bool make_scratch(const ToolArchive& archive, Scratch* scratch) {
-  if (make_work_folder(archive.folder, "mivo-pkarc", &scratch->folder)) return true;
+// 0, or the status of the failure, said as the tool.
+int make_scratch(const ToolArchive& archive, Scratch* scratch) {
+  if (make_work_folder(archive.folder, "mivo-pkarc", &scratch->folder)) return 0;
+  WriteFailure failure = write_failure(errno);
   scratch->folder.clear();
-  tool_error(kTool, "cannot write beside archive " + archive.dos);
+  tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.why);
+  return failure.status;
+}
+
+// The size and CRC-16 of a file's bytes, as a header holds them.
+bool file_crc(const char* dos_path, int64_t* size, uint16_t* crc) {
+  int handle = dos_open(dos_path, kDosRead);
+  if (handle < 0) return false;
+  std::vector<uint8_t> buf(1 << 16);
+  *size = 0;
+  *crc = 0;
+  long got;
+  while ((got = dos_read(handle, buf.data(), buf.size())) > 0) {
+    *crc = arc_crc16(*crc, buf.data(), static_cast<size_t>(got));
+    *size += got;
+  }
+  dos_close(handle);
+  return got == 0;
+}
+
+// Is a source's member in the archive whole: its name, its unpacked size
+// and the CRC of the source's bytes, its data within the file?
+bool stored_whole(const std::vector<StoredMember>& members, const ArchiveShape& shape, const std::string& name,
+                  const char* source_dos) {
+  int64_t size = 0;
+  uint16_t crc = 0;
+  if (!file_crc(source_dos, &size, &crc)) return false;
+  for (const StoredMember& m : members) {
+    if (equal_ignoring_case(m.name, name) && member_whole(m, shape) && m.unpacked_size == size && m.crc == crc) {
+      return true;
+    }
+  }
   return false;
 }
 
-DosChild arc_in_folder(const ToolArchive& archive, const Scratch& scratch, const std::string& command) {
-  DosChild child;
-  child.argv = {"arc", command, archive.base};
-  child.cwd = archive.folder;
-  child.tmpdir = scratch.folder;
-  return child;
-}
-
 // Removes the sources that went into the archive: each by the DOS name
-// that names its host file now, and one that changed is left alone.
-int remove_moved(const std::vector<Source>& round, const std::vector<std::string>& links) {
+// that names its host file now, and only when the walk finds its member
+// whole in the archive; one that changed is left alone.
+int remove_moved(const ToolArchive& archive, const std::vector<Source>& round, const std::vector<std::string>& links) {
+  std::vector<StoredMember> members;
+  ArchiveShape shape;
+  if (!read_archive(archive.dos.c_str(), &members, &shape)) members.clear();
   int status = 0;
   for (size_t i = 0; i < round.size(); ++i) {
     struct stat st;
-    if (links[i].empty() || lstat(links[i].c_str(), &st) == 0 || errno != ENOENT) continue;
+    if (links[i].empty()) continue;
+    if (lstat(links[i].c_str(), &st) == 0 || errno != ENOENT) {
+      tool_error(kTool, round[i].dos + " was not moved into " + archive.dos + "; it was left");
+      status = 1;
+      continue;
+    }
     char now[kDosPathMax];
     if (!dos_pinned_current(round[i].pin, now, sizeof now)) {
       tool_error(kTool, round[i].dos + " changed since it was chosen; it is in the archive and was left");
+      status = 1;
+    } else if (!stored_whole(members, shape, round[i].name, now)) {
+      tool_error(kTool, round[i].dos + " is not whole in " + archive.dos + "; it was left");
       status = 1;
     } else if (!dos_delete(now)) {
       tool_error(kTool, round[i].dos + " is in the archive but could not be removed");
@@ -206,12 +271,64 @@ int remove_moved(const std::vector<Source>& round, const std::vector<std::string
   return status;
 }
 
+// Why arc may not be let at the archive: it adds inside a member cut short
+// (the new member cannot be read back), and refuses a stub or a later
+// method itself. "" when it may.
+std::string unfit_for_arc(const std::vector<StoredMember>& members, const ArchiveShape& shape) {
+  std::string damage = archive_damage(members, shape);
+  if (!damage.empty()) return "it is damaged: " + damage;
+  if (shape.first > 0) return std::to_string(shape.first) + " bytes come before its first member";
+  if (shape.end == ArcWalkEnd::kMethodAbove9) {
+    return "it holds a member of a later method at offset " + std::to_string(shape.end_position);
+  }
+  return "";
+}
+
+// The bytes after the end marker, which arc drops when it rewrites the
+// archive; "" when there are none.
+bool read_tail(const ToolArchive& archive, const ArchiveShape& shape, std::string* tail) {
+  tail->clear();
+  if (shape.end != ArcWalkEnd::kEndMarker || shape.end_position + 2 >= shape.length) return true;
+  int handle = dos_open(archive.dos.c_str(), kDosRead);
+  if (handle < 0) return false;
+  tail->resize(static_cast<size_t>(shape.length - shape.end_position - 2));
+  long got = dos_read_at(handle, shape.end_position + 2, tail->data(), tail->size());
+  dos_close(handle);
+  return got == static_cast<long>(tail->size());
+}
+
+// Puts the tail back after the end marker of arc's new archive; a failure
+// cuts the archive back to what arc made. 0, or the status of the failure,
+// said as the tool.
+int append_tail(const ToolArchive& archive, const std::string& tail) {
+  std::vector<StoredMember> members;
+  ArchiveShape shape;
+  if (tail.empty()) return 0;
+  const std::string lost = "the bytes after the end marker of archive " + archive.dos + " are lost: ";
+  if (!read_archive(archive.dos.c_str(), &members, &shape) || shape.end != ArcWalkEnd::kEndMarker ||
+      shape.end_position + 2 != shape.length) {
+    tool_error(kTool, lost + "arc left no end marker to put them after");
+    return 1;
+  }
+  int handle = dos_open(archive.dos.c_str(), kDosWrite);
+  bool ok = handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length &&
+            dos_write(handle, tail.data(), tail.size()) == static_cast<long>(tail.size());
+  WriteFailure failure = write_failure(errno);
+  if (!ok && handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length) dos_truncate_here(handle);
+  if (handle >= 0) dos_close(handle);
+  if (ok) return 0;
+  tool_error(kTool, lost + failure.why);
+  return failure.status;
+}
+
 // Runs arc with the sources under their DOS names: each round gives arc
-// links named by the DOS names, so that the members get them (and arc never
-// asks about a name too long for it). Two sources with one DOS name go in
-// different rounds, the later one replacing the earlier as on DOS.
+// links named by the DOS names in a folder of their own, so that the
+// members get them (and arc never asks about a name too long for it), and
+// one wildcard over it, so that arc reads the folder once and takes each
+// name as it stands. Two sources with one DOS name go in different rounds,
+// the later one replacing the earlier as on DOS.
 int store_sources(const ToolArchive& archive, char letter, std::vector<Source> sources) {
-  const std::string command(1, static_cast<char>(letter | 0x20));
+  const std::string command(1, static_cast<char>(dos_lower(static_cast<unsigned char>(letter))));
   const bool move = command == "m";
   // arc tells members apart by their exact name: a source takes the
   // spelling of the member that its DOS name already finds.
@@ -230,35 +347,72 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     std::set<std::string> names;
     for (const Source& s : pending) (names.insert(upper_ascii(s.name)).second ? round : later).push_back(s);
 
-    Scratch stage, scratch;
-    if (!make_work_folder(stage_parent(), "mivo-pkarc", &stage.folder)) {
-      stage.folder.clear();
-      tool_error(kTool, "cannot make a work folder");
-      return 1;
+    std::string tail;
+    if (host_is_file(archive.host)) {
+      std::vector<StoredMember> stored;
+      ArchiveShape shape;
+      if (!read_archive(archive.dos.c_str(), &stored, &shape) || !read_tail(archive, shape, &tail)) {
+        tool_error(kTool, "cannot read archive " + archive.dos);
+        return 1;
+      }
+      std::string unfit = unfit_for_arc(stored, shape);
+      if (!unfit.empty()) {
+        tool_error(kTool, "archive " + archive.dos + " is left as it is: " + unfit);
+        return 1;
+      }
     }
-    if (!make_scratch(archive, &scratch)) return 1;
-    DosChild child = arc_in_folder(archive, scratch, command);
+
+    // A work folder beside the archive: arc writes its new archive there
+    // (TMPDIR), on the archive's file system, so that it is renamed over the
+    // old one, and a failed run leaves it there to be removed. The links
+    // are in a folder of their own, which the wildcard reads: inside it for
+    // one file, on a memory file system for many, where making and removing
+    // links is cheapest.
+    Scratch scratch, memory;
+    if (int status = make_scratch(archive, &scratch); status != 0) return status;
+    std::string stage = scratch.folder + "/in";
+    if (round.size() > 1 && memory_folder_usable() && make_work_folder("/dev/shm", "mivo-pkarc", &memory.folder)) {
+      stage = memory.folder;
+    } else if (mkdir(stage.c_str(), 0700) != 0) {
+      WriteFailure failure = write_failure(errno);
+      tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.why);
+      return failure.status;
+    }
+    DosChild child;
+    child.argv = {"arc", command, archive.base};
+    child.cwd = archive.folder;
+    child.tmpdir = scratch.folder;
     std::vector<std::string> links;
+    bool staged = false;
     for (const Source& s : round) {
-      std::string link = stage.folder + "/" + s.name;
+      std::string link = stage + "/" + s.name;
       if (symlink(s.pin.host.c_str(), link.c_str()) != 0) {
-        tool_error(kTool, "cannot stage " + s.dos);
+        tool_error(kTool, "cannot stage " + s.dos + ": " + write_failure(errno).why);
         link.clear();
       } else {
-        child.argv.push_back(link);
+        staged = true;
       }
       links.push_back(link);
     }
-    if (child.argv.size() == 3) return 1;
-    int arc_status = dos_run(child);
+    if (!staged) return 1;
+    child.argv.push_back(stage + "/*");
+    // Not dos_run: a stop that comes while arc runs is noted as any other
+    // (Ctrl-C reaches arc from the terminal too), and arc is let finish.
+    int arc_status = dos_wait(dos_spawn(child));
     if (arc_status < 0) {
       tool_error(kTool, "cannot run arc");
       return 1;
     }
-    // A failed run leaves the archive and every source as they were.
+    // A failed run leaves the archive and every source as they were; arc
+    // says only that a write failed, so a disk left without room tells why.
+    if (arc_status != 0 && arc_status < 128 && room_left(scratch.folder) < kArcWriteSlack) {
+      tool_error(kTool, "cannot write archive " + archive.dos + ": the disk is full; it is unchanged");
+      return 28;
+    }
     if (arc_status != 0) return arc_status;
+    if (int status = append_tail(archive, tail); status != 0) return status;
     // arc m removes each link that went into the archive.
-    if (move && remove_moved(round, links) != 0) return 1;
+    if (move && remove_moved(archive, round, links) != 0) return 1;
     pending = later;
   }
   return 0;
@@ -267,7 +421,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
 int add_files(char letter, const std::vector<std::string>& operands) {
   ToolArchive archive;
   if (!resolve_archive(kTool, operands[0], &archive)) return 1;
-  if ((letter | 0x20) == 'f' && !archive.exists) {
+  if (dos_upper(static_cast<unsigned char>(letter)) == 'F' && !archive.exists) {
     tool_error(kTool, "archive " + archive.dos + " not found");
     return 1;
   }
@@ -281,28 +435,66 @@ int add_files(char letter, const std::vector<std::string>& operands) {
   return status != 0 ? status : all_found ? 0 : 1;
 }
 
-// The kept members copied as they are into a new archive beside the old
-// one, which replaces it only when complete. arc is not asked: it takes
-// every name as a pattern, and a member may be named *.TXT.
-bool rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>& kept) {
-  Scratch scratch;
-  if (!make_scratch(archive, &scratch)) return false;
-  const std::string fresh = scratch.folder + "/" + archive.base;
-  bool ok = write_selection(archive.dos.c_str(), kept, fresh);
-  if (ok) {
-    int fd = open(fresh.c_str(), O_RDONLY | O_CLOEXEC);
-    ok = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
+// The archive without the chosen members, written beside it and renamed
+// over it only when complete: the stub before the first header, the kept
+// members, and whatever follows the members that the walk read (the end
+// marker and a tail, a member of a later method and all after it) go into
+// it as they are. arc is not asked: it takes every name as a pattern (a
+// member may be named *.TXT), and it would drop the stub and the tail.
+int rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>& kept, const ArchiveShape& shape) {
+  DosNewFile fresh;
+  if (!dos_new_file(archive.dos.c_str(), &fresh)) {
+    WriteFailure failure = write_failure(errno);
+    tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.why);
+    return failure.status;
   }
-  ok = ok && chmod(fresh.c_str(), mode_to_keep(archive)) == 0 && rename(fresh.c_str(), archive.host.c_str()) == 0;
-  if (!ok) tool_error(kTool, "cannot write archive " + archive.dos + "; it is unchanged");
-  return ok;
+  int slot = dos_scratch_add(fresh.temp.c_str());
+  int in = dos_open(archive.dos.c_str(), kDosRead);
+  bool ok = in >= 0 && copy_span(in, 0, shape.first, fresh.handle);
+  for (size_t i = 0; ok && i < kept.size(); ++i) ok = copy_span(in, kept[i].position, kept[i].length, fresh.handle);
+  const uint8_t end_marker[2] = {kArcMarker, 0};
+  if (shape.rest < shape.length) {
+    ok = ok && copy_span(in, shape.rest, shape.length - shape.rest, fresh.handle);
+  } else if (kept.empty() || member_whole(kept.back(), shape)) {
+    // A member cut short ends the file as it did; after it, a marker would
+    // only be read as its data.
+    ok = ok && dos_write(fresh.handle, end_marker, 2) == 2;
+  }
+  int err = errno;
+  if (in >= 0) dos_close(in);
+  if (ok && stop_signal_seen() != 0) {
+    dos_new_file_discard(&fresh);
+    dos_scratch_forget(slot);
+    return 128 + stop_signal_seen();
+  }
+  if (ok) {
+    ok = dos_new_file_commit(&fresh);
+    err = errno;
+  } else {
+    dos_new_file_discard(&fresh);
+  }
+  dos_scratch_forget(slot);
+  if (ok) return 0;
+  WriteFailure failure = write_failure(err);
+  tool_error(kTool, "cannot write archive " + archive.dos + ": " + failure.why + "; it is unchanged");
+  return failure.status;
 }
 
 int delete_members(const std::vector<std::string>& operands) {
   ToolArchive archive;
   std::vector<StoredMember> members;
+  ArchiveShape shape;
   if (!open_members(kTool, operands[0], &archive, &members) || refuse_read_only(archive)) return 1;
+  // Where the walk cannot tell where a member ends, no member can be cut
+  // out without the risk of cutting into another.
+  if (!read_archive(archive.dos.c_str(), &members, &shape)) {
+    tool_error(kTool, "cannot read archive " + archive.dos);
+    return 1;
+  }
+  if (shape.end == ArcWalkEnd::kInvalidMarker || shape.end == ArcWalkEnd::kCutHeader) {
+    tool_error(kTool, "archive " + archive.dos + " is left as it is: it is damaged: " + archive_damage(members, shape));
+    return 1;
+  }
   bool all_found = true;
   std::vector<bool> chosen =
       members_named(kTool, archive.dos, members, {operands.begin() + 1, operands.end()}, &all_found);
@@ -315,17 +507,11 @@ int delete_members(const std::vector<std::string>& operands) {
       kept.push_back(members[m]);
     }
   }
-  if (!rewrite_without(archive, kept)) return 1;
+  if (int status = rewrite_without(archive, kept, shape); status != 0) return status;
   return all_found ? 0 : 1;
 }
 
-}  // namespace
-
-int run_pkarc(int argc, char** argv) {
-  // A full disk must end in a message and a tidy folder, not in a signal.
-  signal(SIGXFSZ, SIG_IGN);
-  catch_stop_signals();
-  std::vector<std::string> args(argv + 1, argv + argc);
+int run_pkarc_command(const std::vector<std::string>& args) {
   if (args.size() >= 4 && equal_ignoring_case(args[0], "-oct") && args[1].size() == 1 &&
       std::string("AFMUafmu").find(args[1][0]) != std::string::npos) {
     if (!tool_init_drives(kTool)) return 1;
@@ -336,4 +522,19 @@ int run_pkarc(int argc, char** argv) {
     return delete_members({args.begin() + 1, args.end()});
   }
   return usage();
+}
+
+}  // namespace
+
+int run_pkarc(int argc, char** argv) {
+  // A full disk must end in a message and a tidy folder, not in a signal.
+  signal(SIGXFSZ, SIG_IGN);
+  catch_stop_signals();
+  int status = run_pkarc_command({argv + 1, argv + argc});
+  // Whatever a stop left registered goes, and the stop is the status.
+  if (stop_signal_seen() != 0) {
+    dos_scratch_remove_all();
+    return 128 + stop_signal_seen();
+  }
+  return status;
 }

@@ -17,6 +17,8 @@ void catch_stop_signals() {
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTERM, &stop, nullptr);
   sigaction(SIGHUP, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGQUIT, &stop, nullptr);
 }
 
 int stop_signal_seen() { return stop_signal; }

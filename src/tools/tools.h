@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "arc/arc.h"
+
 // ---------------------------------------------------------------- programs
 
 int run_mivo_cmd(int argc, char** argv);
@@ -62,7 +64,7 @@ constexpr size_t kDosTextMax = size_t{64} << 20;
 
 // ---------------------------------------------------------------- streams
 
-// SIGTERM and SIGHUP noted rather than ending the tool: arc may be between
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT noted rather than ending the tool: arc may be between
 // removing the old archive and renaming the new one over it, so it is let
 // finish, and the tool tidies up and ends with 128 + the signal.
 void catch_stop_signals();
@@ -100,11 +102,37 @@ struct StoredMember {
   uint8_t method;
   int64_t position;  // of its header
   int64_t length;    // header and data
+  uint32_t packed_size = 0;
+  uint32_t unpacked_size = 0;
+  uint16_t crc = 0;  // CRC-16 of the unpacked data
+};
+
+// Where the header walk found an archive's parts, for the tools that
+// rewrite it without losing what they do not understand.
+struct ArchiveShape {
+  int64_t length = 0;  // of the file
+  int64_t first = 0;   // the first header; the bytes before it are a stub
+  // Where the members that the walk read end: the end marker, a header of
+  // a later method, whatever follows a member with an empty name. From
+  // here on the bytes go through a rewrite as they are.
+  int64_t rest = 0;
+  ArcWalkEnd end = ArcWalkEnd::kEndOfFile;
+  int64_t end_position = 0;  // where the walk ended
 };
 
 // The members of the archive at a DOS path, in archive order, read with
 // the header walk. False when the file cannot be opened.
 bool read_members(const char* dos_path, std::vector<StoredMember>* members);
+// The same, and where the walk found the stub, the rest and its end.
+bool read_archive(const char* dos_path, std::vector<StoredMember>* members, ArchiveShape* shape);
+// Does the member's data end within the file?
+bool member_whole(const StoredMember& member, const ArchiveShape& shape);
+// Why the archive cannot be trusted as the walk read it (a header that is
+// no header, a member cut short), or "" when it can.
+std::string archive_damage(const std::vector<StoredMember>& members, const ArchiveShape& shape);
+// Copies length bytes from position of one handle to another; what the end
+// of the file cuts goes as it is. False on a read or write error (errno).
+bool copy_span(int from, int64_t position, int64_t length, int to);
 
 // Writes an archive of just these members (copied as they are, in the
 // order given) and an end marker to a new host file.
