@@ -102,9 +102,13 @@ bool ArcBlockSource::in_block(int64_t offset, size_t count) const {
 }
 
 bool ArcBlockSource::fill(int64_t offset) {
+  // Past a member too big for the block, the next header is read with
+  // little around it: a whole block per header would copy 8 KiB for 29.
+  const bool jumped = block_size_ != 0 && offset > block_start_ + static_cast<int64_t>(block_size_);
+  const size_t want = jumped ? kJumpBlock : sizeof block_;
   block_size_ = 0;
   block_start_ = offset;
-  long got = read_(handle_, offset, block_, sizeof block_);
+  long got = read_(handle_, offset, block_, want);
   if (got <= 0) return false;
   block_size_ = static_cast<size_t>(got);
   return true;

@@ -69,6 +69,7 @@ class ArcBlockSource : public ArcSource {
   size_t read_at(int64_t offset, uint8_t* buf, size_t count) override;
 
  private:
+  static constexpr size_t kJumpBlock = 512;
   bool in_block(int64_t offset, size_t count) const;
   bool fill(int64_t offset);
 
@@ -79,6 +80,9 @@ class ArcBlockSource : public ArcSource {
   int64_t block_start_ = 0;
   size_t block_size_ = 0;
 };
+
+// ARC's CRC-16 of unpacked data, continued from crc (0 to begin).
+uint16_t arc_crc16(uint16_t crc, const uint8_t* bytes, size_t count);
 
 // A source over a memory buffer, for tests and the fuzzer.
 struct ArcMemorySource : ArcSource {

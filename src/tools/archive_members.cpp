@@ -8,7 +8,8 @@ namespace {
 
 bool keep_member(void* context, const ArcHeader& header, int64_t position) {
   static_cast<std::vector<StoredMember>*>(context)->push_back(
-      {header.name, header.method, position, static_cast<int64_t>(header.header_size) + header.packed_size});
+      {header.name, header.method, position, static_cast<int64_t>(header.header_size) + header.packed_size,
+       header.crc, header.unpacked_size});
   return true;
 }
 

@@ -100,6 +100,8 @@ struct StoredMember {
   uint8_t method;
   int64_t position;  // of its header
   int64_t length;    // header and data
+  uint16_t crc = 0;            // of the unpacked data
+  uint32_t unpacked_size = 0;  // what extracting it must give
 };
 
 // The members of the archive at a DOS path, in archive order, read with
