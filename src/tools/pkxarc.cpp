@@ -136,7 +136,7 @@ Check check_member(const std::string& file, const StoredMember& member) {
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == member.unpacked_size;
   uint16_t crc = 0;
   uint8_t buf[1 << 16];
-  ssize_t got;
+  ssize_t got = 0;
   while (ok && (got = read(fd, buf, sizeof buf)) > 0) crc = arc_crc16(crc, buf, static_cast<size_t>(got));
   close(fd);
   return ok && got == 0 && crc == member.crc ? Check::kGood : Check::kCrcFailed;
@@ -247,6 +247,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   const std::string into = work.host + "/x";
   child.cwd = into;
   child.tmpdir = work.host;
+  if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
   const int status = dos_run(child);
   if (status < 0) {
     tool_error(kTool, "cannot run arc");
@@ -283,6 +284,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   }
   bool all_placed = true;
   for (size_t i = 0; i < last.size(); ++i) {
+    if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
     const std::string& name = last[i]->name;
     std::string shown = join_dos(dest_dos, shown_member_name(upper_ascii(name)));
     if (checks[i] != Check::kGood) {
