@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -245,6 +246,17 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     return why.status;
   }
   const std::string into = work.host + "/x";
+  // With two members of one stored name, arc leaves the later one. Where
+  // each goes is found while the folders read for the destination are
+  // still known.
+  std::vector<const StoredMember*> last;
+  std::set<std::string> seen;
+  for (size_t i = members.size(); i-- > 0;) {
+    if (seen.insert(members[i].name).second) last.push_back(&members[i]);
+  }
+  std::reverse(last.begin(), last.end());
+  std::vector<std::string> targets;
+  for (const StoredMember* m : last) targets.push_back(target_of(dest_dos, dest_host, m->name));
   child.cwd = into;
   child.tmpdir = work.host;
   if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
@@ -260,12 +272,6 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   }
   if (status > 128) return status;  // ended by Ctrl-C or another signal
 
-  // With two members of one stored name, arc leaves the later one.
-  std::vector<const StoredMember*> last;
-  std::set<std::string> seen;
-  for (size_t i = members.size(); i-- > 0;) {
-    if (seen.insert(members[i].name).second) last.insert(last.begin(), &members[i]);
-  }
   std::vector<Check> checks;
   bool any_bad = false;
   for (const StoredMember* m : last) {
@@ -291,7 +297,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
       tool_error(kTool, shown + (checks[i] == Check::kMissing ? " was not extracted"
                                                                : " failed its CRC check and was not extracted"));
       all_placed = false;
-    } else if (!place_member(into + "/" + name, target_of(dest_dos, dest_host, name), shown, replace)) {
+    } else if (!place_member(into + "/" + name, targets[i], shown, replace)) {
       all_placed = false;
     }
   }
