@@ -202,21 +202,26 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
 
 // An extracted, checked member takes its place. Without replace an
 // existing file stays; with it, the file (or the file a link points to) is
-// replaced whole.
-bool place_member(const std::string& from, const std::string& to, const std::string& shown, bool replace) {
+// replaced whole. 0 when it is in place, else the status of the failure.
+int place_member(const std::string& from, const std::string& to, const std::string& shown, bool replace) {
   struct stat st;
-  if (rename_no_replace(from, to)) return true;
+  if (rename_no_replace(from, to)) return 0;
   int err = errno;
   if (err == EEXIST && !replace) {
     tool_error(kTool, shown + " exists, not replaced");
-    return false;
+    return 1;
   }
   char dos[kDosPathMax];
   if (err == EEXIST && lstat(to.c_str(), &st) == 0 && dos_from_host_path(to.c_str(), dos, sizeof dos)) {
-    if (replace_file(from, dos, &err)) return true;
+    if (replace_file(from, dos, &err)) return 0;
   }
-  tool_error(kTool, "cannot write " + shown + ": " + (err == EEXIST ? "it cannot be replaced" : write_failure(err).words));
-  return false;
+  if (err == EEXIST) {
+    tool_error(kTool, "cannot write " + shown + ": it cannot be replaced");
+    return 1;
+  }
+  WriteFailure why = write_failure(err);
+  tool_error(kTool, "cannot write " + shown + ": " + why.words);
+  return why.status;
 }
 
 // arc extracts into an empty folder inside the destination (so it never
@@ -288,7 +293,8 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     tool_error(kTool, "arc failed; nothing extracted into " + dest_dos);
     return status;
   }
-  bool all_placed = true;
+  bool all_checked = true;
+  int place_status = 0;
   for (size_t i = 0; i < last.size(); ++i) {
     if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
     const std::string& name = last[i]->name;
@@ -296,13 +302,15 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     if (checks[i] != Check::kGood) {
       tool_error(kTool, shown + (checks[i] == Check::kMissing ? " was not extracted"
                                                                : " failed its CRC check and was not extracted"));
-      all_placed = false;
-    } else if (!place_member(into + "/" + name, targets[i], shown, replace)) {
-      all_placed = false;
+      all_checked = false;
+    } else if (int failed = place_member(into + "/" + name, targets[i], shown, replace); failed != 0) {
+      // A full disk or the limit is said by its own status.
+      if (place_status <= 1) place_status = failed;
     }
   }
   if (status != 0) return status;
-  return all_found && all_placed ? 0 : 1;
+  if (place_status != 0) return place_status;
+  return all_found && all_checked ? 0 : 1;
 }
 
 // The text of one member as arc prints it (with a form feed after it),

@@ -284,6 +284,19 @@ TEST_F(PkxarcTest, AFullDiskIsSaidAsOne) {
   EXPECT_NE(r.err.find("the disk is full"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(root), std::string::npos) << r.err;
   EXPECT_TRUE(names_in(host_d()).empty());
+
+  // -R through a link onto the full disk: the file there stays as it was.
+  const std::string old_bytes(100000, 'o');
+  std::ofstream(host_d() + "/keep.bin", std::ios::binary) << old_bytes;
+  fs::create_symlink(host_d() + "/keep.bin", host("out/keep.bin"));
+  write("work/keep.bin", noise(60000));
+  make_archive("PKARC -oct A C:\\WORK\\KEEP.ARC C:\\WORK\\KEEP.BIN");
+  r = cmd("PKXARC -R C:\\WORK\\KEEP.ARC C:\\OUT KEEP.BIN");
+  EXPECT_EQ(r.status, ENOSPC) << r.err;
+  EXPECT_NE(r.err.find("cannot write C:\\OUT\\KEEP.BIN: the disk is full"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(host_d() + "/keep.bin"), old_bytes);
+  EXPECT_EQ(names_in(host_d()), std::vector<std::string>{"keep.bin"});
+  EXPECT_EQ(names_in(host("out")), std::vector<std::string>{"keep.bin"});
 }
 
 }  // namespace
