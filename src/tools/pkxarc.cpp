@@ -104,6 +104,22 @@ bool name_is_literal(const std::vector<StoredMember>& all, const StoredMember& m
   return alike == 1;
 }
 
+// arc walks the whole archive itself and fails for what lies outside the
+// members we found: it is given the archive only when our walk began at
+// its first byte and ended at an end marker or at the end of the file.
+bool walked_whole(const Archive& archive) {
+  if (archive.members.empty() || archive.members.front().position != 0) return false;
+  const int64_t end = archive.members.back().position + archive.members.back().length;
+  int fd = open(archive.file.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  uint8_t marker[2] = {0, 0};
+  const bool whole = fstat(fd, &st) == 0 &&
+                     (end == st.st_size || (pread(fd, marker, 2, end) == 2 && marker[0] == kArcMarker && marker[1] == 0));
+  close(fd);
+  return whole;
+}
+
 // How arc is to find the chosen members in the archive: the archive itself
 // (all of it, or named members), else a copy of just those members.
 bool give_arc_the_members(const Archive& archive, const std::vector<StoredMember>& members, const std::string& work,
@@ -112,7 +128,7 @@ bool give_arc_the_members(const Archive& archive, const std::vector<StoredMember
   child->argv = {"arc", "xo", "../selection.arc"};  // arc's messages name no host folder
   std::vector<std::string> names;
   // arc refuses the whole archive for one name with a path in it.
-  bool direct = true;
+  bool direct = walked_whole(archive);
   for (const StoredMember& m : archive.members) direct = direct && dos_member_name_safe(m.name.c_str());
   if (direct && members.size() != archive.members.size()) {
     for (const StoredMember& m : members) {
