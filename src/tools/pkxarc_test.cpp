@@ -257,6 +257,24 @@ TEST_F(PkxarcTest, AMemberThatFailsItsCrcIsNotExtracted) {
   }
 }
 
+// arc fails for a header cut short after the members; they still come out
+// whole, by name and all together.
+TEST_F(PkxarcTest, AHeaderCutShortAfterTheMembersKeepsThemExtractable) {
+  write("work/a.txt", "alpha\n");
+  write("work/b.txt", "beta\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT");
+  std::string bytes = read_file(host("work/data.arc"));
+  ASSERT_EQ(bytes.substr(bytes.size() - 2), std::string("\x1A\x00", 2));
+  write("work/data.arc", bytes.substr(0, bytes.size() - 2) + "\x1A\x02" + "CUT");
+  for (const char* line : {"PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT B.TXT", "PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT"}) {
+    for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+    Ran r = cmd(line);
+    EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+    EXPECT_EQ(read_file(host("out/b.txt")), "beta\n") << line;
+  }
+  EXPECT_EQ(read_file(host("out/a.txt")), "alpha\n");
+}
+
 // -R replaces the file that a link points to: the link stays a link.
 TEST_F(PkxarcTest, ReplacingThroughALinkKeepsTheLink) {
   write("work/readme.txt", "new\n");
