@@ -86,11 +86,19 @@ WriteFailure write_failure(int err) {
   return {std::strerror(err), 1};
 }
 
+// What arc reads, in the folder where it extracts: longer than any member
+// name (12 characters at most), so no member that arc writes can take it.
+const char* const kChosen = "chosen-members.arc";
+
 // The work folder, removed on every way out of an extraction.
 struct WorkFolder {
   std::string host;
   ~WorkFolder() {
-    if (!host.empty()) remove_work_folder(host);
+    if (host.empty()) return;
+    // Most often all that is left: gone without a walk of the folder.
+    unlink((host + "/" + kChosen).c_str());
+    rmdir(host.c_str());
+    remove_work_folder(host);
   }
 };
 
@@ -114,8 +122,9 @@ bool walked_whole(const Archive& archive) {
   if (fd < 0) return false;
   struct stat st;
   uint8_t marker[2] = {0, 0};
-  const bool whole = fstat(fd, &st) == 0 &&
-                     (end == st.st_size || (pread(fd, marker, 2, end) == 2 && marker[0] == kArcMarker && marker[1] == 0));
+  const bool whole =
+      fstat(fd, &st) == 0 &&
+      (end == st.st_size || (pread(fd, marker, 2, end) == 2 && marker[0] == kArcMarker && marker[1] == 0));
   close(fd);
   return whole;
 }
@@ -124,8 +133,8 @@ bool walked_whole(const Archive& archive) {
 // (all of it, or named members), else a copy of just those members.
 bool give_arc_the_members(const Archive& archive, const std::vector<StoredMember>& members, const std::string& work,
                           DosChild* child) {
-  const std::string link = work + "/selection.arc";
-  child->argv = {"arc", "xo", "../selection.arc"};  // arc's messages name no host folder
+  const std::string link = work + "/" + kChosen;
+  child->argv = {"arc", "xo", kChosen};  // arc's messages name no host folder
   std::vector<std::string> names;
   // arc refuses the whole archive for one name with a path in it.
   bool direct = walked_whole(archive);
@@ -240,7 +249,7 @@ int place_member(const std::string& from, const std::string& to, const std::stri
   return why.status;
 }
 
-// arc extracts into an empty folder inside the destination (so it never
+// arc extracts into a fresh folder inside the destination (so it never
 // asks about a file that exists, and a member moves in by a rename). Each
 // member takes its place under the host name that its DOS name finds, and
 // only when arc finished and the file is the member as its CRC says: an
@@ -260,13 +269,13 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   WorkFolder work;
   DosChild child;
   errno = 0;
-  if (!make_work_folder(dest_host, "mivo-pkxarc", &work.host) || mkdir((work.host + "/x").c_str(), 0700) != 0 ||
+  if (!make_work_folder(dest_host, "mivo-pkxarc", &work.host) ||
       !give_arc_the_members(archive, members, work.host, &child)) {
     WriteFailure why = write_failure(errno);
     tool_error(kTool, "cannot write into " + dest_dos + ": " + why.words);
     return why.status;
   }
-  const std::string into = work.host + "/x";
+  const std::string& into = work.host;
   // With two members of one stored name, arc leaves the later one. Where
   // each goes is found while the folders read for the destination are
   // still known.
@@ -317,7 +326,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
     std::string shown = join_dos(dest_dos, shown_member_name(upper_ascii(name)));
     if (checks[i] != Check::kGood) {
       tool_error(kTool, shown + (checks[i] == Check::kMissing ? " was not extracted"
-                                                               : " failed its CRC check and was not extracted"));
+                                                              : " failed its CRC check and was not extracted"));
       all_checked = false;
     } else if (int failed = place_member(into + "/" + name, targets[i], shown, replace); failed != 0) {
       // A full disk or the limit is said by its own status.

@@ -188,7 +188,8 @@ TEST_F(PkxarcTest, AnInterruptedExtractionLeavesNothing) {
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BIG.BIN");
   // An arc that waits, once its work is done, until the test lets it end;
   // Ctrl-C ends it as it ends the real one.
-  std::ofstream(root + "/bin/arc") << "#!/bin/sh\n" << find_on_path("arc") << " \"$@\" || exit $?\n"
+  std::ofstream(root + "/bin/arc") << "#!/bin/sh\n"
+                                   << find_on_path("arc") << " \"$@\" || exit $?\n"
                                    << "while [ ! -e '" << root << "/go' ]; do sleep 0.01; done\n";
   fs::permissions(root + "/bin/arc", fs::perms::owner_all);
   struct Case {
@@ -209,8 +210,8 @@ TEST_F(PkxarcTest, AnInterruptedExtractionLeavesNothing) {
     bool written = false;
     for (int i = 0; i < 3000 && !written; ++i) {
       for (const auto& e : fs::directory_iterator(host(c.dest))) {
-        if (e.path().filename().string().starts_with(".mivo-pkxarc-") &&
-            fs::exists(e.path() / "x" / "BIG.BIN") && fs::file_size(e.path() / "x" / "BIG.BIN") == 200000) {
+        if (e.path().filename().string().starts_with(".mivo-pkxarc-") && fs::exists(e.path() / "BIG.BIN") &&
+            fs::file_size(e.path() / "BIG.BIN") == 200000) {
           written = true;
         }
       }
@@ -241,8 +242,8 @@ TEST_F(PkxarcTest, AMemberThatFailsItsCrcIsNotExtracted) {
   } cases[] = {
       {"PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT BAD.BIN", "out", "C:\\OUT\\BAD.BIN failed its CRC check", false},
       {"PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT", "out", "C:\\OUT\\BAD.BIN failed its CRC check", true},
-      {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ BAD.BIN GOOD.TXT", "work/@", "C:\\WORK\\@\\BAD.BIN failed its CRC check",
-       true},
+      {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ BAD.BIN GOOD.TXT", "work/@",
+       "C:\\WORK\\@\\BAD.BIN failed its CRC check", true},
   };
   for (const Case& c : cases) {
     for (const auto& e : fs::directory_iterator(host(c.dest))) fs::remove(e.path());
