@@ -55,22 +55,6 @@ bool arc_decode_header(const uint8_t* bytes, size_t count, ArcHeader* out) {
   return true;
 }
 
-uint16_t arc_crc16(uint16_t crc, const uint8_t* bytes, size_t count) {
-  static const auto table = [] {
-    struct {
-      uint16_t v[256];
-    } t{};
-    for (unsigned i = 0; i < 256; ++i) {
-      uint16_t c = static_cast<uint16_t>(i);
-      for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>(c & 1 ? (c >> 1) ^ 0xA001 : c >> 1);
-      t.v[i] = c;
-    }
-    return t;
-  }();
-  for (size_t i = 0; i < count; ++i) crc = static_cast<uint16_t>(crc >> 8 ^ table.v[(crc ^ bytes[i]) & 0xFF]);
-  return crc;
-}
-
 ArcWalkResult arc_walk(ArcSource* src, ArcVisit visit, void* context) {
   const int64_t length = src->length();
   int64_t position = arc_first_marker(src);
@@ -118,9 +102,13 @@ bool ArcBlockSource::in_block(int64_t offset, size_t count) const {
 }
 
 bool ArcBlockSource::fill(int64_t offset) {
+  // Past a member too big for the block, the next header is read with
+  // little around it: a whole block per header would copy 8 KiB for 29.
+  const bool jumped = block_size_ != 0 && offset > block_start_ + static_cast<int64_t>(block_size_);
+  const size_t want = jumped ? kJumpBlock : sizeof block_;
   block_size_ = 0;
   block_start_ = offset;
-  long got = read_(handle_, offset, block_, sizeof block_);
+  long got = read_(handle_, offset, block_, want);
   if (got <= 0) return false;
   block_size_ = static_cast<size_t>(got);
   return true;

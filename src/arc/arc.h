@@ -73,6 +73,7 @@ class ArcBlockSource : public ArcSource {
   size_t read_at(int64_t offset, uint8_t* buf, size_t count) override;
 
  private:
+  static constexpr size_t kJumpBlock = 512;
   bool in_block(int64_t offset, size_t count) const;
   bool fill(int64_t offset);
 

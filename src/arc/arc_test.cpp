@@ -489,8 +489,10 @@ namespace {
 // A file of 20,000 bytes (byte i is i % 251) read through a counted reader.
 std::vector<uint8_t> block_file;
 int block_reads = 0;
+size_t block_asked = 0;
 long read_block_file(int, int64_t offset, void* buf, size_t count) {
   ++block_reads;
+  block_asked = count;
   if (offset >= static_cast<int64_t>(block_file.size())) return 0;
   size_t n = std::min(count, block_file.size() - static_cast<size_t>(offset));
   std::memcpy(buf, block_file.data() + offset, n);
@@ -513,6 +515,26 @@ TEST(ArcBlockSource, ServesSmallReadsFromOneBlockAndCrossesBlocksWhole) {
   EXPECT_EQ(src.read_at(19990, buf, 29), 10u);
   EXPECT_EQ(src.read_at(20000, buf, 29), 0u);
   EXPECT_EQ(src.read_at(-1, buf, 29), 0u);
+}
+
+TEST(ArcBlockSource, StepsOverABigMemberWithASmallRead) {
+  block_file.resize(20000);
+  for (size_t i = 0; i < block_file.size(); ++i) block_file[i] = static_cast<uint8_t>(i % 251);
+  ArcBlockSource src(read_block_file, 0, static_cast<int64_t>(block_file.size()));
+  uint8_t buf[29];
+  ASSERT_EQ(src.read_at(0, buf, 29), 29u);
+  EXPECT_EQ(block_asked, 8192u);
+  ASSERT_EQ(src.read_at(12000, buf, 29), 29u);
+  EXPECT_LT(block_asked, 8192u);
+  for (size_t i = 0; i < 29; ++i) EXPECT_EQ(buf[i], (12000 + i) % 251);
+  // Headers close behind it still come from that read, and one that runs
+  // past it from a whole block again.
+  block_reads = 0;
+  ASSERT_EQ(src.read_at(12100, buf, 29), 29u);
+  EXPECT_EQ(block_reads, 0);
+  ASSERT_EQ(src.read_at(12500, buf, 29), 29u);
+  EXPECT_EQ(block_asked, 8192u);
+  for (size_t i = 0; i < 29; ++i) EXPECT_EQ(buf[i], (12500 + i) % 251);
 }
 
 }  // namespace

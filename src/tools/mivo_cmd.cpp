@@ -18,6 +18,7 @@ int bad_command() {
 // MIVO's own pkarc runs inside the interpreter: one program start less for
 // every addition, the same code and arguments.
 bool is_own_pkarc(const std::string& program, const std::string& own) { return program == own + "/pkarc"; }
+bool is_own_pkxarc(const std::string& program, const std::string& own) { return program == own + "/pkxarc"; }
 
 }  // namespace
 
@@ -40,6 +41,7 @@ int run_mivo_cmd(int argc, char** argv) {
   for (std::string& w : words) args.push_back(w.data());
   args.push_back(nullptr);
   if (is_own_pkarc(program, folders[0])) return run_pkarc(static_cast<int>(words.size()), args.data());
+  if (is_own_pkxarc(program, folders[0])) return run_pkxarc(static_cast<int>(words.size()), args.data());
   std::fflush(stdout);
   execv(program.c_str(), args.data());
   return bad_command();

@@ -1,11 +1,18 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
+#include "arc/arc.h"
 #include "dos/dos.h"
 #include "tools/tools.h"
 
@@ -66,10 +73,188 @@ std::string target_of(const std::string& dest_dos, const std::string& dest_host,
   return dest_host + "/" + member_host_name(name);
 }
 
-// arc reads a copy of just the chosen members and extracts it into an empty
-// folder inside the destination (so it never asks about a file that
-// exists, and a member moves in by a rename); each member then takes its
-// place under the host name that its DOS name finds.
+// A failed write in words and the status that MIVO turns back into them.
+struct WriteFailure {
+  std::string words;
+  int status;
+};
+
+WriteFailure write_failure(int err) {
+  if (err == EFBIG) return {"the file-size limit was reached", 128 + SIGXFSZ};
+  if (err == ENOSPC || err == EDQUOT) return {"the disk is full", ENOSPC};
+  if (err == EROFS) return {"the disk is read-only", 1};
+  if (err == EACCES || err == EPERM) return {"permission denied", 1};
+  return {std::strerror(err), 1};
+}
+
+// What arc reads, in the folder where it extracts: longer than any member
+// name (12 characters at most), so no member that arc writes can take it.
+const char* const kChosen = "chosen-members.arc";
+
+// The work folder, removed on every way out of an extraction.
+struct WorkFolder {
+  std::string host;
+  ~WorkFolder() {
+    if (host.empty()) return;
+    // Most often all that is left: gone without a walk of the folder.
+    unlink((host + "/" + kChosen).c_str());
+    rmdir(host.c_str());
+    remove_work_folder(host);
+  }
+};
+
+// arc takes every name as a pattern and matches it case-sensitively: a
+// name goes to it only when it is no pattern and no other member is called
+// like it, so that it can only be that member.
+bool name_is_literal(const std::vector<StoredMember>& all, const StoredMember& member) {
+  if (member.name.find_first_of("*?[]\\") != std::string::npos) return false;
+  int alike = 0;
+  for (const StoredMember& m : all) alike += equal_ignoring_case(m.name, member.name) ? 1 : 0;
+  return alike == 1;
+}
+
+// arc walks the whole archive itself and fails for what lies outside the
+// members we found: it is given the archive only when our walk began at
+// its first byte and ended at an end marker or at the end of the file.
+bool walked_whole(const Archive& archive) {
+  if (archive.members.empty() || archive.members.front().position != 0) return false;
+  const int64_t end = archive.members.back().position + archive.members.back().length;
+  int fd = open(archive.file.host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  uint8_t marker[2] = {0, 0};
+  const bool whole =
+      fstat(fd, &st) == 0 &&
+      (end == st.st_size || (pread(fd, marker, 2, end) == 2 && marker[0] == kArcMarker && marker[1] == 0));
+  close(fd);
+  return whole;
+}
+
+// How arc is to find the chosen members in the archive: the archive itself
+// (all of it, or named members), else a copy of just those members.
+bool give_arc_the_members(const Archive& archive, const std::vector<StoredMember>& members, const std::string& work,
+                          DosChild* child) {
+  const std::string link = work + "/" + kChosen;
+  child->argv = {"arc", "xo", kChosen};  // arc's messages name no host folder
+  std::vector<std::string> names;
+  // arc refuses the whole archive for one name with a path in it.
+  bool direct = walked_whole(archive);
+  for (const StoredMember& m : archive.members) direct = direct && dos_member_name_safe(m.name.c_str());
+  if (direct && members.size() != archive.members.size()) {
+    for (const StoredMember& m : members) {
+      direct = direct && name_is_literal(archive.members, m);
+      names.push_back(m.name);
+    }
+  }
+  if (direct && symlink(archive.file.host.c_str(), link.c_str()) == 0) {
+    child->argv.insert(child->argv.end(), names.begin(), names.end());
+    return true;
+  }
+  return write_selection(archive.file.dos.c_str(), members, link);
+}
+
+enum class Check { kGood, kMissing, kCrcFailed };
+
+// Is the extracted file the member, byte for byte as the header says?
+Check check_member(const std::string& file, const StoredMember& member) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Check::kMissing;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == member.unpacked_size;
+  uint16_t crc = 0;
+  uint8_t buf[1 << 16];
+  ssize_t got = 0;
+  while (ok && (got = read(fd, buf, sizeof buf)) > 0) crc = arc_crc16(crc, buf, static_cast<size_t>(got));
+  close(fd);
+  return ok && got == 0 && crc == member.crc ? Check::kGood : Check::kCrcFailed;
+}
+
+// Why arc could not write a member in full, when it is the disk's or the
+// limit's doing rather than the archive's: 0 when neither.
+int cut_short_by(const std::string& work, const std::string& file) {
+  struct stat st;
+  struct rlimit limit;
+  if (stat(file.c_str(), &st) == 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(st.st_size) >= limit.rlim_cur) {
+    return EFBIG;
+  }
+  struct statvfs fs;
+  if (statvfs(work.c_str(), &fs) == 0) {
+    const uint64_t free_blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    if (free_blocks * fs.f_frsize < (uint64_t{1} << 16) || (fs.f_files != 0 && fs.f_favail == 0)) return ENOSPC;
+  }
+  return 0;
+}
+
+// The file's bytes and time copied into a new file that replaces the one
+// at the DOS path (a link stays a link, pointing to the new file).
+bool replace_file(const std::string& from, const char* dos, int* err) {
+  DosNewFile out;
+  errno = 0;
+  if (!dos_new_file(dos, &out)) {
+    *err = errno != 0 ? errno : EACCES;
+    return false;
+  }
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  bool ok = in >= 0 && fstat(in, &st) == 0;
+  char buf[1 << 16];
+  ssize_t got = 0;
+  while (ok && (got = read(in, buf, sizeof buf)) > 0) {
+    ok = dos_write(out.handle, buf, static_cast<size_t>(got)) == got;
+  }
+  ok = ok && got == 0;
+  if (!ok) *err = errno;
+  if (in >= 0) close(in);
+  if (ok) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out.handle, times);
+  }
+  if (ok && !dos_new_file_commit(&out)) {
+    *err = errno;
+    return false;
+  }
+  if (!ok) dos_new_file_discard(&out);
+  return ok;
+}
+
+bool rename_no_replace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+// An extracted, checked member takes its place. Without replace an
+// existing file stays; with it, the file (or the file a link points to) is
+// replaced whole. 0 when it is in place, else the status of the failure.
+int place_member(const std::string& from, const std::string& to, const std::string& shown, bool replace) {
+  struct stat st;
+  if (rename_no_replace(from, to)) return 0;
+  int err = errno;
+  if (err == EEXIST && !replace) {
+    tool_error(kTool, shown + " exists, not replaced");
+    return 1;
+  }
+  char dos[kDosPathMax];
+  if (err == EEXIST && lstat(to.c_str(), &st) == 0 && dos_from_host_path(to.c_str(), dos, sizeof dos)) {
+    if (replace_file(from, dos, &err)) return 0;
+  }
+  if (err == EEXIST) {
+    tool_error(kTool, "cannot write " + shown + ": it cannot be replaced");
+    return 1;
+  }
+  WriteFailure why = write_failure(err);
+  tool_error(kTool, "cannot write " + shown + ": " + why.words);
+  return why.status;
+}
+
+// arc extracts into a fresh folder inside the destination (so it never
+// asks about a file that exists, and a member moves in by a rename). Each
+// member takes its place under the host name that its DOS name finds, and
+// only when arc finished and the file is the member as its CRC says: an
+// extraction that was cut short or stopped leaves nothing behind.
 int extract(const Archive& archive, const std::string& dest_operand, const std::vector<std::string>& requests,
             bool replace) {
   std::string dest_dos, dest_host;
@@ -82,49 +267,76 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   std::vector<StoredMember> members = choose_members(archive, requests, &all_found);
   if (members.empty()) return 1;
 
-  std::string work;
-  if (!make_work_folder(dest_host, "mivo-pkxarc", &work)) {
-    tool_error(kTool, "cannot write into " + dest_dos);
-    return 1;
-  }
-  const std::string into = work + "/x";
-  const std::string selection = work + "/selection.arc";
-  if (mkdir(into.c_str(), 0700) != 0 || !write_selection(archive.file.dos.c_str(), members, selection)) {
-    tool_error(kTool, "cannot write into " + dest_dos);
-    remove_work_folder(work);
-    return 1;
-  }
+  WorkFolder work;
   DosChild child;
-  child.argv = {"arc", "xo", "../selection.arc"};  // arc's messages name no host folder
+  errno = 0;
+  if (!make_work_folder(dest_host, "mivo-pkxarc", &work.host) ||
+      !give_arc_the_members(archive, members, work.host, &child)) {
+    WriteFailure why = write_failure(errno);
+    tool_error(kTool, "cannot write into " + dest_dos + ": " + why.words);
+    return why.status;
+  }
+  const std::string& into = work.host;
+  // With two members of one stored name, arc leaves the later one. Where
+  // each goes is found while the folders read for the destination are
+  // still known.
+  std::vector<const StoredMember*> last;
+  std::set<std::string> seen;
+  for (size_t i = members.size(); i-- > 0;) {
+    if (seen.insert(members[i].name).second) last.push_back(&members[i]);
+  }
+  std::reverse(last.begin(), last.end());
+  std::vector<std::string> targets;
+  for (const StoredMember* m : last) targets.push_back(target_of(dest_dos, dest_host, m->name));
   child.cwd = into;
-  child.tmpdir = work;
-  int status = dos_run(child);
+  child.tmpdir = work.host;
+  if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
+  const int status = dos_run(child);
   if (status < 0) {
     tool_error(kTool, "cannot run arc");
-    remove_work_folder(work);
     return 1;
   }
-  if (stop_signal_seen() != 0) {
-    remove_work_folder(work);
-    return 128 + stop_signal_seen();
+  if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
+  if (status == 128 + SIGXFSZ) {
+    tool_error(kTool, "nothing extracted into " + dest_dos + ": the file-size limit was reached");
+    return status;
   }
-  std::set<std::string> moved;
-  for (const StoredMember& m : members) {
-    if (!moved.insert(m.name).second) continue;
-    std::string from = into + "/" + m.name;
-    if (!host_is_file(from)) continue;  // arc said why
-    std::string to = target_of(dest_dos, dest_host, m.name);
-    std::string shown = join_dos(dest_dos, shown_member_name(upper_ascii(m.name)));
-    if (!replace && access(to.c_str(), F_OK) == 0) {
-      tool_error(kTool, shown + " exists, not replaced");
-      all_found = false;
-    } else if (rename(from.c_str(), to.c_str()) != 0) {
-      tool_error(kTool, "cannot write " + shown);
-      all_found = false;
+  if (status > 128) return status;  // ended by Ctrl-C or another signal
+
+  std::vector<Check> checks;
+  bool any_bad = false;
+  for (const StoredMember* m : last) {
+    checks.push_back(check_member(into + "/" + m->name, *m));
+    if (checks.back() == Check::kGood) continue;
+    any_bad = true;
+    if (int cut = cut_short_by(work.host, into + "/" + m->name); cut != 0) {
+      WriteFailure why = write_failure(cut);
+      tool_error(kTool, "nothing extracted into " + dest_dos + ": " + why.words);
+      return why.status;
     }
   }
-  remove_work_folder(work);
-  return status != 0 ? status : all_found ? 0 : 1;
+  if (status != 0 && !any_bad) {
+    tool_error(kTool, "arc failed; nothing extracted into " + dest_dos);
+    return status;
+  }
+  bool all_checked = true;
+  int place_status = 0;
+  for (size_t i = 0; i < last.size(); ++i) {
+    if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
+    const std::string& name = last[i]->name;
+    std::string shown = join_dos(dest_dos, shown_member_name(upper_ascii(name)));
+    if (checks[i] != Check::kGood) {
+      tool_error(kTool, shown + (checks[i] == Check::kMissing ? " was not extracted"
+                                                              : " failed its CRC check and was not extracted"));
+      all_checked = false;
+    } else if (int failed = place_member(into + "/" + name, targets[i], shown, replace); failed != 0) {
+      // A full disk or the limit is said by its own status.
+      if (place_status <= 1) place_status = failed;
+    }
+  }
+  if (status != 0) return status;
+  if (place_status != 0) return place_status;
+  return all_found && all_checked ? 0 : 1;
 }
 
 // The text of one member as arc prints it (with a form feed after it),
@@ -219,12 +431,14 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
 int run_pkxarc(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0].size() != 2 || args[0][0] != '-') return usage();
-  const char option = static_cast<char>(args[0][1] & ~0x20);
+  const char option = static_cast<char>(dos_upper(static_cast<unsigned char>(args[0][1])));
   const size_t n = args.size();
   const bool fits = (option == 'E' && n == 3) || (option == 'X' && n >= 4) || (option == 'R' && n >= 3) ||
                     (option == 'P' && n >= 2);
   if (!fits) return usage();
   if (!tool_init_drives(kTool)) return 1;
+  // A file-size limit must end in a message and a tidy folder, not in a signal.
+  signal(SIGXFSZ, SIG_IGN);
   catch_stop_signals();
   Archive archive;
   if (!open_members(kTool, args[1], &archive.file, &archive.members)) return 1;

@@ -65,8 +65,9 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   fs::create_directories(drive + "/out");
   ASSERT_TRUE(make_archive(drive + "/arcs", "t.arc", {{"ONE.TXT", "one\n"}, {"TWO.TXT", "two two\n"}}));
 
-  // arc as found on PATH, noting the pkxarc that runs it and the
-  // interpreter that MIVO named (which becomes the program it runs).
+  // arc as found on PATH, noting the program that runs it (the installed
+  // interpreter, which runs its own pkxarc inside itself) and the
+  // interpreter that MIVO named.
   const std::string wrap = tmp.path + "/wrap";
   const std::string log = tmp.path + "/arc-callers.txt";
   fs::create_directories(wrap);
@@ -98,7 +99,7 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   std::string pkxarc, interpreter;
   std::getline(callers, pkxarc);
   std::getline(callers, interpreter);
-  EXPECT_EQ(pkxarc, prefix + "/libexec/mivo/pkxarc");
+  EXPECT_EQ(pkxarc, prefix + "/libexec/mivo/mivo-cmd");
   EXPECT_EQ(interpreter, prefix + "/libexec/mivo/mivo-cmd");
 
   session.send_keys("Escape");

@@ -1,0 +1,321 @@
+// pkxarc through the real programs: an extraction is complete or absent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/tools.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string err;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Bytes that do not pack, so that arc stores them as they are.
+std::string noise(size_t size) {
+  std::string bytes;
+  uint32_t x = 2463534242u;
+  while (bytes.size() < size) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes.push_back(static_cast<char>(x));
+  }
+  return bytes;
+}
+
+class PkxarcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (find_on_path("arc").empty()) GTEST_SKIP() << "arc is needed";
+    char tmpl[] = "/tmp/mivo-pkxarc-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    for (const char* dir : {"/c/work", "/c/out", "/d", "/bin"}) fs::create_directories(root + dir);
+    drives = "C=" + root + "/c;D=" + root + "/d";
+  }
+  void TearDown() override {
+    if (mounted) umount(host_d().c_str());
+    if (!root.empty()) fs::remove_all(root);
+  }
+
+  std::string host(const std::string& rel) const { return root + "/c/" + rel; }
+  std::string host_d() const { return root + "/d"; }
+  void write(const std::string& rel, const std::string& bytes) const {
+    std::ofstream(host(rel), std::ios::binary) << bytes;
+  }
+  // The names in a folder: what is left after a run, work folders included.
+  std::vector<std::string> names_in(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Starts a command line as MIVO hands it to COMSPEC, in C:\WORK, in a
+  // process group of its own, under the file-size limit when one is set.
+  pid_t start(const std::string& line) {
+    const std::string err_file = root + "/stderr";
+    const std::string path = root + "/bin:" + std::getenv("PATH");
+    const std::string cmd = std::string(MIVO_TOOLS_DIR) + "/mivo-cmd";
+    pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      int in = open("/dev/null", O_RDONLY);
+      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(err, 1);
+      dup2(err, 2);
+      if (chdir(host("work").c_str()) != 0) _exit(126);
+      if (file_size_limit > 0) {
+        struct rlimit limit = {file_size_limit, file_size_limit};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      setenv("MIVO_DRIVES", drives.c_str(), 1);
+      setenv("PATH", path.c_str(), 1);
+      execl(cmd.c_str(), cmd.c_str(), "/c", line.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  Ran finish(pid_t pid) {
+    Ran r;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
+    r.err = read_file(root + "/stderr");
+    return r;
+  }
+  Ran cmd(const std::string& line) { return finish(start(line)); }
+
+  void make_archive(const std::string& line) {
+    Ran r = cmd(line);
+    ASSERT_EQ(r.status, 0) << line << "\n" << r.err;
+  }
+
+  // Flips a byte in the data of the archive's first member.
+  void spoil_first_member(const std::string& rel) {
+    std::string bytes = read_file(host(rel));
+    ASSERT_GT(bytes.size(), 40u);
+    bytes[29 + 5] = static_cast<char>(bytes[29 + 5] ^ 0x55);
+    write(rel, bytes);
+  }
+
+  std::string root;
+  std::string drives;
+  rlim_t file_size_limit = 0;
+  bool mounted = false;
+};
+
+// A member cut short by the file-size limit never stands under its name,
+// not even in the work folder that MIVO then packs into another archive.
+TEST_F(PkxarcTest, AFileSizeLimitLeavesNoFileAndNoWorkFolder) {
+  write("work/big.bin", noise(300000));
+  write("work/a.txt", "alpha\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BIG.BIN C:\\WORK\\A.TXT");
+  make_archive("PKARC -oct A C:\\WORK\\OTHER.ARC C:\\WORK\\BIG.BIN");
+  const std::string other = read_file(host("work/other.arc"));
+  fs::create_directories(host("work/@"));
+  file_size_limit = 64 * 1024;
+  struct Case {
+    const char* line;
+    const char* dest;
+  } cases[] = {
+      {"PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT BIG.BIN", "out"},
+      {"PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT", "out"},
+      {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ BIG.BIN", "work/@"},
+      {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@", "work/@"},
+  };
+  for (const Case& c : cases) {
+    Ran r = cmd(c.line);
+    EXPECT_EQ(r.status, 128 + SIGXFSZ) << c.line << "\n" << r.err;
+    EXPECT_NE(r.err.find("file-size limit"), std::string::npos) << c.line << "\n" << r.err;
+    EXPECT_EQ(r.err.find(root), std::string::npos) << r.err;
+    EXPECT_TRUE(names_in(host(c.dest)).empty()) << c.line;
+  }
+  file_size_limit = 0;
+  EXPECT_EQ(read_file(host("work/other.arc")), other);
+}
+
+// pkxarc's own copy of the chosen members (two that only case tells apart)
+// meets the limit too: it says so and leaves nothing.
+TEST_F(PkxarcTest, AFileSizeLimitOnTheToolsOwnCopyIsSaidAsSuch) {
+  write("work/big.bin", noise(300000));
+  write("work/BIG.BIN", "other\n");
+  write("work/a.txt", "alpha\n");
+  // arc itself keeps both, as an archive made elsewhere may.
+  const std::string arc = find_on_path("arc");
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    if (chdir(host("work").c_str()) != 0) _exit(126);
+    execl(arc.c_str(), "arc", "a", "data.arc", "big.bin", "BIG.BIN", "a.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  file_size_limit = 64 * 1024;
+  Ran r = cmd("PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT BIG.BIN");
+  EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
+  EXPECT_NE(r.err.find("cannot write into C:\\OUT: the file-size limit was reached"), std::string::npos) << r.err;
+  EXPECT_TRUE(names_in(host("out")).empty());
+}
+
+// Stopped while arc writes: arc is let finish, yet its complete file is
+// not placed, and the tool ends with 128 + the signal.
+TEST_F(PkxarcTest, AnInterruptedExtractionLeavesNothing) {
+  write("work/big.bin", noise(200000));
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BIG.BIN");
+  // An arc that waits, once its work is done, until the test lets it end;
+  // Ctrl-C ends it as it ends the real one.
+  std::ofstream(root + "/bin/arc") << "#!/bin/sh\n"
+                                   << find_on_path("arc") << " \"$@\" || exit $?\n"
+                                   << "while [ ! -e '" << root << "/go' ]; do sleep 0.01; done\n";
+  fs::permissions(root + "/bin/arc", fs::perms::owner_all);
+  struct Case {
+    int sig;
+    bool group;  // Ctrl-C reaches the whole group, SIGTERM comes to the tool alone
+    const char* line;
+    const char* dest;
+  } cases[] = {
+      {SIGTERM, false, "PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT BIG.BIN", "out"},
+      {SIGINT, true, "PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT", "out"},
+      {SIGTERM, false, "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK BIG.BIN", "work"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(root + "/go");
+    const std::vector<std::string> before = names_in(host(c.dest));
+    pid_t pid = start(c.line);
+    // The member arc wrote, inside the tool's work folder.
+    bool written = false;
+    for (int i = 0; i < 3000 && !written; ++i) {
+      for (const auto& e : fs::directory_iterator(host(c.dest))) {
+        if (e.path().filename().string().starts_with(".mivo-pkxarc-") && fs::exists(e.path() / "BIG.BIN") &&
+            fs::file_size(e.path() / "BIG.BIN") == 200000) {
+          written = true;
+        }
+      }
+      if (!written) usleep(1000);
+    }
+    ASSERT_TRUE(written) << c.line;
+    kill(c.group ? -pid : pid, c.sig);
+    std::ofstream(root + "/go") << "";
+    Ran r = finish(pid);
+    EXPECT_EQ(r.status, 128 + c.sig) << c.line << "\n" << r.err;
+    EXPECT_EQ(names_in(host(c.dest)), before) << c.line;
+  }
+}
+
+// A member whose data does not give its CRC is never placed: -X and -E say
+// so, and -R leaves it out of what goes on into another archive.
+TEST_F(PkxarcTest, AMemberThatFailsItsCrcIsNotExtracted) {
+  write("work/bad.bin", noise(3000));
+  write("work/good.txt", "good\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BAD.BIN C:\\WORK\\GOOD.TXT");
+  spoil_first_member("work/data.arc");
+  fs::create_directories(host("work/@"));
+  struct Case {
+    const char* line;
+    const char* dest;
+    const char* said;
+    bool good_too;
+  } cases[] = {
+      {"PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT BAD.BIN", "out", "C:\\OUT\\BAD.BIN failed its CRC check", false},
+      {"PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT", "out", "C:\\OUT\\BAD.BIN failed its CRC check", true},
+      {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ BAD.BIN GOOD.TXT", "work/@",
+       "C:\\WORK\\@\\BAD.BIN failed its CRC check", true},
+  };
+  for (const Case& c : cases) {
+    for (const auto& e : fs::directory_iterator(host(c.dest))) fs::remove(e.path());
+    Ran r = cmd(c.line);
+    EXPECT_NE(r.status, 0) << c.line;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.line << "\n" << r.err;
+    EXPECT_EQ(names_in(host(c.dest)), c.good_too ? std::vector<std::string>{"good.txt"} : std::vector<std::string>{})
+        << c.line;
+    if (c.good_too) {
+      EXPECT_EQ(read_file(host(c.dest) + "/good.txt"), "good\n");
+    }
+  }
+}
+
+// arc fails for a header cut short after the members; they still come out
+// whole, by name and all together.
+TEST_F(PkxarcTest, AHeaderCutShortAfterTheMembersKeepsThemExtractable) {
+  write("work/a.txt", "alpha\n");
+  write("work/b.txt", "beta\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT");
+  std::string bytes = read_file(host("work/data.arc"));
+  ASSERT_EQ(bytes.substr(bytes.size() - 2), std::string("\x1A\x00", 2));
+  write("work/data.arc", bytes.substr(0, bytes.size() - 2) + "\x1A\x02" + "CUT");
+  for (const char* line : {"PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT B.TXT", "PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT"}) {
+    for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+    Ran r = cmd(line);
+    EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+    EXPECT_EQ(read_file(host("out/b.txt")), "beta\n") << line;
+  }
+  EXPECT_EQ(read_file(host("out/a.txt")), "alpha\n");
+}
+
+// -R replaces the file that a link points to: the link stays a link.
+TEST_F(PkxarcTest, ReplacingThroughALinkKeepsTheLink) {
+  write("work/readme.txt", "new\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT");
+  write("out/real.txt", "old\n");
+  fs::create_symlink("real.txt", host("out/readme.txt"));
+  Ran r = cmd("PKXARC -R C:\\WORK\\DATA.ARC C:\\OUT README.TXT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(host("out/readme.txt")));
+  EXPECT_EQ(read_file(host("out/real.txt")), "new\n");
+  EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"readme.txt", "real.txt"}));
+}
+
+// A full disk is said as one, with the status MIVO turns into "the disk is
+// full", and leaves the small disk as it was.
+TEST_F(PkxarcTest, AFullDiskIsSaidAsOne) {
+  if (mount("mivo-test", host_d().c_str(), "tmpfs", 0, "size=128k") != 0) {
+    GTEST_SKIP() << "no small file system can be mounted here";
+  }
+  mounted = true;
+  write("work/big.bin", noise(400000));
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BIG.BIN");
+  Ran r = cmd("PKXARC -E C:\\WORK\\DATA.ARC D:\\");
+  EXPECT_EQ(r.status, ENOSPC) << r.err;
+  EXPECT_NE(r.err.find("the disk is full"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(root), std::string::npos) << r.err;
+  EXPECT_TRUE(names_in(host_d()).empty());
+
+  // -R through a link onto the full disk: the file there stays as it was.
+  const std::string old_bytes(100000, 'o');
+  std::ofstream(host_d() + "/keep.bin", std::ios::binary) << old_bytes;
+  fs::create_symlink(host_d() + "/keep.bin", host("out/keep.bin"));
+  write("work/keep.bin", noise(60000));
+  make_archive("PKARC -oct A C:\\WORK\\KEEP.ARC C:\\WORK\\KEEP.BIN");
+  r = cmd("PKXARC -R C:\\WORK\\KEEP.ARC C:\\OUT KEEP.BIN");
+  EXPECT_EQ(r.status, ENOSPC) << r.err;
+  EXPECT_NE(r.err.find("cannot write C:\\OUT\\KEEP.BIN: the disk is full"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(host_d() + "/keep.bin"), old_bytes);
+  EXPECT_EQ(names_in(host_d()), std::vector<std::string>{"keep.bin"});
+  EXPECT_EQ(names_in(host("out")), std::vector<std::string>{"keep.bin"});
+}
+
+}  // namespace
