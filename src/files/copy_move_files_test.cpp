@@ -128,7 +128,7 @@ TEST_F(CopyMoveTest, SingleAnswerGivesTheDestination) {
     wn_reset();
     reset_globals();
     show_work();
-    files_test::pause_first = -1;
+    forget_pauses();
     int beeps = sound_beep_count();
     run(kAltC, c.answer);
     EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
@@ -393,7 +393,7 @@ TEST_F(CopyMoveTest, SingleDestinationThatIsTheSourceIsRefused) {
       SCOPED_TRACE(std::string(answer) + (scan == kAltM ? " move" : " copy"));
       wn_reset();
       show_work();
-      files_test::pause_first = -1;
+      forget_pauses();
       keyboard_script_begin();
       keys(answer);
       key('Y');  // a yes to the overwrite question that must not come
@@ -614,7 +614,7 @@ TEST_F(TaggedCopyMoveTest, TaggedDestinationThatIsTheSourceIsRefused) {
       SCOPED_TRACE(std::string(answer) + (scan == kAltM ? " move" : " copy"));
       wn_reset();
       show_abc({0});
-      files_test::pause_first = -1;
+      forget_pauses();
       keyboard_script_begin();
       keys(answer);
       key('Y');  // a yes to the overwrite question that must not come

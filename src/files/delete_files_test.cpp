@@ -287,7 +287,7 @@ TEST_F(DeleteTest, AFileThatIsNotDeletedSaysSo) {
     wn_reset();
     reset_globals();
     show_files(c.tagged, 3, 0);
-    files_test::pause_first = -1;
+    forget_pauses();
     int beeps = sound_beep_count();
     keys("y");
     delete_files(FileTags);

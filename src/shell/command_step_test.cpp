@@ -275,6 +275,7 @@ TEST_F(CommandStep, ListLineThatDoesNotFitIsRefused) {
   for (int c = 2; c < 2 + 17; ++c) shown += static_cast<char>(row[c].ch);
   EXPECT_EQ(shown, "* PATH TOO LONG *");
   EXPECT_EQ(row[2].attr, 0x4E);
+  EXPECT_EQ(paused(), 230);  // on the screen for the 2.3 seconds of its pause
   EXPECT_EQ(text(6, 18, 12), "ABCDEFGH.TXT");
 }
 
