@@ -101,10 +101,7 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   EXPECT_EQ(pkxarc, prefix + "/libexec/mivo/pkxarc");
   EXPECT_EQ(interpreter, prefix + "/libexec/mivo/mivo-cmd");
 
-  session.send_keys("Escape");
-  const int status = session.wait_exit();
-  EXPECT_TRUE(status == 0 || status == 1) << status;
-  EXPECT_TRUE(session.wait_for("Thanks for using MIVO!"));
+  expect_normal_end(session, "Escape");
 }
 
 }  // namespace
