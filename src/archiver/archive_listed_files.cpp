@@ -27,7 +27,7 @@ FixedText<64> listed_files_title(char letter, const char* name) {
 }
 
 void ask_destination_archive(const char* title) {
-  WindowHandle w = open_prompt_window(2, 10, 58, 11, 11, 9);
+  WindowHandle w = open_window(2, 10, 58, 11, 11, 9);
   int t = (58 - static_cast<int>(std::strlen(title))) / 2;
   int k = t / 2;
   wn_putsa(w, 0, t, title, 78);

@@ -46,7 +46,7 @@ FixedText<48> source_prompt_title(char letter, const char* archive_name) {
 }
 
 void ask_source(const char* title, const char* default_source) {
-  WindowHandle w = open_prompt_window(2, 16, 47, 10, 10, 9);
+  WindowHandle w = open_window(2, 16, 47, 10, 10, 9);
   wn_putsa(w, 0, (47 - static_cast<int>(std::strlen(title))) / 2, title, 78);
   wn_color(w, 11, 9);
   wn_puts(w, 2, 4, "SELECT A SOURCE DRIVE\\PATH.");

@@ -8,12 +8,6 @@
 #include "screen/video.h"
 #include "state/paths.h"
 
-WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr) {
-  WindowHandle w = wn_create(kVideoPage, row, col, width, height, attr, battr);
-  if (w == 0) dos_exit(1);
-  return w;
-}
-
 namespace {
 
 constexpr int kErrorAttr = 0x4E;

@@ -9,9 +9,6 @@
 // paths; run_command refuses what the interpreter could not take.
 using CommandText = FixedText<256>;
 
-// The prompt window, or the end of the program with status 1.
-WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr);
-
 // The name of entry i of the active list: a file's name up to its first
 // blank, a member's whole 12-character field without its trailing blanks
 // (a member may be called "A B.TXT").

@@ -20,7 +20,7 @@ struct Destination {
 };
 
 void ask_destination(const char* title) {
-  WindowHandle w = open_prompt_window(2, 6, 65, 12, 3, 9);
+  WindowHandle w = open_window(2, 6, 65, 12, 3, 9);
   wn_putsa(w, 0, (65 - static_cast<int>(std::strlen(title))) / 2, title, 78);
   wn_putsa(w, 2, 4, "DESTINATION OPTIONS:", 11);
   wn_puts(w, 3, 4, "Press <cr> to accept the default shown below, or");

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "archiver/line_input.h"
-#include "dos/dos.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
@@ -22,8 +21,7 @@ constexpr int kAnswerLength = 39;
 constexpr size_t kFieldWidth = 40;  // inside the box, after the mark
 
 WindowHandle open_change_window() {
-  WindowHandle w = wn_create(kVideoPage, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
-  if (w == 0) dos_exit(1);
+  WindowHandle w = open_window(2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
   const char title[] = " CHANGE DRIVE:\\PATH ";
   wn_putsa(w, 0, (kWindowWidth - 20) / 2, title, kTitleAttr);
   wn_putsa(w, 2, 3, "Drive and Path are currently set as shown.", kTextAttr);

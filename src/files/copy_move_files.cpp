@@ -104,8 +104,7 @@ WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
     (void)hint.assign_prefix(kHint, 22);
     (void)hint.append(kHint + 33);
   }
-  WindowHandle w = wn_create(kVideoPage, 2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
-  if (w == 0) dos_exit(1);
+  WindowHandle w = open_window(2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
   prompt_put(w, 0, 1, title.c_str(), kPromptAttr);
   if (single) prompt_put(w, 0, job.move ? 17 : 7, job.source.c_str(), kSourceAttr);
   wn_putsa(w, 1, 2, ">", kPromptAttr);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "listing/file_table.h"
 #include "listing/scrambled_text.h"
 #include "screen/sound.h"
@@ -119,8 +118,7 @@ void draw_list_frame(int rule_attr, int banner_attr) {
   banner[kBannerShownLength] = '\0';
 
   if (MainWindow != 0) wn_close(MainWindow);
-  MainWindow = wn_create(kVideoPage, 0, 0, 78, 23, 0x03, 0x00);
-  if (MainWindow == 0) dos_exit(1);
+  MainWindow = open_window(0, 0, 78, 23, 0x03, 0x00);
 
   wn_color(MainWindow, rule_attr, 0x00);
   wn_puts(MainWindow, -1, -1, rule);
