@@ -94,11 +94,6 @@ void end_saving_run(WindowHandle saved) {
   if (saved != 0) wn_restore(saved);
 }
 
-void clear_tags(TagTable& tags) {
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 0;
-  ShellState.tagged_count = 0;
-}
-
 void cut_to_drive_if_wild(PathText* dir) {
   if (dir->contains_any("*?")) dir->cut(2);
 }

@@ -41,9 +41,6 @@ void show_error(const char* text);
 WindowHandle begin_saving_run();
 void end_saving_run(WindowHandle saved);
 
-// Every flag of the list's entries cleared and the count 0.
-void clear_tags(TagTable& tags);
-
 // A directory holding a wildcard is taken as its drive.
 void cut_to_drive_if_wild(PathText* dir);
 

@@ -61,8 +61,7 @@ void change_directory() {
   }
 
   screen_clear(DrawAttr);
-  for (int i = 0; i < ListView.count; ++i) FileTags.flags[i] = 0;
-  ShellState.tagged_count = 0;
+  clear_tags(FileTags);
   if (ListDir.contains_any("*?")) ListDir.cut(2);
 
   scan_directory();

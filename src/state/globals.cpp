@@ -38,3 +38,8 @@ void reset_globals() {
   FileTags = {};
   MemberTags = {};
 }
+
+void clear_tags(TagTable& tags) {
+  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 0;
+  ShellState.tagged_count = 0;
+}

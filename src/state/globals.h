@@ -93,6 +93,9 @@ struct TagTable {
 extern TagTable FileTags;
 extern TagTable MemberTags;
 
+// The flags of the list's entries cleared and the tagged count 0.
+void clear_tags(TagTable& tags);
+
 // The line of entry i of the active list: MemberTable while an archive is
 // the active list, else FileTable. Never null for 0 <= i < ListView.count.
 const char* entry_line(int i);
