@@ -94,8 +94,4 @@ void end_saving_run(WindowHandle saved) {
   if (saved != 0) wn_restore(saved);
 }
 
-void cut_to_drive_if_wild(PathText* dir) {
-  if (dir->contains_any("*?")) dir->cut(2);
-}
-
 void refuse_path() { beep(kBeepFrequency, kBeepLength); }

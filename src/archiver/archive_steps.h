@@ -41,8 +41,5 @@ void show_error(const char* text);
 WindowHandle begin_saving_run();
 void end_saving_run(WindowHandle saved);
 
-// A directory holding a wildcard is taken as its drive.
-void cut_to_drive_if_wild(PathText* dir);
-
 // The error tone of a refused path.
 void refuse_path();

@@ -62,7 +62,7 @@ void change_directory() {
 
   screen_clear(DrawAttr);
   clear_tags(FileTags);
-  if (ListDir.contains_any("*?")) ListDir.cut(2);
+  cut_to_drive_if_wild(&ListDir);
 
   scan_directory();
   ListView.selected = 0;

@@ -219,7 +219,7 @@ void open_highlighted_file(TagTable&) {
   NameBuffer.clear();
   if (line && !NameBuffer.assign(line)) NameBuffer.clear();  // a list line always fits
   if (blank) NameBuffer.cut(static_cast<size_t>(blank - line));
-  if (ListDir.contains_any("*?")) ListDir.cut(2);
+  cut_to_drive_if_wild(&ListDir);
 
   if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str()))
     show_list_error(kPathTooLong);
