@@ -83,9 +83,5 @@ void archive_listed_files(TagTable& tags, char letter) {
 
   clear_tags(tags);
   screen_clear(3);
-  ListView.selected = 0;
-  ListView.bar_row = 5;
-  ListView.top = 0;
-  scan_directory();
-  draw_directory_screen(tags);
+  relist_from_top(tags);
 }

@@ -64,9 +64,5 @@ void change_directory() {
   clear_tags(FileTags);
   cut_to_drive_if_wild(&ListDir);
 
-  scan_directory();
-  ListView.selected = 0;
-  ListView.bar_row = kListFirstRow;
-  ListView.top = 0;
-  draw_directory_screen(FileTags);
+  relist_from_top(FileTags);
 }

@@ -277,11 +277,7 @@ void end_command(bool refresh, TagTable& tags) {
     draw_tag_indicator();
     return;
   }
-  ListView.selected = 0;
-  ListView.bar_row = kListFirstRow;
-  ListView.top = 0;
-  scan_directory();
-  draw_directory_screen(tags);
+  relist_from_top(tags);
 }
 
 }  // namespace

@@ -144,14 +144,11 @@ void delete_files(TagTable& tags) {
       delete_entry_file(ListView.selected, question);
       step_view_back();
       scan_directory();
+      draw_directory_screen(tags);
     } else {
       delete_tagged_files(tags);
-      scan_directory();
-      ListView.selected = 0;
-      ListView.bar_row = kListFirstRow;
-      ListView.top = 0;
+      relist_from_top(tags);
     }
-    draw_directory_screen(tags);
   }
   if (ShellState.archive_active == 1) delete_members(tags);
 }

@@ -165,3 +165,11 @@ void draw_directory_screen(TagTable& tags) {
   draw_visible_page(tags);
   draw_bar(tags);
 }
+
+void relist_from_top(TagTable& tags) {
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  scan_directory();
+  draw_directory_screen(tags);
+}
