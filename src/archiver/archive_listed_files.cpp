@@ -78,7 +78,7 @@ void archive_listed_files(TagTable& tags, char letter) {
     if (command.format("%s %s %s", prefix.c_str(), archive.c_str(), file_path.c_str())) run_command(command.c_str());
   } else {
     if (command.format("%s %s", prefix.c_str(), archive.c_str()))
-      run_tagged_batches(1, tags, command.c_str(), ListDir.c_str());
+      run_tagged_path_batches(tags, command.c_str(), ListDir.c_str());
   }
 
   clear_tags(tags);

@@ -94,7 +94,7 @@ bool open_picker(const char* default_source) {
   ListView.bar_row = 5;
   ListView.top = 0;
   ShellState.file_list_state = FileListState::Picking;
-  ShellState.archive_active = 0;
+  enter_mode(ShellMode::SourcePicker);
   FileTags = {};
   ShellState.tagged_count = 0;
   draw_directory_screen(FileTags);
@@ -102,10 +102,9 @@ bool open_picker(const char* default_source) {
 }
 
 void run_picker(const StatusLines& status, CommandStep step) {
-  ShellState.source_loop = 1;
   ListView.selected = 0;
   ShellState.enter_context = EnterContext::SourcePicker;
-  while (ShellState.source_loop == 1) {
+  while (innermost_mode_is(ShellMode::SourcePicker)) {
     if (ShellState.tagged_count == 0)
       wn_putsa(MainWindow, 0, 0, status.highlighted.c_str(), 11);
     else
@@ -122,7 +121,7 @@ void add_picked_files(const char* prefix, const char* archive) {
   ShellState.file_list_state = FileListState::Active;
   CommandText command;
   if (ShellState.tagged_count == 0) {
-    FixedText<13> name = highlighted_name();
+    FixedText<13> name = file_entry_name(ListView.selected);
     PathText file_path;
     if (!join_path(&file_path, source_dir.c_str(), name.c_str())) {
       refuse_path();
@@ -130,7 +129,7 @@ void add_picked_files(const char* prefix, const char* archive) {
     }
     if (command.format("%s %s %s", prefix, archive, file_path.c_str())) run_command(command.c_str());
   } else {
-    if (command.format("%s %s", prefix, archive)) run_tagged_batches(1, FileTags, command.c_str(), source_dir.c_str());
+    if (command.format("%s %s", prefix, archive)) run_tagged_path_batches(FileTags, command.c_str(), source_dir.c_str());
   }
 }
 
@@ -163,7 +162,6 @@ void archive_picked_files(char letter, CommandStep step) {
   ShellState.file_list_state = FileListState::Active;
   clear_tags(FileTags);
   put_back_archive_view(saved);
-  ShellState.archive_active = 1;
   ShellState.file_list_state = FileListState::Inactive;
   if (answered) {
     read_archive_directory();

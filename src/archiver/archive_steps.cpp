@@ -15,12 +15,15 @@ constexpr int kBottomRow = 24;
 
 }  // namespace
 
+FixedText<13> file_entry_name(int i) {
+  const char* line = FileTable.lines[i];
+  take_entry_name(line ? line : "");
+  return SelectedName;
+}
+
 FixedText<13> entry_name(int i) {
+  if (!archive_is_active()) return file_entry_name(i);
   const char* line = entry_line(i);
-  if (ShellState.archive_active != 1) {
-    take_entry_name(line);
-    return SelectedName;
-  }
   size_t n = 0;
   while (n < SelectedName.capacity() && line[n] != '\0') ++n;
   while (n > 0 && line[n - 1] == ' ') --n;

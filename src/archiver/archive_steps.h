@@ -13,6 +13,9 @@ using CommandText = FixedText<256>;
 // blank, a member's whole 12-character field without its trailing blanks
 // (a member may be called "A B.TXT").
 FixedText<13> entry_name(int i);
+// The name of entry i of the file list, whichever list is active: the
+// source picker's files are still added once its loop has ended.
+FixedText<13> file_entry_name(int i);
 // The name of the highlighted entry of the active list.
 FixedText<13> highlighted_name();
 

@@ -92,7 +92,7 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
       if (command.format("%s -X %s %s %s", "PKXARC", archive, d.dir.c_str(), word.c_str())) run_command(command.c_str());
     } else {
       if (command.format("%s -X %s %s", "PKXARC", archive, d.dir.c_str()))
-        run_tagged_batches(0, allowed, command.c_str(), " ");
+        run_tagged_name_batches(allowed, command.c_str());
     }
   } else {
     PathText temp = d.dir;
@@ -101,7 +101,7 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
       if (command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str())) run_command(command.c_str());
     } else {
       if (command.format("%s -R %s %s", "PKXARC", archive, temp.c_str()))
-        run_tagged_batches(0, allowed, command.c_str(), " ");
+        run_tagged_name_batches(allowed, command.c_str());
     }
     move_into_target(d, temp);
   }

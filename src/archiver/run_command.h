@@ -15,9 +15,11 @@ constexpr int kCommandLineMax = 123;
 int16_t run_command(const char* line);
 // The mode sequence ESC [ = 3 h: a clean text console (the normal screen).
 void reset_text_mode();
-// Runs the tagged entries of the active list in batches: form 1 adds
-// " dir\name", form 0 " name". No line passes 123 characters.
-void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir);
+// Runs the tagged entries in batches; no line passes 123 characters.
+// The files of the file list as paths, " dir\name" each:
+void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir);
+// The entries of the active list by their names, " name" each:
+void run_tagged_name_batches(TagTable& tags, const char* prefix);
 // Appends "\@" to the text and creates that folder, or ends the program.
 void make_temp_dir(PathText* dir);
 // Removes the folder, or ends the program.

@@ -150,5 +150,5 @@ void delete_files(TagTable& tags) {
       relist_from_top(tags);
     }
   }
-  if (ShellState.archive_active == 1) delete_members(tags);
+  if (archive_is_active()) delete_members(tags);
 }

@@ -40,7 +40,7 @@ class DeleteTest : public FilesTest {
   void show_archive(std::initializer_list<int> tagged) {
     show_files({}, 0, 0);
     ShellState.file_list_state = FileListState::Inactive;
-    ShellState.archive_active = 1;
+    set_modes({ShellMode::FileList, ShellMode::Archive});
     EXPECT_TRUE(SourceSpec.assign("C:\\WORK\\DATA.ARC"));
     ListView.text_col = 7;
     ListView.line_width = kMemberLineWidth;

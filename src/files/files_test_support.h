@@ -28,8 +28,7 @@ class FilesTest : public MivoTest {
     EXPECT_TRUE(ListDir.assign(list_dir));
     EXPECT_TRUE(SourceSpec.assign(search_spec));
     ShellState.file_list_state = FileListState::Active;
-    ShellState.file_loop = 1;
-    ShellState.archive_active = 0;
+    set_modes({ShellMode::FileList});
     ListView.line_width = kFileLineWidth;
     scan_directory();
     FileTags = {};

@@ -36,7 +36,7 @@ class ArchiveScreen : public MivoTest {
     for (char& c : dos) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(SourceSpec.assign(dos.c_str()));
     read_archive_directory();
-    ShellState.archive_active = 1;
+    set_modes({ShellMode::Archive});
     ListView.selected = 3;
     ListView.bar_row = 8;
     ListView.top = 0;

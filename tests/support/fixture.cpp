@@ -125,6 +125,16 @@ std::string MivoTest::row(int r) const { return video_row_text(r); }
 std::string MivoTest::text(int r, int c, int n) const { return video_text(r, c, n); }
 uint8_t MivoTest::attr(int r, int c) const { return video_attr(r, c); }
 
+void MivoTest::set_modes(std::initializer_list<ShellMode> levels) {
+  ShellState.modes = {};
+  for (ShellMode m : levels) enter_mode(m);
+}
+
+std::vector<ShellMode> MivoTest::modes() {
+  const ModeStack& m = ShellState.modes;
+  return std::vector<ShellMode>(m.levels, m.levels + m.depth);
+}
+
 int MivoTest::exit_status(const std::function<void()>& f) {
   try {
     f();

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "state/globals.h"
 
 class MivoTest : public ::testing::Test {
  protected:
@@ -46,6 +50,10 @@ class MivoTest : public ::testing::Test {
   // start of the test) to the latest: the length of the pauses between.
   static int paused();
   static void forget_pauses();
+
+  // The command loops that run, outermost first, set or read whole.
+  static void set_modes(std::initializer_list<ShellMode> modes);
+  static std::vector<ShellMode> modes();
 
   // Runs f, which must end the program; returns the status.
   int exit_status(const std::function<void()>& f);
