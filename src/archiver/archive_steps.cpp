@@ -60,7 +60,7 @@ bool refuse_member(const char* name) {
 void untag_refused_members(TagTable* tags) {
   bool told = false;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-    if (tags->flags[i] != 1) continue;
+    if (!is_tagged(*tags, i)) continue;
     FixedText<13> name = entry_name(i);
     if (dos_member_name_safe(name.c_str())) continue;
     tags->flags[i] = 0;

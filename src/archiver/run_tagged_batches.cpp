@@ -98,7 +98,7 @@ void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir
   // Every file is held before the first batch changes the folder.
   PinnedFiles files;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-    if (tags.flags[i] != 1) continue;
+    if (!is_tagged(tags, i)) continue;
     PathText path;
     if (join_path(&path, dir, file_entry_name(i).c_str())) pin_file(&files, path.c_str());
   }
@@ -111,7 +111,7 @@ void run_tagged_name_batches(TagTable& tags, const char* prefix) {
   // name could ever be added.
   if (batch.prefix_length >= kBatchThreshold) return;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-    if (tags.flags[i] != 1) continue;
+    if (!is_tagged(tags, i)) continue;
     BatchText entry = batch_entry(entry_name(i).c_str());
     if (entry.empty() || !batch.fits_alone(entry)) continue;
     if (batch.must_run_before(entry)) batch.run();

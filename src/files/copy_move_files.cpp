@@ -205,7 +205,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
   TaggedFiles files;
   pin_tagged_files(tags, &files);
   for (int i = 0; i < ListView.count; ++i) {
-    if (tags.flags[i] <= 0) continue;
+    if (!is_tagged(tags, i)) continue;
     // The destination keeps the listed name; the source is the listed
     // file under the name it has now.
     take_entry_name(entry_line(i));

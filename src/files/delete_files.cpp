@@ -107,7 +107,7 @@ void delete_tagged_files(TagTable& tags) {
   TaggedFiles files;
   pin_tagged_files(tags, &files);
   for (int i = 0; i < ListView.count; ++i) {
-    if (tags.flags[i] <= 0) continue;
+    if (!is_tagged(tags, i)) continue;
     tags.flags[i] = 0;
     PathText path;
     if (!tagged_file_now(files, i, &path)) {

@@ -35,7 +35,7 @@ constexpr int kBarUntagged = 0x4B;
 
 bool entry_valid(int i) { return i >= 0 && i < kMaxEntries; }
 
-bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && tags.flags[i] != 0; }
+bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && is_tagged(tags, i); }
 
 void fill_blank_line(size_t width) {
   if (!BlankLine.fill(' ', width)) BlankLine.clear();

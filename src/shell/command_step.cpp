@@ -45,7 +45,7 @@ bool something_tagged() { return ShellState.tagged_count > 0; }
 
 int16_t count_tags(const TagTable& tags, int16_t count) {
   int16_t n = 0;
-  for (int i = 0; i < count && i < kMaxEntries; ++i) n = static_cast<int16_t>(n + (tags.flags[i] > 0));
+  for (int i = 0; i < count && i < kMaxEntries; ++i) n = static_cast<int16_t>(n + is_tagged(tags, i));
   return n;
 }
 

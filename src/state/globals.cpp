@@ -40,6 +40,8 @@ void reset_globals() {
   MemberTags = {};
 }
 
+bool is_tagged(const TagTable& tags, int i) { return i >= 0 && i < kMaxEntries && tags.flags[i] == 1; }
+
 void clear_tags(TagTable& tags) {
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 0;
   ShellState.tagged_count = 0;

@@ -117,6 +117,8 @@ struct TagTable {
 extern TagTable FileTags;
 extern TagTable MemberTags;
 
+// Entry i is tagged: its flag is 1 (an index outside the table never is).
+bool is_tagged(const TagTable& tags, int i);
 // The flags of the list's entries cleared and the tagged count 0.
 void clear_tags(TagTable& tags);
 
