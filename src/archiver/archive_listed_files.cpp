@@ -2,7 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "archiver/run_command.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
@@ -26,7 +26,7 @@ FixedText<64> listed_files_title(char letter, const char* name) {
   return title;
 }
 
-void ask_destination_archive(const char* title) {
+LineInput ask_destination_archive(const char* title) {
   WindowHandle w = open_window(2, 10, 58, 11, 11, 9);
   int t = (58 - static_cast<int>(std::strlen(title))) / 2;
   int k = t / 2;
@@ -36,8 +36,9 @@ void ask_destination_archive(const char* title) {
   wn_puts(w, 9, k + 1, "Press ESC to cancel this process");
   draw_input_box(w, 5, k);
   wn_color(w, 14, 9);
-  line_input(w, 39, 6, k + 2);
+  const LineInput answer = line_input(w, 39, 6, k + 2);
   wn_close(w);
+  return answer;
 }
 
 }  // namespace
@@ -47,10 +48,10 @@ void archive_listed_files(TagTable& tags, char letter) {
   FixedText<16> prefix;
   if (!prefix.format("PKARC -oct %c", letter)) return;
 
-  ask_destination_archive(listed_files_title(letter, name.c_str()).c_str());
-  if (InputLine[0] == '\0') return;
+  const LineInput answer = ask_destination_archive(listed_files_title(letter, name.c_str()).c_str());
+  if (answer.text[0] == '\0') return;
 
-  if (!NameBuffer.assign(InputLine)) {
+  if (!NameBuffer.assign(answer.text)) {
     refuse_path();
     return;
   }

@@ -2,7 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "archiver/run_command.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
@@ -45,7 +45,7 @@ FixedText<48> source_prompt_title(char letter, const char* archive_name) {
   return title;
 }
 
-void ask_source(const char* title, const char* default_source) {
+LineInput ask_source(const char* title, const char* default_source) {
   WindowHandle w = open_window(2, 16, 47, 10, 10, 9);
   wn_putsa(w, 0, (47 - static_cast<int>(std::strlen(title))) / 2, title, 78);
   wn_color(w, 11, 9);
@@ -57,8 +57,9 @@ void ask_source(const char* title, const char* default_source) {
   draw_input_box(w, 6, 2);
   wn_color(w, 14, 9);
   wn_puts(w, 7, 4, default_source);
-  line_input(w, 39, 7, 4);
+  const LineInput answer = line_input(w, 39, 7, 4);
   wn_close(w);
+  return answer;
 }
 
 struct StatusLines {
@@ -84,8 +85,8 @@ StatusLines picker_status_lines(char letter, const char* archive_name) {
 }
 
 // Shows the source as a file list; false when its path does not fit.
-bool open_picker(const char* default_source) {
-  const char* answer = InputLine[0] == '\0' ? default_source : InputLine;
+bool open_picker(const char* typed, const char* default_source) {
+  const char* answer = typed[0] == '\0' ? default_source : typed;
   if (!NameBuffer.assign(answer)) return false;
   if (!resolve_source_spec(NameBuffer.c_str())) return false;
   screen_clear(3);
@@ -145,10 +146,10 @@ void archive_picked_files(char letter, CommandStep step) {
     return;
   }
 
-  ask_source(source_prompt_title(letter, archive_name).c_str(), default_source.c_str());
+  const LineInput source = ask_source(source_prompt_title(letter, archive_name).c_str(), default_source.c_str());
   SavedArchiveView saved = save_archive_view();
-  bool answered = InputEscaped == 'n';
-  if (answered && !open_picker(default_source.c_str())) {
+  bool answered = !source.escaped;
+  if (answered && !open_picker(source.text, default_source.c_str())) {
     refuse_path();
     answered = false;
   }

@@ -4,7 +4,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archiver_test_fixture.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "screen/keyboard.h"
 
 namespace {
@@ -139,7 +139,7 @@ TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
   EXPECT_EQ(ShellState.tagged_count, 0);
 }
 
-TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {
+TEST_F(ExtractMembersTest, EscChangesNothing) {
   tag(MemberTags, {1});
   std::string before = screen_dump();
   for (const char* answer : {"d:\\out\x1b", "\x1b"}) {
@@ -151,7 +151,6 @@ TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {
     EXPECT_TRUE(commands().empty());
     EXPECT_EQ(out, "");
     EXPECT_EQ(screen_dump(), before);
-    EXPECT_STREQ(InputLine, "C:\\WORK");
     EXPECT_EQ(ShellState.tagged_count, 1);
     EXPECT_EQ(MemberTags.flags[1], 1);
   }

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
@@ -44,11 +44,11 @@ WindowHandle open_change_window() {
 
 void change_directory() {
   WindowHandle w = open_change_window();
-  line_input(w, kAnswerLength, 6, 4);
+  const LineInput answer = line_input(w, kAnswerLength, 6, 4);
   wn_close(w);
-  if (InputLine[0] == '\0') return;
+  if (answer.text[0] == '\0') return;
 
-  if (!NameBuffer.assign(InputLine)) {
+  if (!NameBuffer.assign(answer.text)) {
     beep(kBeepFrequency, kBeepLength);
     return;
   }

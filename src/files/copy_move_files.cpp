@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "dos/dos.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
@@ -41,6 +41,7 @@ struct CopyMoveJob {
   bool refresh = false;
   PathText source;
   PathText destination;
+  LineInput answer;  // the target typed at the prompt
   FixedText<16> verb;
   char blank[kBlankWidth + 1];
   uint8_t rows_5_6[kSavedWidth * 2 * 2];
@@ -121,7 +122,7 @@ bool build_single_destination(CopyMoveJob& job) {
   bool fits = list_dir.assign(ListDir.size() > 2 ? ListDir.c_str() + 2 : "");
   if (!list_dir.ends_with("\\")) fits &= list_dir.append("\\");
 
-  DosPathSplit answer = split_dos_path(InputLine);
+  DosPathSplit answer = split_dos_path(job.answer.text);
   WidePath dest;
   fits &= dest.assign(answer.has_drive ? answer.drive : list_drive);
   if (answer.has_dir) {
@@ -172,7 +173,7 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
     pause_ms(3000);
     return;
   }
-  if (job.move && std::strpbrk(InputLine, ":\\") == nullptr) (void)job.verb.assign("RENAMING");  // fits its 15
+  if (job.move && std::strpbrk(job.answer.text, ":\\") == nullptr) (void)job.verb.assign("RENAMING");  // fits its 15
 
   // The old destination goes only in the rename that puts the new file in
   // its place, so a failed move or copy leaves both files as they were.
@@ -209,7 +210,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // The destination keeps the listed name; the source is the listed
     // file under the name it has now.
     take_entry_name(entry_line(i));
-    if (!join_path(&job.destination, InputLine, SelectedName.c_str())) {
+    if (!join_path(&job.destination, job.answer.text, SelectedName.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       return;
     }
@@ -329,14 +330,14 @@ void copy_move_files(int scan_code, TagTable& tags) {
   }
 
   WindowHandle w = open_prompt(job, single);
-  line_input(w, kAnswerLength, 1, 3);
+  job.answer = line_input(w, kAnswerLength, 1, 3);
   cursor_off();
   save_rows_5_6(job);
-  if (InputLine[0] == '\0') InputEscaped = 'y';
 
-  if (InputEscaped != 'y') {
+  // An empty answer is taken as Esc.
+  if (!job.answer.escaped && job.answer.text[0] != '\0') {
     if (!single) {
-      if (std::strpbrk(InputLine, ".*?") != nullptr) {
+      if (std::strpbrk(job.answer.text, ".*?") != nullptr) {
         reject_file_specifiers(w, job.blank);
       } else {
         carry_out_tagged(w, job, tags);
@@ -348,6 +349,5 @@ void copy_move_files(int scan_code, TagTable& tags) {
     }
   }
   wn_close(w);
-  if (!single) InputEscaped = 'y';
   end_command(job.refresh, tags);
 }
