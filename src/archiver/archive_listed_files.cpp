@@ -2,7 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "archiver/run_command.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
@@ -26,8 +26,8 @@ FixedText<64> listed_files_title(char letter, const char* name) {
   return title;
 }
 
-void ask_destination_archive(const char* title) {
-  WindowHandle w = open_prompt_window(2, 10, 58, 11, 11, 9);
+LineInput ask_destination_archive(const char* title) {
+  WindowHandle w = open_window(2, 10, 58, 11, 11, 9);
   int t = (58 - static_cast<int>(std::strlen(title))) / 2;
   int k = t / 2;
   wn_putsa(w, 0, t, title, 78);
@@ -36,8 +36,9 @@ void ask_destination_archive(const char* title) {
   wn_puts(w, 9, k + 1, "Press ESC to cancel this process");
   draw_input_box(w, 5, k);
   wn_color(w, 14, 9);
-  line_input(w, 39, 6, k + 2);
+  const LineInput answer = line_input(w, 39, 6, k + 2);
   wn_close(w);
+  return answer;
 }
 
 }  // namespace
@@ -47,10 +48,10 @@ void archive_listed_files(TagTable& tags, char letter) {
   FixedText<16> prefix;
   if (!prefix.format("PKARC -oct %c", letter)) return;
 
-  ask_destination_archive(listed_files_title(letter, name.c_str()).c_str());
-  if (InputLine[0] == '\0') return;
+  const LineInput answer = ask_destination_archive(listed_files_title(letter, name.c_str()).c_str());
+  if (answer.text[0] == '\0') return;
 
-  if (!NameBuffer.assign(InputLine)) {
+  if (!NameBuffer.assign(answer.text)) {
     refuse_path();
     return;
   }
@@ -78,14 +79,10 @@ void archive_listed_files(TagTable& tags, char letter) {
     if (command.format("%s %s %s", prefix.c_str(), archive.c_str(), file_path.c_str())) run_command(command.c_str());
   } else {
     if (command.format("%s %s", prefix.c_str(), archive.c_str()))
-      run_tagged_batches(1, tags, command.c_str(), ListDir.c_str());
+      run_tagged_path_batches(tags, command.c_str(), ListDir.c_str());
   }
 
   clear_tags(tags);
   screen_clear(3);
-  ListView.selected = 0;
-  ListView.bar_row = 5;
-  ListView.top = 0;
-  scan_directory();
-  draw_directory_screen(tags);
+  relist_from_top(tags);
 }

@@ -2,7 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "archiver/run_command.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
@@ -45,8 +45,8 @@ FixedText<48> source_prompt_title(char letter, const char* archive_name) {
   return title;
 }
 
-void ask_source(const char* title, const char* default_source) {
-  WindowHandle w = open_prompt_window(2, 16, 47, 10, 10, 9);
+LineInput ask_source(const char* title, const char* default_source) {
+  WindowHandle w = open_window(2, 16, 47, 10, 10, 9);
   wn_putsa(w, 0, (47 - static_cast<int>(std::strlen(title))) / 2, title, 78);
   wn_color(w, 11, 9);
   wn_puts(w, 2, 4, "SELECT A SOURCE DRIVE\\PATH.");
@@ -57,8 +57,9 @@ void ask_source(const char* title, const char* default_source) {
   draw_input_box(w, 6, 2);
   wn_color(w, 14, 9);
   wn_puts(w, 7, 4, default_source);
-  line_input(w, 39, 7, 4);
+  const LineInput answer = line_input(w, 39, 7, 4);
   wn_close(w);
+  return answer;
 }
 
 struct StatusLines {
@@ -84,8 +85,8 @@ StatusLines picker_status_lines(char letter, const char* archive_name) {
 }
 
 // Shows the source as a file list; false when its path does not fit.
-bool open_picker(const char* default_source) {
-  const char* answer = InputLine[0] == '\0' ? default_source : InputLine;
+bool open_picker(const char* typed, const char* default_source) {
+  const char* answer = typed[0] == '\0' ? default_source : typed;
   if (!NameBuffer.assign(answer)) return false;
   if (!resolve_source_spec(NameBuffer.c_str())) return false;
   screen_clear(3);
@@ -94,7 +95,7 @@ bool open_picker(const char* default_source) {
   ListView.bar_row = 5;
   ListView.top = 0;
   ShellState.file_list_state = FileListState::Picking;
-  ShellState.archive_active = 0;
+  enter_mode(ShellMode::SourcePicker);
   FileTags = {};
   ShellState.tagged_count = 0;
   draw_directory_screen(FileTags);
@@ -102,10 +103,9 @@ bool open_picker(const char* default_source) {
 }
 
 void run_picker(const StatusLines& status, CommandStep step) {
-  ShellState.source_loop = 1;
   ListView.selected = 0;
   ShellState.enter_context = EnterContext::SourcePicker;
-  while (ShellState.source_loop == 1) {
+  while (innermost_mode_is(ShellMode::SourcePicker)) {
     if (ShellState.tagged_count == 0)
       wn_putsa(MainWindow, 0, 0, status.highlighted.c_str(), 11);
     else
@@ -122,7 +122,7 @@ void add_picked_files(const char* prefix, const char* archive) {
   ShellState.file_list_state = FileListState::Active;
   CommandText command;
   if (ShellState.tagged_count == 0) {
-    FixedText<13> name = highlighted_name();
+    FixedText<13> name = file_entry_name(ListView.selected);
     PathText file_path;
     if (!join_path(&file_path, source_dir.c_str(), name.c_str())) {
       refuse_path();
@@ -130,7 +130,7 @@ void add_picked_files(const char* prefix, const char* archive) {
     }
     if (command.format("%s %s %s", prefix, archive, file_path.c_str())) run_command(command.c_str());
   } else {
-    if (command.format("%s %s", prefix, archive)) run_tagged_batches(1, FileTags, command.c_str(), source_dir.c_str());
+    if (command.format("%s %s", prefix, archive)) run_tagged_path_batches(FileTags, command.c_str(), source_dir.c_str());
   }
 }
 
@@ -146,10 +146,10 @@ void archive_picked_files(char letter, CommandStep step) {
     return;
   }
 
-  ask_source(source_prompt_title(letter, archive_name).c_str(), default_source.c_str());
+  const LineInput source = ask_source(source_prompt_title(letter, archive_name).c_str(), default_source.c_str());
   SavedArchiveView saved = save_archive_view();
-  bool answered = InputEscaped == 'n';
-  if (answered && !open_picker(default_source.c_str())) {
+  bool answered = !source.escaped;
+  if (answered && !open_picker(source.text, default_source.c_str())) {
     refuse_path();
     answered = false;
   }
@@ -163,7 +163,6 @@ void archive_picked_files(char letter, CommandStep step) {
   ShellState.file_list_state = FileListState::Active;
   clear_tags(FileTags);
   put_back_archive_view(saved);
-  ShellState.archive_active = 1;
   ShellState.file_list_state = FileListState::Inactive;
   if (answered) {
     read_archive_directory();

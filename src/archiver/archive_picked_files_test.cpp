@@ -14,7 +14,7 @@ struct StepSeen {
   std::string status;  // MainWindow row 0
   uint8_t status_attr;
   FileListState file_list_state;
-  int16_t archive_active;
+  bool archive_active;
   EnterContext enter_context;
   int16_t first_flag;  // FileTags of entry 0
 };
@@ -23,7 +23,7 @@ std::vector<StepSeen> Seen;
 // The picker level of the command loop, as the shell runs it: Enter
 // confirms, Esc cancels, T tags, the arrows move the bar.
 void picker_step(TagTable& tags) {
-  Seen.push_back({video_text(1, 1, 65), video_attr(1, 1), ShellState.file_list_state, ShellState.archive_active,
+  Seen.push_back({video_text(1, 1, 65), video_attr(1, 1), ShellState.file_list_state, archive_is_active(),
                   ShellState.enter_context, FileTags.flags[0]});
   DrawAttr = 3;
   int k = read_key();
@@ -35,11 +35,11 @@ void picker_step(TagTable& tags) {
   }
   if (k > 96) k -= 32;
   if (k == 13) {
-    if (ShellState.source_loop == 1) ShellState.source_loop = 0;
+    if (innermost_mode_is(ShellMode::SourcePicker)) leave_mode();
     if (ShellState.enter_context == EnterContext::SourcePicker) ShellState.file_list_state = FileListState::Confirmed;
   } else if (k == 27) {
     screen_clear(DrawAttr);
-    ShellState.source_loop = 0;
+    leave_mode();
   } else if (k == 'T') {
     toggle_tag(tags);
   }
@@ -56,15 +56,13 @@ class ArchivePickedFilesTest : public ArchiverTest {
     write_arc(host_c("arcs/data.arc"), {"X.TXT", "Y.TXT"});
     show_archive("C:\\ARCS", "C:\\ARCS\\DATA.ARC", 1);
     ShellState.enter_context = EnterContext::ArchiveFromEnter;
-    ShellState.file_loop = 1;
   }
   void expect_archive_view_back() {
     EXPECT_STREQ(SourceSpec.c_str(), "C:\\ARCS\\DATA.ARC");
     EXPECT_STREQ(ListDir.c_str(), "C:\\ARCS");
-    EXPECT_EQ(ShellState.archive_active, 1);
+    EXPECT_EQ(modes(), (std::vector<ShellMode>{ShellMode::FileList, ShellMode::Archive}));
     EXPECT_EQ(ShellState.file_list_state, FileListState::Inactive);
     EXPECT_EQ(ShellState.enter_context, EnterContext::ArchiveFromEnter);
-    EXPECT_EQ(ShellState.source_loop, 0);
     EXPECT_EQ(ListView.text_col, 7);
     EXPECT_EQ(ListView.line_width, 64);
   }
@@ -82,7 +80,7 @@ TEST_F(ArchivePickedFilesTest, FreshenWithTheHighlightedFileOfTheDefault) {
   EXPECT_EQ(out, "\x1b[=3h");
   ASSERT_EQ(Seen.size(), 2u);
   EXPECT_EQ(Seen[0].file_list_state, FileListState::Picking);
-  EXPECT_EQ(Seen[0].archive_active, 0);
+  EXPECT_FALSE(Seen[0].archive_active);
   EXPECT_EQ(Seen[0].enter_context, EnterContext::SourcePicker);
   expect_archive_view_back();
   // Read again and redrawn from the first member.

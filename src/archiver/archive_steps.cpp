@@ -8,12 +8,6 @@
 #include "screen/video.h"
 #include "state/paths.h"
 
-WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr) {
-  WindowHandle w = wn_create(kVideoPage, row, col, width, height, attr, battr);
-  if (w == 0) dos_exit(1);
-  return w;
-}
-
 namespace {
 
 constexpr int kErrorAttr = 0x4E;
@@ -21,12 +15,15 @@ constexpr int kBottomRow = 24;
 
 }  // namespace
 
+FixedText<13> file_entry_name(int i) {
+  const char* line = FileTable.lines[i];
+  take_entry_name(line ? line : "");
+  return SelectedName;
+}
+
 FixedText<13> entry_name(int i) {
+  if (!archive_is_active()) return file_entry_name(i);
   const char* line = entry_line(i);
-  if (ShellState.archive_active != 1) {
-    take_entry_name(line);
-    return SelectedName;
-  }
   size_t n = 0;
   while (n < SelectedName.capacity() && line[n] != '\0') ++n;
   while (n > 0 && line[n - 1] == ' ') --n;
@@ -55,7 +52,7 @@ CommandWord command_word(const char* name) {
 CommandWord entry_word(int i) {
   FixedText<13> name = entry_name(i);
   DosMemberPlace place;
-  if (ShellState.archive_active != 1 || (!MemberPlaces[i].shared_name && !dos_member_place(name.c_str(), &place)))
+  if (!archive_is_active() || (!MemberPlaces[i].shared_name && !dos_member_place(name.c_str(), &place)))
     return command_word(name.c_str());
   FixedText<24> placed;
   if (!placed.format("%s:%d", name.c_str(), static_cast<int>(MemberPlaces[i].position))) return {};
@@ -73,7 +70,7 @@ bool refuse_member(const char* name) {
 void untag_refused_members(TagTable* tags) {
   bool told = false;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-    if (tags->flags[i] != 1) continue;
+    if (!is_tagged(*tags, i)) continue;
     FixedText<13> name = entry_name(i);
     if (dos_member_name_safe(name.c_str())) continue;
     tags->flags[i] = 0;
@@ -108,15 +105,6 @@ void end_saving_run(WindowHandle saved) {
   // Nothing was saved when no memory was left; video memory still holds
   // the screen, so there is nothing to put back.
   if (saved != 0) wn_restore(saved);
-}
-
-void clear_tags(TagTable& tags) {
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 0;
-  ShellState.tagged_count = 0;
-}
-
-void cut_to_drive_if_wild(PathText* dir) {
-  if (dir->contains_any("*?")) dir->cut(2);
 }
 
 void refuse_path() { beep(kBeepFrequency, kBeepLength); }

@@ -9,13 +9,13 @@
 // paths; run_command refuses what the interpreter could not take.
 using CommandText = FixedText<256>;
 
-// The prompt window, or the end of the program with status 1.
-WindowHandle open_prompt_window(int row, int col, int width, int height, int attr, int battr);
-
 // The name of entry i of the active list: a file's name up to its first
 // blank, a member's whole 12-character field without its trailing blanks
 // (a member may be called "A B.TXT").
 FixedText<13> entry_name(int i);
+// The name of entry i of the file list, whichever list is active: the
+// source picker's files are still added once its loop has ended.
+FixedText<13> file_entry_name(int i);
 // The name of the highlighted entry of the active list.
 FixedText<13> highlighted_name();
 
@@ -49,12 +49,6 @@ void show_error(const char* text);
 // the screen put back.
 WindowHandle begin_saving_run();
 void end_saving_run(WindowHandle saved);
-
-// Every flag of the list's entries cleared and the count 0.
-void clear_tags(TagTable& tags);
-
-// A directory holding a wildcard is taken as its drive.
-void cut_to_drive_if_wild(PathText* dir);
 
 // The error tone of a refused path.
 void refuse_path();

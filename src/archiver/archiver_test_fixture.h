@@ -178,8 +178,7 @@ class ArchiverTest : public MivoTest {
     ListView.top = 0;
     ListView.line_width = kFileLineWidth;
     ShellState.file_list_state = FileListState::Active;
-    ShellState.archive_active = 0;
-    ShellState.file_loop = 1;
+    set_modes({ShellMode::FileList});
     draw_directory_screen(FileTags);
   }
 
@@ -188,14 +187,13 @@ class ArchiverTest : public MivoTest {
     EXPECT_TRUE(ListDir.assign(list_dir));
     EXPECT_TRUE(SourceSpec.assign(archive));
     ShellState.file_list_state = FileListState::Inactive;
-    ShellState.archive_active = 1;
+    set_modes({ShellMode::FileList, ShellMode::Archive});
     read_archive_directory();
     ListView.text_col = 7;
     ListView.line_width = kMemberLineWidth;
     draw_archive_screen(MemberTags);
     ListView.selected = static_cast<int16_t>(selected);
     ListView.bar_row = static_cast<int16_t>(kListFirstRow + selected);
-    ShellState.archive_loop = 1;
   }
 
   void write_arc(const std::string& host_path, const std::vector<std::string>& names) {

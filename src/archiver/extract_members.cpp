@@ -2,7 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
@@ -19,8 +19,8 @@ struct Destination {
   PathText dir;      // the destination directory
 };
 
-void ask_destination(const char* title) {
-  WindowHandle w = open_prompt_window(2, 6, 65, 12, 3, 9);
+LineInput ask_destination(const char* title) {
+  WindowHandle w = open_window(2, 6, 65, 12, 3, 9);
   wn_putsa(w, 0, (65 - static_cast<int>(std::strlen(title))) / 2, title, 78);
   wn_putsa(w, 2, 4, "DESTINATION OPTIONS:", 11);
   wn_puts(w, 3, 4, "Press <cr> to accept the default shown below, or");
@@ -29,16 +29,16 @@ void ask_destination(const char* title) {
   wn_putsa(w, 11, 16, "Press ESC to cancel this process", 11);
   draw_input_box(w, 7, 11);
   wn_puts(w, 8, 13, ListDir.c_str());
-  InputEscaped = 'n';
-  line_input(w, 38, 8, 13);
+  const LineInput answer = line_input(w, 38, 8, 13);
   wn_close(w);
+  return answer;
 }
 
 // False when the answer does not make a path that fits.
-bool resolve_destination(Destination* d) {
-  d->copy = std::strcmp(split_dos_path(InputLine).ext, ".ARC") == 0;
+bool resolve_destination(const char* answer, Destination* d) {
+  d->copy = std::strcmp(split_dos_path(answer).ext, ".ARC") == 0;
   SourcePath found;
-  if (!analyse_source_path(InputLine, &found)) return false;
+  if (!analyse_source_path(answer, &found)) return false;
   d->target = found.path;
   d->dir = found.folder;
   if (std::strchr(d->dir.c_str(), '\\') == nullptr || d->dir.size() == 3) d->dir.cut(2);
@@ -94,7 +94,7 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
       if (command.format("%s -X %s %s %s", "PKXARC", archive, d.dir.c_str(), word.c_str())) run_command(command.c_str());
     } else {
       if (command.format("%s -X %s %s", "PKXARC", archive, d.dir.c_str()))
-        run_tagged_batches(0, allowed, command.c_str(), " ");
+        run_tagged_name_batches(allowed, command.c_str());
     }
   } else {
     PathText temp = d.dir;
@@ -105,7 +105,7 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
                   run_command_ok(command.c_str());
     } else {
       extracted = command.format("%s -R %s %s", "PKXARC", archive, temp.c_str()) &&
-                  run_tagged_batches(0, allowed, command.c_str(), " ", true);
+                  run_tagged_name_batches(allowed, command.c_str(), true);
     }
     move_into_target(d, temp, extracted);
   }
@@ -115,12 +115,13 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
 }  // namespace
 
 void extract_members(TagTable& tags, const char* title) {
-  ask_destination(title);
-  if (InputLine[0] == '\0') std::memcpy(InputLine, ListDir.c_str(), ListDir.size() + 1);
-  if (InputEscaped != 'n') return;
+  LineInput answer = ask_destination(title);
+  if (answer.escaped) return;
+  // Enter on the field takes the folder shown there.
+  if (answer.text[0] == '\0') std::memcpy(answer.text, ListDir.c_str(), ListDir.size() + 1);
 
   Destination d;
-  if (!resolve_destination(&d)) {
+  if (!resolve_destination(answer.text, &d)) {
     refuse_path();
     return;
   }

@@ -6,7 +6,7 @@
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
 #include "archiver/archiver_test_fixture.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "screen/keyboard.h"
 
 namespace {
@@ -184,7 +184,7 @@ TEST_F(ExtractMembersTest, AnExtractionThatFailedPutsNothingIntoTheTarget) {
   }
 }
 
-TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {
+TEST_F(ExtractMembersTest, EscChangesNothing) {
   tag(MemberTags, {1});
   std::string before = screen_dump();
   for (const char* answer : {"d:\\out\x1b", "\x1b"}) {
@@ -196,7 +196,6 @@ TEST_F(ExtractMembersTest, EscChangesNothingButFillsTheAnswer) {
     EXPECT_TRUE(commands().empty());
     EXPECT_EQ(out, "");
     EXPECT_EQ(screen_dump(), before);
-    EXPECT_STREQ(InputLine, "C:\\WORK");
     EXPECT_EQ(ShellState.tagged_count, 1);
     EXPECT_EQ(MemberTags.flags[1], 1);
   }

@@ -1,6 +1,6 @@
 #include "archiver/archive_ops.h"
 #include "archiver/archiver_test_fixture.h"
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 
 namespace {
 
@@ -41,7 +41,6 @@ TEST_F(PromptWindowTest, LongDefaultLeavesNothingAfterEsc) {
   keys("\x1b");
   archive_picked_files('A', no_step);
   EXPECT_EQ(screen_dump(), before);
-  EXPECT_EQ(InputEscaped, 'y');
   EXPECT_TRUE(commands().empty());
 }
 

@@ -28,10 +28,10 @@ void picker_step(TagTable& tags) {
   if (k == 0) {
     if (read_key() == kScanDown) bar_down(tags);
   } else if (k == 13) {
-    ShellState.source_loop = 0;
+    leave_mode();
     ShellState.file_list_state = FileListState::Confirmed;
   } else if (k == 27) {
-    ShellState.source_loop = 0;
+    leave_mode();
   } else if (k == 'T' || k == 't') {
     toggle_tag(tags);
   }

@@ -19,12 +19,14 @@ int16_t run_command(const char* line);
 bool run_command_ok(const char* line);
 // The mode sequence ESC [ = 3 h: a clean text console (the normal screen).
 void reset_text_mode();
-// Runs the tagged entries of the active list in batches: form 1 adds
-// " dir\name", form 0 " name" (a member as entry_word names it). No line
-// passes 123 characters. True when every form 0 batch ran and ended with
+// Runs the tagged entries in batches; no line passes 123 characters.
+// The files of the file list as paths, " dir\name" each:
+void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir);
+// The entries of the active list by their names, " name" each (a member
+// as entry_word names it). True when every batch ran and ended with
 // status 0 and no tagged name was left out; with stop_at_failure the
 // batches after one that failed are not run.
-bool run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir, bool stop_at_failure = false);
+bool run_tagged_name_batches(TagTable& tags, const char* prefix, bool stop_at_failure = false);
 // Appends "\@" to the text and creates that folder, or ends the program.
 void make_temp_dir(PathText* dir);
 // Removes the folder, or ends the program.

@@ -74,13 +74,13 @@ std::string name_of(int i) {
 
 TEST_F(RunCommandTest, BatchesRunNothingWithoutTags) {
   set_file_entries({"A.C", "B.C"});
-  run_tagged_batches(0, FileTags, "PKARC -D C:\\A.ARC", " ");
-  run_tagged_batches(1, FileTags, "PKARC -oct A C:\\A.ARC", "C:\\WORK");
+  run_tagged_name_batches(FileTags, "PKARC -D C:\\A.ARC");
+  run_tagged_path_batches(FileTags, "PKARC -oct A C:\\A.ARC", "C:\\WORK");
   EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(RunCommandTest, FortyTwelveCharacterNamesMakeSixBatchesOfSixAndOneOfFour) {
-  ShellState.archive_active = 1;
+  set_modes({ShellMode::Archive});
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) names.push_back(name_of(i));
   set_member_entries(names);
@@ -88,7 +88,7 @@ TEST_F(RunCommandTest, FortyTwelveCharacterNamesMakeSixBatchesOfSixAndOneOfFour)
   const std::string prefix = "PKXARC -X C:\\ARCS\\DATA.ARC D:\\";  // 30 characters
   ASSERT_EQ(prefix.size(), 30u);
 
-  run_tagged_batches(0, MemberTags, prefix.c_str(), " ");
+  run_tagged_name_batches(MemberTags, prefix.c_str());
 
   std::vector<std::string> lines = commands();
   ASSERT_EQ(lines.size(), 7u);
@@ -112,11 +112,11 @@ TEST_F(RunCommandTest, OnlyTaggedEntriesOfTheActiveListInListOrder) {
   FileTags.flags[1] = 1;
   FileTags.flags[2] = 2;  // only a flag of 1 counts
   for (const char* f : {"a.c", "b.c", "c.c", "d.c"}) write_file(host_c(f), f);
-  ShellState.archive_active = 0;
-  run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:\\");
-  run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:");
-  ShellState.archive_active = 1;
-  run_tagged_batches(0, FileTags, "PKARC -D C:\\N.ARC", " ");
+  set_modes({ShellMode::FileList});
+  run_tagged_path_batches(FileTags, "PKARC -oct A C:\\N.ARC", "C:\\");
+  run_tagged_path_batches(FileTags, "PKARC -oct A C:\\N.ARC", "C:");
+  set_modes({ShellMode::FileList, ShellMode::Archive});
+  run_tagged_name_batches(FileTags, "PKARC -D C:\\N.ARC");
   EXPECT_EQ(commands(), (std::vector<std::string>{"PKARC -oct A C:\\N.ARC C:\\B.C C:\\D.C",
                                                   "PKARC -oct A C:\\N.ARC C:\\B.C C:\\D.C",
                                                   "PKARC -D C:\\N.ARC X.TXT Z.TXT"}));
@@ -157,7 +157,7 @@ TEST_F(RunCommandTest, FormOneNeverPassesTheCommandLimit) {
     set_file_entries(names);
     for (int i = 0; i < 9; ++i) FileTags.flags[i] = 1;
 
-    run_tagged_batches(1, FileTags, prefix.c_str(), dir.c_str());
+    run_tagged_path_batches(FileTags, prefix.c_str(), dir.c_str());
 
     std::vector<std::string> lines = commands();
     EXPECT_EQ(lines.size(), c.lines);
@@ -177,10 +177,10 @@ TEST_F(RunCommandTest, PrefixWithoutRoomForANameRunsNothing) {
   FileTags.flags[0] = FileTags.flags[1] = 1;
   std::string prefix = "PKARC -D C:\\" + std::string(88, 'P');
   ASSERT_EQ(prefix.size(), 100u);
-  run_tagged_batches(0, FileTags, prefix.c_str(), " ");
+  run_tagged_name_batches(FileTags, prefix.c_str());
   EXPECT_TRUE(commands().empty());
   prefix.pop_back();  // 99 leaves room for one name a batch
-  run_tagged_batches(0, FileTags, prefix.c_str(), " ");
+  run_tagged_name_batches(FileTags, prefix.c_str());
   EXPECT_EQ(commands(), (std::vector<std::string>{prefix + " A.C", prefix + " B.C"}));
 }
 
@@ -188,7 +188,7 @@ TEST_F(RunCommandTest, BatchesWithoutComspecRunNothing) {
   unsetenv("COMSPEC");
   set_file_entries({"A.C"});
   FileTags.flags[0] = 1;
-  run_tagged_batches(0, FileTags, "PKARC -D C:\\A.ARC", " ");
+  run_tagged_name_batches(FileTags, "PKARC -D C:\\A.ARC");
   EXPECT_TRUE(commands().empty());
 }
 

@@ -95,25 +95,25 @@ void run_pinned_batches(const char* prefix, const PinnedFiles& files) {
   batch.run();
 }
 
-bool run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir, bool stop_at_failure) {
-  if (form == 1) {
-    // Every file is held before the first batch changes the folder.
-    PinnedFiles files;
-    for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-      if (tags.flags[i] != 1) continue;
-      PathText path;
-      if (join_path(&path, dir, entry_name(i).c_str())) pin_file(&files, path.c_str());
-    }
-    run_pinned_batches(prefix, files);
-    return true;
+void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir) {
+  // Every file is held before the first batch changes the folder.
+  PinnedFiles files;
+  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+    if (!is_tagged(tags, i)) continue;
+    PathText path;
+    if (join_path(&path, dir, file_entry_name(i).c_str())) pin_file(&files, path.c_str());
   }
+  run_pinned_batches(prefix, files);
+}
+
+bool run_tagged_name_batches(TagTable& tags, const char* prefix, bool stop_at_failure) {
   Batch batch{prefix, std::strlen(prefix), {}};
   // Below the threshold every batch gets at least one name; above it no
   // name could ever be added.
   if (batch.prefix_length >= kBatchThreshold) return false;
   bool ok = true;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-    if (tags.flags[i] != 1) continue;
+    if (!is_tagged(tags, i)) continue;
     BatchText entry = batch_entry(entry_word(i));
     if (entry.empty() || !batch.fits_alone(entry)) {
       ok = false;

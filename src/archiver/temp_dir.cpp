@@ -6,9 +6,6 @@
 
 namespace {
 
-// A fatal end, never the status of a normal one.
-constexpr int kFatalStatus = 2;
-
 constexpr uint8_t kAnyFile = kAttrHidden | kAttrSystem;
 
 }  // namespace

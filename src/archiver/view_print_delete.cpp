@@ -8,7 +8,7 @@
 #include "state/paths.h"
 
 void view_member() {
-  if (ShellState.archive_active != 1) return;
+  if (!archive_is_active()) return;
   FixedText<13> member = highlighted_name();
   if (refuse_member(member.c_str())) return;
   PathText temp = SourceSpec;
@@ -31,7 +31,7 @@ void view_member() {
 }
 
 void print_members(TagTable& tags) {
-  if (ShellState.archive_active != 1) return;
+  if (!archive_is_active()) return;
   FixedText<13> member = highlighted_name();
   bool tagged = ShellState.tagged_count != 0;
   if (!tagged && refuse_member(member.c_str())) return;
@@ -44,13 +44,13 @@ void print_members(TagTable& tags) {
     CommandText command;
     if (command.format("%s%s", prefix.c_str(), entry_word(ListView.selected).c_str())) run_command(command.c_str());
   } else {
-    run_tagged_batches(0, allowed, prefix.c_str(), " ");
+    run_tagged_name_batches(allowed, prefix.c_str());
   }
   end_saving_run(saved);
 }
 
 void delete_members(TagTable& tags) {
-  if (ShellState.archive_active != 1) return;
+  if (!archive_is_active()) return;
   if (refuse_read_only_archive(SourceSpec.c_str())) return;
   CommandText prefix;
   if (!prefix.format("PKARC -D %s", SourceSpec.c_str())) return;
@@ -59,7 +59,7 @@ void delete_members(TagTable& tags) {
     CommandText command;
     if (command.format("%s %s", prefix.c_str(), entry_word(ListView.selected).c_str())) run_command(command.c_str());
   } else {
-    run_tagged_batches(0, tags, prefix.c_str(), " ");
+    run_tagged_name_batches(tags, prefix.c_str());
   }
   read_archive_directory();
   draw_archive_screen(tags);

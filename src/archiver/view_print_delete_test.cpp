@@ -137,7 +137,7 @@ TEST_F(MemberCommandsTest, DeleteTaggedReadsTheArchiveAgain) {
 }
 
 TEST_F(MemberCommandsTest, NothingOutsideTheArchiveList) {
-  ShellState.archive_active = 0;
+  set_modes({ShellMode::FileList});
   set_file_entries({"A.C"});
   view_member();
   print_members(FileTags);

@@ -33,6 +33,11 @@ struct ProgramExit {
 // Ends the program with the status (throws ProgramExit).
 [[noreturn]] void dos_exit(int status);
 
+// The status of a fatal end (a copy cut short, a work folder that cannot be
+// made or removed, an archive without a date stamp): never that of a
+// normal end, so a failure is not taken for success.
+constexpr int kFatalStatus = 2;
+
 // ---------------------------------------------------------------- drives
 
 // Reads MIVO_DRIVES (default "C=/") and the host's working directory.

@@ -1,8 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archiver/line_input.h"
-#include "dos/dos.h"
+#include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
@@ -22,8 +21,7 @@ constexpr int kAnswerLength = 39;
 constexpr size_t kFieldWidth = 40;  // inside the box, after the mark
 
 WindowHandle open_change_window() {
-  WindowHandle w = wn_create(kVideoPage, 2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
-  if (w == 0) dos_exit(1);
+  WindowHandle w = open_window(2, 16, kWindowWidth, 9, kTextAttr, kBorderAttr);
   const char title[] = " CHANGE DRIVE:\\PATH ";
   wn_putsa(w, 0, (kWindowWidth - 20) / 2, title, kTitleAttr);
   wn_putsa(w, 2, 3, "Drive and Path are currently set as shown.", kTextAttr);
@@ -46,11 +44,11 @@ WindowHandle open_change_window() {
 
 void change_directory() {
   WindowHandle w = open_change_window();
-  line_input(w, kAnswerLength, 6, 4);
+  const LineInput answer = line_input(w, kAnswerLength, 6, 4);
   wn_close(w);
-  if (InputLine[0] == '\0') return;
+  if (answer.text[0] == '\0') return;
 
-  if (!NameBuffer.assign(InputLine)) {
+  if (!NameBuffer.assign(answer.text)) {
     beep(kBeepFrequency, kBeepLength);
     return;
   }
@@ -63,13 +61,8 @@ void change_directory() {
   }
 
   screen_clear(DrawAttr);
-  for (int i = 0; i < ListView.count; ++i) FileTags.flags[i] = 0;
-  ShellState.tagged_count = 0;
-  if (ListDir.contains_any("*?")) ListDir.cut(2);
+  clear_tags(FileTags);
+  cut_to_drive_if_wild(&ListDir);
 
-  scan_directory();
-  ListView.selected = 0;
-  ListView.bar_row = kListFirstRow;
-  ListView.top = 0;
-  draw_directory_screen(FileTags);
+  relist_from_top(FileTags);
 }

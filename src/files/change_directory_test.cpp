@@ -1,6 +1,6 @@
 #include <string>
 
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
 #include "screen/keyboard.h"

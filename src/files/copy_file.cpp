@@ -7,8 +7,6 @@
 namespace {
 
 constexpr size_t kCopyBlock = 10000;
-// A fatal end is never the status of a normal end.
-constexpr int kFatalStatus = 2;
 
 // The new file goes first, so the old destination stays as it was.
 [[noreturn]] void copy_aborted(DosNewFile* out) {

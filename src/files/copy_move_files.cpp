@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "dos/dos.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
@@ -41,6 +41,7 @@ struct CopyMoveJob {
   bool refresh = false;
   PathText source;
   PathText destination;
+  LineInput answer;  // the target typed at the prompt
   FixedText<16> verb;
   char blank[kBlankWidth + 1];
   uint8_t rows_5_6[kSavedWidth * 2 * 2];
@@ -104,8 +105,7 @@ WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
     (void)hint.assign_prefix(kHint, 22);
     (void)hint.append(kHint + 33);
   }
-  WindowHandle w = wn_create(kVideoPage, 2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
-  if (w == 0) dos_exit(1);
+  WindowHandle w = open_window(2, 9, kPromptWidth, 3, kPromptAttr, kPromptAttr);
   prompt_put(w, 0, 1, title.c_str(), kPromptAttr);
   if (single) prompt_put(w, 0, job.move ? 17 : 7, job.source.c_str(), kSourceAttr);
   wn_putsa(w, 1, 2, ">", kPromptAttr);
@@ -122,7 +122,7 @@ bool build_single_destination(CopyMoveJob& job) {
   bool fits = list_dir.assign(ListDir.size() > 2 ? ListDir.c_str() + 2 : "");
   if (!list_dir.ends_with("\\")) fits &= list_dir.append("\\");
 
-  DosPathSplit answer = split_dos_path(InputLine);
+  DosPathSplit answer = split_dos_path(job.answer.text);
   WidePath dest;
   fits &= dest.assign(answer.has_drive ? answer.drive : list_drive);
   if (answer.has_dir) {
@@ -173,7 +173,7 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
     pause_ms(3000);
     return;
   }
-  if (job.move && std::strpbrk(InputLine, ":\\") == nullptr) (void)job.verb.assign("RENAMING");  // fits its 15
+  if (job.move && std::strpbrk(job.answer.text, ":\\") == nullptr) (void)job.verb.assign("RENAMING");  // fits its 15
 
   // The old destination goes only in the rename that puts the new file in
   // its place, so a failed move or copy leaves both files as they were.
@@ -206,11 +206,11 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
   TaggedFiles files;
   pin_tagged_files(tags, &files);
   for (int i = 0; i < ListView.count; ++i) {
-    if (tags.flags[i] <= 0) continue;
+    if (!is_tagged(tags, i)) continue;
     // The destination keeps the listed name; the source is the listed
     // file under the name it has now.
     take_entry_name(entry_line(i));
-    if (!join_path(&job.destination, InputLine, SelectedName.c_str())) {
+    if (!join_path(&job.destination, job.answer.text, SelectedName.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       return;
     }
@@ -278,11 +278,7 @@ void end_command(bool refresh, TagTable& tags) {
     draw_tag_indicator();
     return;
   }
-  ListView.selected = 0;
-  ListView.bar_row = kListFirstRow;
-  ListView.top = 0;
-  scan_directory();
-  draw_directory_screen(tags);
+  relist_from_top(tags);
 }
 
 }  // namespace
@@ -334,14 +330,14 @@ void copy_move_files(int scan_code, TagTable& tags) {
   }
 
   WindowHandle w = open_prompt(job, single);
-  line_input(w, kAnswerLength, 1, 3);
+  job.answer = line_input(w, kAnswerLength, 1, 3);
   cursor_off();
   save_rows_5_6(job);
-  if (InputLine[0] == '\0') InputEscaped = 'y';
 
-  if (InputEscaped != 'y') {
+  // An empty answer is taken as Esc.
+  if (!job.answer.escaped && job.answer.text[0] != '\0') {
     if (!single) {
-      if (std::strpbrk(InputLine, ".*?") != nullptr) {
+      if (std::strpbrk(job.answer.text, ".*?") != nullptr) {
         reject_file_specifiers(w, job.blank);
       } else {
         carry_out_tagged(w, job, tags);
@@ -353,6 +349,5 @@ void copy_move_files(int scan_code, TagTable& tags) {
     }
   }
   wn_close(w);
-  if (!single) InputEscaped = 'y';
   end_command(job.refresh, tags);
 }

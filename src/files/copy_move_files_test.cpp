@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
 #include "screen/keyboard.h"
@@ -91,7 +91,6 @@ TEST_F(CopyMoveTest, EscOrAnEmptyAnswerChangesNothing) {
       VideoMemory before = Video;
       run(kAltM, answer);
       EXPECT_TRUE(same_screen(before, Video));
-      EXPECT_EQ(InputEscaped, 'y');
       EXPECT_EQ(ListView.selected, 1);
       EXPECT_EQ(ShellState.tagged_count, tagged ? 1 : 0);
       EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
@@ -128,7 +127,7 @@ TEST_F(CopyMoveTest, SingleAnswerGivesTheDestination) {
     wn_reset();
     reset_globals();
     show_work();
-    files_test::pause_first = -1;
+    forget_pauses();
     int beeps = sound_beep_count();
     run(kAltC, c.answer);
     EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
@@ -393,7 +392,7 @@ TEST_F(CopyMoveTest, SingleDestinationThatIsTheSourceIsRefused) {
       SCOPED_TRACE(std::string(answer) + (scan == kAltM ? " move" : " copy"));
       wn_reset();
       show_work();
-      files_test::pause_first = -1;
+      forget_pauses();
       keyboard_script_begin();
       keys(answer);
       key('Y');  // a yes to the overwrite question that must not come
@@ -449,7 +448,6 @@ TEST_F(TaggedCopyMoveTest, CopiesEachTaggedFileToADrive) {
   EXPECT_FALSE(exists(host_d("b.txt")));
   EXPECT_EQ(read_file(host_c("work/a.txt")), "a");
   EXPECT_TRUE(nothing_tagged());
-  EXPECT_EQ(InputEscaped, 'y');
   EXPECT_EQ(ListView.selected, 0);
 }
 
@@ -599,8 +597,7 @@ TEST_F(TaggedCopyMoveTest, FileSpecifiersAreRejected) {
     EXPECT_EQ(screen_text(seen, 2, 26, 27), " Press any key to continue ");
     EXPECT_EQ(seen.cells[2][26].attr, 0x97);
     EXPECT_EQ(ShellState.tagged_count, 2);
-    EXPECT_EQ(InputEscaped, 'y');
-    EXPECT_FALSE(exists(host_d("a.txt")));
+      EXPECT_FALSE(exists(host_d("a.txt")));
   }
 }
 
@@ -614,7 +611,7 @@ TEST_F(TaggedCopyMoveTest, TaggedDestinationThatIsTheSourceIsRefused) {
       SCOPED_TRACE(std::string(answer) + (scan == kAltM ? " move" : " copy"));
       wn_reset();
       show_abc({0});
-      files_test::pause_first = -1;
+      forget_pauses();
       keyboard_script_begin();
       keys(answer);
       key('Y');  // a yes to the overwrite question that must not come

@@ -107,7 +107,7 @@ void delete_tagged_files(TagTable& tags) {
   TaggedFiles files;
   pin_tagged_files(tags, &files);
   for (int i = 0; i < ListView.count; ++i) {
-    if (tags.flags[i] <= 0) continue;
+    if (!is_tagged(tags, i)) continue;
     tags.flags[i] = 0;
     PathText path;
     if (!tagged_file_now(files, i, &path)) {
@@ -144,14 +144,11 @@ void delete_files(TagTable& tags) {
       delete_entry_file(ListView.selected, question);
       step_view_back();
       scan_directory();
+      draw_directory_screen(tags);
     } else {
       delete_tagged_files(tags);
-      scan_directory();
-      ListView.selected = 0;
-      ListView.bar_row = kListFirstRow;
-      ListView.top = 0;
+      relist_from_top(tags);
     }
-    draw_directory_screen(tags);
   }
-  if (ShellState.archive_active == 1) delete_members(tags);
+  if (archive_is_active()) delete_members(tags);
 }

@@ -40,7 +40,7 @@ class DeleteTest : public FilesTest {
   void show_archive(std::initializer_list<int> tagged) {
     show_files({}, 0, 0);
     ShellState.file_list_state = FileListState::Inactive;
-    ShellState.archive_active = 1;
+    set_modes({ShellMode::FileList, ShellMode::Archive});
     EXPECT_TRUE(SourceSpec.assign("C:\\WORK\\DATA.ARC"));
     ListView.text_col = 7;
     ListView.line_width = kMemberLineWidth;
@@ -287,7 +287,7 @@ TEST_F(DeleteTest, AFileThatIsNotDeletedSaysSo) {
     wn_reset();
     reset_globals();
     show_files(c.tagged, 3, 0);
-    files_test::pause_first = -1;
+    forget_pauses();
     int beeps = sound_beep_count();
     keys("y");
     delete_files(FileTags);

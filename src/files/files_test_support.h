@@ -1,6 +1,5 @@
-// What the file-management tests share: a listed directory on the screen,
-// a fake clock that records the screen while a message is read, and the
-// wait for a key that the script does not give.
+// What the file-management tests share: a listed directory on the screen
+// and the wait for a key that the script does not give.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,36 +19,8 @@
 #include "state/globals.h"
 #include "support/fixture.h"
 
-namespace files_test {
-
-// Ten hundredths a read; the first read of a pause marks its start.
-inline int clock_ticks = 0;
-inline int pause_first = -1;
-inline int pause_last = -1;
-
-inline DosTime fake_clock() {
-  if (pause_first < 0) pause_first = clock_ticks;
-  pause_last = clock_ticks;
-  DosTime t{0, clock_ticks / 6000, (clock_ticks / 100) % 60, clock_ticks % 100};
-  clock_ticks += 10;
-  return t;
-}
-
-}  // namespace files_test
-
 class FilesTest : public MivoTest {
  protected:
-  void SetUp() override {
-    MivoTest::SetUp();
-    files_test::clock_ticks = 0;
-    files_test::pause_first = -1;
-    files_test::pause_last = -1;
-    dos_set_clock(files_test::fake_clock);
-  }
-
-  // Hundredths of a second that the pauses of the test took.
-  int paused() const { return files_test::pause_last - files_test::pause_first; }
-
   // The file list of a directory as start-up leaves it, with the given
   // entries tagged and the bar on entry `selected`.
   void show_list(const char* list_dir, const char* search_spec, std::initializer_list<int> tagged = {},
@@ -57,8 +28,7 @@ class FilesTest : public MivoTest {
     EXPECT_TRUE(ListDir.assign(list_dir));
     EXPECT_TRUE(SourceSpec.assign(search_spec));
     ShellState.file_list_state = FileListState::Active;
-    ShellState.file_loop = 1;
-    ShellState.archive_active = 0;
+    set_modes({ShellMode::FileList});
     ListView.line_width = kFileLineWidth;
     scan_directory();
     FileTags = {};

@@ -23,7 +23,7 @@ bool still_as_listed(const char* path, const char* line) {
 void pin_tagged_files(const TagTable& tags, TaggedFiles* files) {
   for (int i = 0; i < ListView.count; ++i) {
     files->pins[i] = DosPinned{};
-    if (tags.flags[i] <= 0) continue;
+    if (!is_tagged(tags, i)) continue;
     take_entry_name(entry_line(i));
     PathText path;
     // A name that no longer names the listed file stays unpinned, and is

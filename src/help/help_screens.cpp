@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "dos/dos.h"
 #include "screen/keyboard.h"
 #include "state/globals.h"
 #include "state/paths.h"
@@ -55,8 +54,7 @@ const char* selection_phrase() {
 }
 
 void open_frame(const HelpFrame& f) {
-  HelpWindow = wn_create(kVideoPage, 1, f.column, f.width, f.height, 0x01, kBorder);
-  if (HelpWindow == 0) dos_exit(1);
+  HelpWindow = open_window(1, f.column, f.width, f.height, 0x01, kBorder);
   wn_color(HelpWindow, kShade, kBorder);
   const FixedText<81> shade = repeated('\xB2', f.width);
   for (int r = 0; r < f.height; ++r) wn_puts(HelpWindow, r, 0, shade.c_str());

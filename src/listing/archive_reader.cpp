@@ -145,7 +145,7 @@ void read_archive_directory() {
   if (!dos_get_ftime(archive.handle, &date, &time)) {
     archive.close();
     console_printf("\n*** unable to get date/time stamp for file %s!!! ***\n", SourceSpec.c_str());
-    dos_exit(2);
+    dos_exit(kFatalStatus);
   }
   lookup_month((date >> 5) & 0x0F);
   // Two digits, three letters, two digits always fit; a failed format

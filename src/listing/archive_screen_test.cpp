@@ -39,7 +39,7 @@ class ArchiveScreen : public MivoTest {
     for (char& c : dos) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(SourceSpec.assign(dos.c_str()));
     read_archive_directory();
-    ShellState.archive_active = 1;
+    set_modes({ShellMode::Archive});
     ListView.selected = 3;
     ListView.bar_row = 8;
     ListView.top = 0;
@@ -134,7 +134,7 @@ TEST_F(ArchiveScreen, BackToTheFileListWritesFewBytes) {
   VideoMemory archive = Video;
   EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   scan_directory();
-  ShellState.archive_active = 0;
+  set_modes({ShellMode::FileList});
   ListView.selected = 0, ListView.bar_row = 5, ListView.top = 0;
   draw_directory_screen(FileTags);
   bytes.clear();

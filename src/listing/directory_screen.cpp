@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "listing/file_table.h"
 #include "listing/scrambled_text.h"
 #include "screen/sound.h"
@@ -36,7 +35,7 @@ constexpr int kBarUntagged = 0x4B;
 
 bool entry_valid(int i) { return i >= 0 && i < kMaxEntries; }
 
-bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && tags.flags[i] != 0; }
+bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && is_tagged(tags, i); }
 
 void fill_blank_line(size_t width) {
   if (!BlankLine.fill(' ', width)) BlankLine.clear();
@@ -119,8 +118,7 @@ void draw_list_frame(int rule_attr, int banner_attr) {
   banner[kBannerShownLength] = '\0';
 
   if (MainWindow != 0) wn_close(MainWindow);
-  MainWindow = wn_create(kVideoPage, 0, 0, 78, 23, 0x03, 0x00);
-  if (MainWindow == 0) dos_exit(1);
+  MainWindow = open_window(0, 0, 78, 23, 0x03, 0x00);
 
   wn_color(MainWindow, rule_attr, 0x00);
   wn_puts(MainWindow, -1, -1, rule);
@@ -183,4 +181,12 @@ void draw_directory_screen(TagTable& tags) {
 
   draw_visible_page(tags);
   draw_bar(tags);
+}
+
+void relist_from_top(TagTable& tags) {
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  scan_directory();
+  draw_directory_screen(tags);
 }

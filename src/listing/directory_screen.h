@@ -25,6 +25,9 @@ const char* banner_text();
 std::string header_path(const std::string& path, size_t width);
 // Redraws the whole file-list screen; keeps the caller's selection.
 void draw_directory_screen(TagTable& tags);
+// After a change to the folder: the bar on the first entry, the folder read
+// again and the whole screen drawn anew.
+void relist_from_top(TagTable& tags);
 // Entry index on window row row of the active list, in its normal colour:
 // the text only, or (erase_bar_at) with the bar's margins blanked too.
 void draw_entry_at(const TagTable& tags, int index, int row);

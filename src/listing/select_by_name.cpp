@@ -96,7 +96,7 @@ void select_by_name(TagTable& tags) {
   wn_sync(MainWindow, 0);
   cursor_off();
   wn_putsa(MainWindow, kPromptRow, 0, kPromptBlanks, 0x0E);
-  if (ShellState.archive_active == 1) {
+  if (archive_is_active()) {
     wn_putsa(MainWindow, kPromptRow, 9, "Filename     Sq Size   Length      Type       Date      Time", 0x0E);
   } else {
     wn_putsa(MainWindow, kPromptRow, 16, "   Filename       Size       Date      Time", 0x0E);

@@ -201,7 +201,7 @@ TEST_F(SelectByName, InTheMemberList) {
   write_file(host_c("a.arc"), bytes);
   EXPECT_TRUE(SourceSpec.assign("C:\\A.ARC"));
   read_archive_directory();
-  ShellState.archive_active = 1;
+  set_modes({ShellMode::Archive});
   ListView.text_col = 7;
   ListView.line_width = 64;
   draw_archive_screen(MemberTags);

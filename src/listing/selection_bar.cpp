@@ -7,7 +7,7 @@
 namespace {
 
 int normal_colour(const TagTable& tags, int i) {
-  return i >= 0 && i < kMaxEntries && tags.flags[i] != 0 ? 0x0C : 0x03;
+  return is_tagged(tags, i) ? 0x0C : 0x03;
 }
 
 // The list rectangle in screen coordinates: the bar's left margin and the
@@ -118,7 +118,7 @@ void draw_page(TagTable& tags, int first, int row) {
 void toggle_tag(TagTable& tags) {
   int i = ListView.selected;
   if (i < 0 || i >= kMaxEntries) return;
-  if (tags.flags[i] == 0) {
+  if (!is_tagged(tags, i)) {
     tags.flags[i] = 1;
     ++ShellState.tagged_count;
   } else {
@@ -135,7 +135,7 @@ void untag_all(TagTable& tags) {
   int16_t bar_row = ListView.bar_row;
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
     bool on_page = top <= i && i <= top + kListRows - 1;
-    if (tags.flags[i] != 0 && on_page) {
+    if (is_tagged(tags, i) && on_page) {
       tags.flags[i] = 0;
       erase_bar_at(tags, i, i + kListFirstRow - top);
     } else {

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "dos/dos.h"
 #include "screen/video.h"
 
 namespace {
@@ -181,4 +182,10 @@ void wn_reset() {
   open_windows.clear();
   box = kDefaultBox;
   opens_before_failure = -1;
+}
+
+WindowHandle open_window(int row, int col, int width, int height, int attr, int battr) {
+  const WindowHandle w = wn_create(kVideoPage, row, col, width, height, attr, battr);
+  if (w == 0) dos_exit(1);
+  return w;
 }

@@ -16,6 +16,9 @@ constexpr int kVideoPage = 0;
 // characters and the border attribute, clears the interior in the text
 // attribute and hides the cursor.
 WindowHandle wn_create(int page, int row, int col, int width, int height, int attr, int battr);
+// wn_create on the video page; a window that cannot be opened ends the
+// program with status 1, as every screen of MIVO needs its window.
+WindowHandle open_window(int row, int col, int width, int height, int attr, int battr);
 // Puts back what the window covered and the cursor of the moment it opened.
 void wn_close(WindowHandle w);
 // Saves as wn_create does and draws nothing.

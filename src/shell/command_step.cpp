@@ -39,17 +39,13 @@ struct ScanRow {
 
 // ------------------------------------------------------------ conditions
 
-bool archive_is_active() { return ShellState.archive_active == 1; }
-bool only_file_list_runs() {
-  return ShellState.file_loop == 1 && ShellState.archive_loop == 0 && ShellState.source_loop == 0;
-}
 bool file_list_is_active() { return ShellState.file_list_state == FileListState::Active; }
-bool not_in_source_picker() { return ShellState.source_loop == 0; }
+bool not_in_source_picker() { return !innermost_mode_is(ShellMode::SourcePicker); }
 bool something_tagged() { return ShellState.tagged_count > 0; }
 
 int16_t count_tags(const TagTable& tags, int16_t count) {
   int16_t n = 0;
-  for (int i = 0; i < count && i < kMaxEntries; ++i) n = static_cast<int16_t>(n + (tags.flags[i] > 0));
+  for (int i = 0; i < count && i < kMaxEntries; ++i) n = static_cast<int16_t>(n + is_tagged(tags, i));
   return n;
 }
 
@@ -100,9 +96,9 @@ void extract_selected(TagTable& tags) {
 }
 
 void help(TagTable&) {
-  if (ShellState.source_loop == 1)
+  if (innermost_mode_is(ShellMode::SourcePicker))
     help_source_picker();
-  else if (ShellState.archive_loop == 1)
+  else if (innermost_mode_is(ShellMode::Archive))
     help_archive();
   else if (only_file_list_runs())
     help_file_list();
@@ -192,10 +188,8 @@ void dispatch_key(int key, TagTable& tags) {
 void open_archive_in_place() {
   screen_clear(DrawAttr);
   ShellState.file_list_state = FileListState::Inactive;
-  ShellState.archive_active = 1;
   run_archive_list();
   ShellState.file_list_state = FileListState::Active;
-  ShellState.archive_active = 0;
 }
 
 // LIST runs on the plain screen: no saved screen, no mode sequence.
@@ -219,7 +213,7 @@ void open_highlighted_file(TagTable&) {
   NameBuffer.clear();
   if (line && !NameBuffer.assign(line)) NameBuffer.clear();  // a list line always fits
   if (blank) NameBuffer.cut(static_cast<size_t>(blank - line));
-  if (ListDir.contains_any("*?")) ListDir.cut(2);
+  cut_to_drive_if_wild(&ListDir);
 
   if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str()))
     show_list_error(kPathTooLong);
@@ -234,11 +228,12 @@ void open_highlighted_file(TagTable&) {
   // list with nothing tagged and send D, A and Alt-C to tags that are gone.
   ShellState.tagged_count = count_tags(FileTags, ListView.count);
   SourceSpec = search_spec;
-  ShellState.file_loop = 0;
+  // Start-up's loop reads the folder again and starts a fresh loop.
+  leave_mode();
 }
 
 void enter_elsewhere(TagTable& tags) {
-  if (ShellState.source_loop == 1) ShellState.source_loop = 0;
+  if (innermost_mode_is(ShellMode::SourcePicker)) leave_mode();
   if (ShellState.enter_context == EnterContext::SourcePicker) {
     ShellState.file_list_state = FileListState::Confirmed;
     return;
@@ -248,14 +243,9 @@ void enter_elsewhere(TagTable& tags) {
 
 void leave(TagTable&) {
   screen_clear(DrawAttr);
-  const int running = (ShellState.archive_loop == 1) + (ShellState.file_loop == 1) +
-                      (ShellState.source_loop == 1);
-  if (running == 1) quit_shell();
-  if (ShellState.archive_loop != 1) return;
-  if (ShellState.source_loop == 1)
-    ShellState.source_loop = 0;
-  else if (ShellState.file_loop == 1)
-    ShellState.archive_loop = 0;
+  // The outermost level ends the program; an inner one goes back out.
+  if (ShellState.modes.depth == 1) quit_shell();
+  leave_mode();
 }
 
 }  // namespace

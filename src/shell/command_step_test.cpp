@@ -140,7 +140,7 @@ TEST_F(CommandStep, FileCommandsDoNothingInAnArchive) {
   ext(kScanAltM);
   step(MemberTags);
   EXPECT_TRUE(screen_is(before));
-  EXPECT_EQ(ShellState.archive_loop, 1);
+  EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::Archive});
 }
 
 TEST_F(CommandStep, FileCommandsOpenTheirDialogueInTheFileList) {
@@ -161,7 +161,7 @@ TEST_F(CommandStep, DeleteDoesNothingInTheSourcePicker) {
   // A in an archive, Enter on the default source: the picker runs.
   push({'A', 13});
   start({"A00.ARC"});
-  ASSERT_EQ(ShellState.source_loop, 1);
+  ASSERT_EQ(modes(), (std::vector<ShellMode>{ShellMode::Archive, ShellMode::SourcePicker}));
   const VideoMemory before = Video;
   push({'D', 'd', kExt + kScanAltD});
   step(FileTags);
@@ -171,7 +171,7 @@ TEST_F(CommandStep, DeleteDoesNothingInTheSourcePicker) {
   push({'C', kExt + kScanAltC, kExt + kScanAltM, 'A', 'F', 'M', 'U', 'E', 'X', 'P', 'V'});
   step(FileTags);
   EXPECT_TRUE(screen_is(before));
-  EXPECT_EQ(ShellState.source_loop, 1);
+  EXPECT_EQ(modes(), (std::vector<ShellMode>{ShellMode::Archive, ShellMode::SourcePicker}));
 }
 
 TEST_F(CommandStep, EnterOnAnArchiveOpensItInANestedLoop) {
@@ -184,8 +184,7 @@ TEST_F(CommandStep, EnterOnAnArchiveOpensItInANestedLoop) {
   start({});
   // Inside the archive, opened from the list.
   EXPECT_STREQ(SourceSpec.c_str(), "C:\\A23.ARC");
-  EXPECT_EQ(ShellState.archive_loop, 1);
-  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(modes(), (std::vector<ShellMode>{ShellMode::FileList, ShellMode::Archive}));
   EXPECT_EQ(ShellState.tagged_count, 0);
   EXPECT_EQ(text(6, 8, 7), "ONE.TXT");
 
@@ -200,9 +199,7 @@ TEST_F(CommandStep, FileListComesBackWithItsBarTagsAndCount) {
   push(script);
   start({});
 
-  EXPECT_EQ(ShellState.archive_loop, 0);
-  EXPECT_EQ(ShellState.file_loop, 1);
-  EXPECT_EQ(ShellState.archive_active, 0);
+  EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::FileList});
   EXPECT_STREQ(SourceSpec.c_str(), "C:\\*.ARC");
   EXPECT_EQ(ListView.count, 30);
   EXPECT_EQ(ListView.selected, 23);
@@ -226,8 +223,7 @@ TEST_F(CommandStep, TagsThatThePickerClearedAreNotCountedWhenTheListComesBack) {
   // Tag A00, open A01, A and Enter: the picker; Esc there, Esc back.
   push({'T', kExt + kScanDown, 13, 'A', 13, 27, 27});
   start({});
-  EXPECT_EQ(ShellState.archive_loop, 0);
-  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::FileList});
   EXPECT_EQ(FileTags.flags[0], 0);
   EXPECT_EQ(ShellState.tagged_count, 0);
   EXPECT_EQ(text(1, 77, 3), "   ");
@@ -244,7 +240,7 @@ TEST_F(CommandStep, EnterOnATextFileRunsListOnItsFullPath) {
   start({"\\DOCS\\*.TXT"});
   EXPECT_EQ(read_file(log), "LIST C:\\DOCS\\README.TXT\n");
   // Read again and redrawn with the bar where it was.
-  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::FileList});
   EXPECT_EQ(ListView.selected, 1);
   EXPECT_EQ(text(1, 30, 18), "DIRECTORY OF FILES");
   EXPECT_EQ(text(7, 18, 10), "README.TXT");
@@ -275,6 +271,7 @@ TEST_F(CommandStep, ListLineThatDoesNotFitIsRefused) {
   for (int c = 2; c < 2 + 17; ++c) shown += static_cast<char>(row[c].ch);
   EXPECT_EQ(shown, "* PATH TOO LONG *");
   EXPECT_EQ(row[2].attr, 0x4E);
+  EXPECT_EQ(paused(), 230);  // on the screen for the 2.3 seconds of its pause
   EXPECT_EQ(text(6, 18, 12), "ABCDEFGH.TXT");
 }
 
@@ -323,9 +320,7 @@ TEST_F(CommandStep, EscInTheSourcePickerGoesBackToTheArchive) {
   key(13);
   key(27);
   start({"A00.ARC"});
-  EXPECT_EQ(ShellState.source_loop, 0);
-  EXPECT_EQ(ShellState.archive_loop, 1);
-  EXPECT_EQ(ShellState.archive_active, 1);
+  EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::Archive});
   EXPECT_EQ(text(6, 8, 7), "ONE.TXT");
 }
 

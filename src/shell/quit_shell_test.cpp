@@ -18,13 +18,14 @@ class QuitShell : public ShellTest, public ::testing::WithParamInterface<Ending>
 
 TEST_P(QuitShell, EscAndAltXSayFarewellWithTheStatusOfTheSecond) {
   make_archives(host_c(""), 3);
-  test_clock_second() = GetParam().second;
+  set_clock(12, 34, GetParam().second);
   key(27);
   EXPECT_EQ(run({}), GetParam().status);
   EXPECT_EQ(out, GetParam().output);
 
   out.clear();
   reset_globals();
+  set_clock(12, 34, GetParam().second);
   ext(kScanAltX);
   EXPECT_EQ(run({}), GetParam().status);
   EXPECT_EQ(out, GetParam().output);

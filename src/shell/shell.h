@@ -11,7 +11,7 @@ void mivo_start(int argc, char** argv);
 void read_start_dir(PathText* buf);
 void command_step(TagTable& tags);
 // Reads the archive named by SourceSpec, draws its member list and runs its
-// command loop until ShellState.archive_loop is cleared.
+// command loop until Esc leaves it.
 void run_archive_list();
 void extended_key_step(int scan_code, TagTable& tags);
 [[noreturn]] void quit_shell();

@@ -1,5 +1,5 @@
 // Test helpers of the shell: small stored ARC archives written byte by
-// byte, a clock the test sets, and runs of the whole start-up.
+// byte and runs of the whole start-up.
 #pragma once
 
 #include <cstdint>
@@ -37,20 +37,8 @@ inline std::string stored_arc(const std::vector<std::pair<std::string, std::stri
   return a;
 }
 
-inline int& test_clock_second() {
-  static int second = 10;
-  return second;
-}
-inline DosTime test_clock() { return {12, 34, test_clock_second(), 0}; }
-
 class ShellTest : public MivoTest {
  protected:
-  void SetUp() override {
-    MivoTest::SetUp();
-    test_clock_second() = 10;
-    dos_set_clock(test_clock);
-  }
-
   // A folder of n archives A00.ARC, A01.ARC ..., each of three members.
   void make_archives(const std::string& host_dir, int n) {
     for (int i = 0; i < n; ++i) {

@@ -48,15 +48,14 @@ void file_list_loop() {
   ListView.selected = 0;
   ListView.bar_row = kListFirstRow;
   ShellState.file_list_state = FileListState::Active;
-  ShellState.archive_active = 0;
   while (ShellState.file_list_state == FileListState::Active) {
     scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     ShellState.enter_context = EnterContext::OuterFileList;
-    ShellState.file_loop = 1;
+    enter_mode(ShellMode::FileList);
     int16_t selected = 0, bar_row = 0, top = 0;
-    while (ShellState.file_loop == 1) {
+    while (innermost_mode_is(ShellMode::FileList)) {
       selected = ListView.selected;
       bar_row = ListView.bar_row;
       top = ListView.top;
@@ -72,15 +71,15 @@ void file_list_loop() {
 }  // namespace
 
 void run_archive_list() {
+  enter_mode(ShellMode::Archive);
   read_archive_directory();
   ListView.selected = 0;
   ListView.bar_row = kListFirstRow;
   ListView.text_col = 7;
   ListView.line_width = kMemberLineWidth;
   draw_archive_screen(MemberTags);
-  ShellState.archive_loop = 1;
   ListView.selected = 0;
-  while (ShellState.archive_loop == 1) command_step(MemberTags);
+  while (innermost_mode_is(ShellMode::Archive)) command_step(MemberTags);
 }
 
 void read_start_dir(PathText* buf) {
@@ -143,7 +142,6 @@ void mivo_start(int argc, char** argv) {
   } else {
     // With no file list underneath, Esc in this archive ends the program.
     ShellState.file_list_state = FileListState::Inactive;
-    ShellState.archive_active = 1;
     run_archive_list();
   }
 }

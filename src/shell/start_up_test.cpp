@@ -33,9 +33,8 @@ TEST_F(StartUp, FolderOfArchivesShowsItsDirectoryScreen) {
   EXPECT_EQ(attr(6, 17), 0x4B);
   EXPECT_EQ(attr(6, 18), 0x4B);
   EXPECT_EQ(attr(7, 18), 0x03);
-  EXPECT_EQ(ShellState.file_loop, 1);
+  EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::FileList});
   EXPECT_EQ(ShellState.file_list_state, FileListState::Active);
-  EXPECT_EQ(ShellState.archive_active, 0);
 }
 
 struct ArgumentCase {
@@ -61,9 +60,7 @@ TEST_P(CommandLine, DecidesWhatIsShownFirst) {
   else
     start({});
   EXPECT_STREQ(SourceSpec.c_str(), c.search_spec);
-  EXPECT_EQ(ShellState.archive_active, c.archive ? 1 : 0);
-  EXPECT_EQ(ShellState.archive_loop, c.archive ? 1 : 0);
-  EXPECT_EQ(ShellState.file_loop, c.archive ? 0 : 1);
+  EXPECT_EQ(modes(), c.archive ? std::vector<ShellMode>{ShellMode::Archive} : std::vector<ShellMode>{ShellMode::FileList});
   const std::string shown = c.archive ? text(6, 8, 12) : text(1, 26, 27);
   EXPECT_EQ(shown.substr(0, std::string(c.title).size()), c.title);
 }

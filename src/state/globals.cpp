@@ -1,6 +1,7 @@
 #include "state/globals.h"
 
 #include <cstring>
+#include <iterator>
 
 ShellStateFields ShellState;
 ListViewFields ListView;
@@ -19,7 +20,7 @@ TagTable FileTags;
 TagTable MemberTags;
 
 const char* entry_line(int i) {
-  const char* line = ShellState.archive_active == 1 ? MemberTable.lines[i] : FileTable.lines[i];
+  const char* line = archive_is_active() ? MemberTable.lines[i] : FileTable.lines[i];
   return line ? line : "";
 }
 
@@ -39,4 +40,31 @@ void reset_globals() {
   std::memset(MemberPlaces, 0, sizeof MemberPlaces);
   FileTags = {};
   MemberTags = {};
+}
+
+bool is_tagged(const TagTable& tags, int i) { return i >= 0 && i < kMaxEntries && tags.flags[i] == 1; }
+
+void clear_tags(TagTable& tags) {
+  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 0;
+  ShellState.tagged_count = 0;
+}
+
+void enter_mode(ShellMode mode) {
+  ModeStack& m = ShellState.modes;
+  if (m.depth < static_cast<int16_t>(std::size(m.levels))) m.levels[m.depth++] = mode;
+}
+
+void leave_mode() {
+  if (ShellState.modes.depth > 0) --ShellState.modes.depth;
+}
+
+bool innermost_mode_is(ShellMode mode) {
+  const ModeStack& m = ShellState.modes;
+  return m.depth > 0 && m.levels[m.depth - 1] == mode;
+}
+
+bool archive_is_active() { return innermost_mode_is(ShellMode::Archive); }
+
+bool only_file_list_runs() {
+  return ShellState.modes.depth == 1 && ShellState.modes.levels[0] == ShellMode::FileList;
 }

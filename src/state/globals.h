@@ -45,18 +45,42 @@ enum class Operation : int16_t {
   ExtractSelected = 11,  // X: the highlighted or the tagged members
 };
 
+// A command loop and the list it runs over.
+enum class ShellMode : int16_t {
+  FileList,      // start-up's file list
+  Archive,       // the member list of an archive
+  SourcePicker,  // the file list lent to archive mode as its source
+};
+
+// The command loops that run, outermost first: at most three, always in the
+// order file list, archive, source picker. The innermost one's list is the
+// active list; a loop runs while its mode is the innermost and ends when it
+// is left.
+struct ModeStack {
+  ShellMode levels[3];
+  int16_t depth;
+};
+
 struct ShellStateFields {
   InitialMode initial_mode;
   int16_t tagged_count;      // tagged entries of the active list
   EnterContext enter_context;
   FileListState file_list_state;
-  int16_t archive_active;    // 1 while the member list is the active list
   Operation operation;
-  int16_t archive_loop;
-  int16_t file_loop;
-  int16_t source_loop;
+  ModeStack modes;
 };
 extern ShellStateFields ShellState;
+
+// A loop of the mode starts inside the innermost one (nothing past three).
+void enter_mode(ShellMode mode);
+// The innermost loop ends (nothing when none runs).
+void leave_mode();
+// Whether the mode's loop is the innermost one that runs.
+bool innermost_mode_is(ShellMode mode);
+// The member list of an archive is the active list.
+bool archive_is_active();
+// Only start-up's file-list loop runs.
+bool only_file_list_runs();
 
 struct ListViewFields {
   int16_t count;
@@ -100,6 +124,11 @@ struct TagTable {
 };
 extern TagTable FileTags;
 extern TagTable MemberTags;
+
+// Entry i is tagged: its flag is 1 (an index outside the table never is).
+bool is_tagged(const TagTable& tags, int i);
+// The flags of the list's entries cleared and the tagged count 0.
+void clear_tags(TagTable& tags);
 
 // The line of entry i of the active list: MemberTable while an archive is
 // the active list, else FileTable. Never null for 0 <= i < ListView.count.

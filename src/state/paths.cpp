@@ -126,3 +126,7 @@ void cut_at_last_backslash(PathText* path) {
   const char* last = std::strrchr(path->c_str(), '\\');
   if (last) path->cut(static_cast<size_t>(last - path->c_str()));
 }
+
+void cut_to_drive_if_wild(PathText* dir) {
+  if (dir->contains_any("*?")) dir->cut(2);
+}

@@ -34,3 +34,5 @@ bool join_path(PathText* out, const char* dir, const char* name);
 const char* path_file_name(const char* path);
 // Cuts the text at its last backslash (the backslash goes too).
 void cut_at_last_backslash(PathText* path);
+// A directory holding a wildcard is taken as its drive.
+void cut_to_drive_if_wild(PathText* dir);

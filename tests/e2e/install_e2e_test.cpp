@@ -21,7 +21,8 @@ namespace {
 
 const std::vector<std::string> kInstalled = {
     "bin/mivo",          "libexec/mivo/mivo-cmd", "libexec/mivo/pkarc", "libexec/mivo/pkxarc",
-    "libexec/mivo/list", "share/man/man1/mivo.1",
+    "libexec/mivo/list", "share/man/man1/mivo.1.gz", "share/doc/mivo/copyright",
+    "share/doc/mivo/changelog.gz",
 };
 
 bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
@@ -42,6 +43,9 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
       EXPECT_TRUE(executable(stage + "/" + f)) << f;
     }
   }
+  // What only the Debian package holds.
+  EXPECT_FALSE(fs::exists(stage + "/share/doc/mivo/README.Debian"));
+  EXPECT_FALSE(fs::exists(stage + "/share/lintian"));
 
   // Nothing may lean on where it was built or first installed.
   fs::create_directories(tmp.path + "/opt");
@@ -102,10 +106,7 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   EXPECT_EQ(pkxarc, prefix + "/libexec/mivo/mivo-cmd");
   EXPECT_EQ(interpreter, prefix + "/libexec/mivo/mivo-cmd");
 
-  session.send_keys("Escape");
-  const int status = session.wait_exit();
-  EXPECT_TRUE(status == 0 || status == 1) << status;
-  EXPECT_TRUE(session.wait_for("Thanks for using MIVO!"));
+  expect_normal_end(session, "Escape");
 }
 
 }  // namespace

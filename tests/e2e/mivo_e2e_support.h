@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/tmux_session.h"
+
 namespace mivo_e2e {
 
 inline std::string quote(const std::string& s) {
@@ -223,15 +225,31 @@ inline bool eventually(const std::function<bool()>& check, int timeout_ms = 5000
   return check();
 }
 
-// The exit note belongs to seconds 51 to 55 of the clock; a test of the
-// plain farewell ends the program away from them.
-inline void wait_for_plain_second() {
-  while (true) {
-    std::time_t now = std::time(nullptr);
+// A normal end: the farewell, and the exit note with status 0 exactly when
+// mivo read seconds 51 to 55 of the clock, else status 1 without it. The
+// wall clock read before the key and after the end brackets mivo's read:
+// when no second between them, or every one, lies in 51 to 55, that alone
+// fixes the status; otherwise the note shown does.
+inline void expect_normal_end(TmuxSession& session, const std::string& key) {
+  auto second_of = [](std::time_t t) {
     std::tm local;
-    localtime_r(&now, &local);
-    if (local.tm_sec < 47 || local.tm_sec > 57) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    localtime_r(&t, &local);
+    return local.tm_sec;
+  };
+  const std::time_t before = std::time(nullptr);
+  session.send_keys(key);
+  const int status = session.wait_exit(8000);
+  const std::time_t after = std::time(nullptr);
+  ASSERT_TRUE(session.wait_for("Thanks for using MIVO!")) << session.screen_text();
+  const bool note = session.screen_text().find("Keep your archives safe!") != std::string::npos;
+  EXPECT_EQ(status, note ? 0 : 1) << session.screen_text();
+  int in_window = 0;
+  for (std::time_t t = before; t <= after; ++t) in_window += second_of(t) >= 51 && second_of(t) <= 55;
+  const int seconds = static_cast<int>(after - before) + 1;
+  if (in_window == 0) {
+    EXPECT_FALSE(note) << "the note outside seconds 51 to 55";
+  } else if (in_window == seconds) {
+    EXPECT_TRUE(note) << "no note in seconds 51 to 55";
   }
 }
 

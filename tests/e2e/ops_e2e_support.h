@@ -170,9 +170,8 @@ class OpsE2E : public ::testing::Test {
   }
 
   void quit_with_esc() {
-    wait_for_plain_second();
-    session_->send_keys("Escape");
-    expect_end(1, "Thanks for using MIVO!");
+    expect_normal_end(*session_, "Escape");
+    expect_normal_modes(root_ + "/stty.txt");
   }
 
   std::string dump() {

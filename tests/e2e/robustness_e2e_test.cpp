@@ -68,12 +68,7 @@ class RobustnessE2E : public ::testing::Test {
     EXPECT_TRUE(rows_become(list)) << screen();
   }
 
-  void quit() {
-    session_->send_keys("Escape");
-    const int status = session_->wait_exit();
-    EXPECT_TRUE(status == 0 || status == 1) << status;
-    EXPECT_TRUE(shows("Thanks for using MIVO!")) << screen();
-  }
+  void quit() { expect_normal_end(*session_, "Escape"); }
 
   // The normal screen with the shell's text of before, in its normal modes.
   void expect_terminal_back(bool text_of_before = true) {

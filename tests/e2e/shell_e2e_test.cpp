@@ -91,10 +91,7 @@ class ShellE2E : public ::testing::Test {
   }
 
   void quit_with_esc(const char* key = "Escape") {
-    wait_for_plain_second();
-    session_->send_keys(key);
-    EXPECT_EQ(session_->wait_exit(), 1);
-    EXPECT_TRUE(session_->wait_for("Thanks for using MIVO!"));
+    expect_normal_end(*session_, key);
     expect_terminal_back();
   }
 

@@ -20,6 +20,32 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+int32_t clock_now = 0;  // hundredths since midnight
+int32_t first_read = -1;
+int32_t last_read = -1;
+
+DosTime test_clock() {
+  if (first_read < 0) first_read = clock_now;
+  last_read = clock_now;
+  const int32_t t = clock_now;
+  clock_now = (clock_now + 10) % (24 * 360000);
+  return {t / 360000, t / 6000 % 60, t / 100 % 60, t % 100};
+}
+
+void no_sleep(long /*microseconds*/) {}
+
+}  // namespace
+
+void MivoTest::set_clock(int hour, int minute, int second) {
+  clock_now = hour * 360000 + minute * 6000 + second * 100;
+}
+
+int MivoTest::paused() { return last_read - first_read; }
+
+void MivoTest::forget_pauses() { first_read = last_read = -1; }
+
 void MivoTest::SetUp() {
   char tmpl[] = "/tmp/mivo-test-XXXXXX";
   const char* made = mkdtemp(tmpl);
@@ -36,7 +62,10 @@ void MivoTest::SetUp() {
   console_capture(&out);
   sound_quiet(true);
   sound_reset_beep_count();
-  dos_set_clock(nullptr);
+  set_clock(12, 34, 10);
+  forget_pauses();
+  dos_set_clock(test_clock);
+  sound_set_sleep(no_sleep);
   reset_globals();
 }
 
@@ -44,6 +73,7 @@ void MivoTest::TearDown() {
   keyboard_script_end();
   console_capture(nullptr);
   dos_set_clock(nullptr);
+  sound_set_sleep(nullptr);
   std::error_code ec;
   // Read-only files and folders must not keep the folder alive.
   for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
@@ -94,6 +124,16 @@ void MivoTest::ext(int scan) { keyboard_push_ext(scan); }
 std::string MivoTest::row(int r) const { return video_row_text(r); }
 std::string MivoTest::text(int r, int c, int n) const { return video_text(r, c, n); }
 uint8_t MivoTest::attr(int r, int c) const { return video_attr(r, c); }
+
+void MivoTest::set_modes(std::initializer_list<ShellMode> levels) {
+  ShellState.modes = {};
+  for (ShellMode m : levels) enter_mode(m);
+}
+
+std::vector<ShellMode> MivoTest::modes() {
+  const ModeStack& m = ShellState.modes;
+  return std::vector<ShellMode>(m.levels, m.levels + m.depth);
+}
 
 int MivoTest::exit_status(const std::function<void()>& f) {
   try {

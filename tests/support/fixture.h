@@ -1,13 +1,17 @@
 // The one fixture for the program's state: a temporary folder mapped as
 // drive C: (and D: on request), a scripted keyboard, captured standard
-// output, fresh video memory and fresh globals.
+// output, fresh video memory, fresh globals and the test clock.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "state/globals.h"
 
 class MivoTest : public ::testing::Test {
  protected:
@@ -37,6 +41,19 @@ class MivoTest : public ::testing::Test {
   std::string row(int r) const;              // 80 characters
   std::string text(int r, int c, int n) const;
   uint8_t attr(int r, int c) const;
+
+  // The test clock: a time of day that moves 10 hundredths at every read,
+  // from 12:34:10.00 unless set; the pause's sleep does nothing, so a pause
+  // of 2.3 seconds is 23 reads and no wait.
+  static void set_clock(int hour, int minute, int second);
+  // Hundredths from the first clock read after forget_pauses() (or the
+  // start of the test) to the latest: the length of the pauses between.
+  static int paused();
+  static void forget_pauses();
+
+  // The command loops that run, outermost first, set or read whole.
+  static void set_modes(std::initializer_list<ShellMode> modes);
+  static std::vector<ShellMode> modes();
 
   // Runs f, which must end the program; returns the status.
   int exit_status(const std::function<void()>& f);

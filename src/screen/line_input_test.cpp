@@ -1,11 +1,13 @@
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "screen/keyboard.h"
 #include "screen/video.h"
-#include "support/fixture.h"
+#include "screen/window.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ struct LineCase {
   std::vector<int> keys;
   int max_length;
   std::string line;
-  char escaped;
+  bool escaped;
   std::string field;  // the text shown, before the blanks that fill the field
 };
 
@@ -28,8 +30,20 @@ std::vector<int> text_keys(const std::string& s, std::vector<int> tail) {
   return keys;
 }
 
-class LineInputTest : public MivoTest {
+class LineInputTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    video_reset();
+    wn_reset();
+    keyboard_script_begin();
+  }
+  void TearDown() override { keyboard_script_end(); }
+  static void key(int byte) { keyboard_push(byte); }
+  static void ext(int scan) { keyboard_push_ext(scan); }
+  static void keys(const char* t) { keyboard_push_text(t); }
+  static std::string text(int r, int c, int n) { return video_text(r, c, n); }
+  static uint8_t attr(int r, int c) { return video_attr(r, c); }
+
   // The add prompt's window: field at window row 6, column 10, which is
   // screen row 9, column 21.
   void open_prompt() {
@@ -46,24 +60,24 @@ class LineInputTest : public MivoTest {
 TEST_F(LineInputTest, KeyScripts) {
   const std::string x39(39, 'X');
   const std::vector<LineCase> cases = {
-      {"Enter first blanks the default", {Enter}, 39, "", 'n', ""},
-      {"Esc after text", text_keys("abc", {Esc}), 39, "", 'y', "ABC"},
-      {"typed path upper-cased", text_keys("c:\\arc\\new.arc", {Enter}), 39, "C:\\ARC\\NEW.ARC", 'n', "C:\\ARC\\NEW.ARC"},
-      {"bar tilde brace kept", text_keys("|~{}`", {Enter}), 39, "|~{}`", 'n', "|~{}`"},
+      {"Enter first blanks the default", {Enter}, 39, "", false, ""},
+      {"Esc after text", text_keys("abc", {Esc}), 39, "", true, "ABC"},
+      {"typed path upper-cased", text_keys("c:\\arc\\new.arc", {Enter}), 39, "C:\\ARC\\NEW.ARC", false, "C:\\ARC\\NEW.ARC"},
+      {"bar tilde brace kept", text_keys("|~{}`", {Enter}), 39, "|~{}`", false, "|~{}`"},
       {"full field ignores the 40th, Backspace takes the 39th", text_keys(std::string(40, 'x'), {Backspace, Enter}), 39,
-       std::string(38, 'X'), 'n', std::string(38, 'X')},
-      {"full field", text_keys(std::string(40, 'x'), {Enter}), 39, x39, 'n', x39},
-      {"Right arrow on empty adds a blank", {Right, Enter}, 39, " ", 'n', ""},
-      {"Right arrow between letters", {'A', 'B', Right, 'C', Enter}, 39, "AB C", 'n', "AB C"},
-      {"Right arrow on a full field", {'A', 'B', 'C', Right, Enter}, 3, "ABC", 'n', "ABC"},
-      {"Backspace on empty", {Backspace, Enter}, 39, "", 'n', ""},
-      {"Left arrow as Backspace", {'A', 'B', 'C', Left, Enter}, 39, "AB", 'n', "AB"},
-      {"Left arrow on empty", {Left, 'Q', Enter}, 39, "Q", 'n', "Q"},
-      {"Ctrl-A and Tab stored", {'A', 1, 9, 'B', Enter}, 39, "A\x01\tB", 'n', "A\x01\tB"},
-      {"codes above the letters are kept", {200, 127, Enter}, 39, "\xC8\x7F", 'n', "\xC8\x7F"},
+       std::string(38, 'X'), false, std::string(38, 'X')},
+      {"full field", text_keys(std::string(40, 'x'), {Enter}), 39, x39, false, x39},
+      {"Right arrow on empty adds a blank", {Right, Enter}, 39, " ", false, ""},
+      {"Right arrow between letters", {'A', 'B', Right, 'C', Enter}, 39, "AB C", false, "AB C"},
+      {"Right arrow on a full field", {'A', 'B', 'C', Right, Enter}, 3, "ABC", false, "ABC"},
+      {"Backspace on empty", {Backspace, Enter}, 39, "", false, ""},
+      {"Left arrow as Backspace", {'A', 'B', 'C', Left, Enter}, 39, "AB", false, "AB"},
+      {"Left arrow on empty", {Left, 'Q', Enter}, 39, "Q", false, "Q"},
+      {"Ctrl-A and Tab stored", {'A', 1, 9, 'B', Enter}, 39, "A\x01\tB", false, "A\x01\tB"},
+      {"codes above the letters are kept", {200, 127, Enter}, 39, "\xC8\x7F", false, "\xC8\x7F"},
       {"other extended keys ignored",
        {'A', -kScanUp, -kScanDown, -kScanHome, -kScanEnd, -kScanInsert, -kScanDelete, -kScanF1, 'B', Enter}, 39, "AB",
-       'n', "AB"},
+       false, "AB"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,9 +86,9 @@ TEST_F(LineInputTest, KeyScripts) {
     open_prompt();
     wn_puts(w, 6, 10, "C:\\WORK");  // a default shown by the caller
     push(c.keys);
-    line_input(w, c.max_length, 6, 10);
-    EXPECT_EQ(std::string(InputLine), c.line);
-    EXPECT_EQ(InputEscaped, c.escaped);
+    const LineInput got = line_input(w, c.max_length, 6, 10);
+    EXPECT_EQ(std::string(got.text), c.line);
+    EXPECT_EQ(got.escaped, c.escaped);
     std::string field = c.field + std::string(static_cast<size_t>(c.max_length) - c.field.size(), ' ');
     EXPECT_EQ(text(9, 21, c.max_length), field);
     EXPECT_EQ(attr(9, 21), 14);
@@ -88,7 +102,6 @@ TEST_F(LineInputTest, DefaultStaysUntilTheFirstKeyWithTheCursorOnTheField) {
   wn_puts(w, 6, 10, "C:\\WORK");
   EXPECT_THROW(line_input(w, 39, 6, 10), KeyScriptEnded);
   EXPECT_EQ(text(9, 21, 8), "C:\\WORK ");
-  EXPECT_EQ(std::string(InputLine), std::string(39, ' '));
   EXPECT_EQ(Video.cursor_row, 9);
   EXPECT_EQ(Video.cursor_col, 21);
 }

@@ -1,28 +1,28 @@
-#include "archiver/line_input.h"
+#include "screen/line_input.h"
 
 #include <cstring>
 
 #include "dos/dos.h"
 #include "screen/keyboard.h"
 
-char InputLine[81];
-char InputEscaped = ' ';
-
 namespace {
 
 
-void show_field(WindowHandle w, int row, int col, int length) {
-  wn_puts(w, row, col, InputLine);
+void show_field(WindowHandle w, int row, int col, const char* field, int length) {
+  wn_puts(w, row, col, field);
   wn_locate(w, row, col + length);
 }
 
 }  // namespace
 
-void line_input(WindowHandle w, int max_length, int row, int col) {
+LineInput line_input(WindowHandle w, int max_length, int row, int col) {
   if (max_length < 0) max_length = 0;
   if (max_length > 80) max_length = 80;
-  std::memset(InputLine, ' ', static_cast<size_t>(max_length));
-  InputLine[max_length] = '\0';
+  // While the entry goes on, the text is followed by blanks to the field's end.
+  LineInput input{};
+  char* line = input.text;
+  std::memset(line, ' ', static_cast<size_t>(max_length));
+  line[max_length] = '\0';
 
   wn_sync(w, 1);
   wn_locate(w, row, col);
@@ -34,7 +34,7 @@ void line_input(WindowHandle w, int max_length, int row, int col) {
     int scan = code == 0 ? read_key() : 0;
     // The first key, whatever it is, wipes a default the caller showed.
     if (first_key) {
-      show_field(w, row, col, length);
+      show_field(w, row, col, line, length);
       first_key = false;
     }
     code = dos_upper(code);
@@ -42,30 +42,30 @@ void line_input(WindowHandle w, int max_length, int row, int col) {
     if ((code == 0 && scan == kScanLeft) || code == kKeyBackspace) {
       if (length > 0) {
         --length;
-        InputLine[length] = ' ';
-        show_field(w, row, col, length);
+        line[length] = ' ';
+        show_field(w, row, col, line, length);
       }
     } else if (code == 0) {
       if (scan == kScanRight && length < max_length) {
-        InputLine[length] = ' ';
+        line[length] = ' ';
         ++length;
-        show_field(w, row, col, length);
+        show_field(w, row, col, line, length);
       }
     } else if (code == kKeyEnter) {
-      InputEscaped = 'n';
-      InputLine[length] = '\0';
+      line[length] = '\0';
       break;
     } else if (code == kKeyEsc) {
-      InputEscaped = 'y';
-      InputLine[0] = '\0';
+      input.escaped = true;
+      line[0] = '\0';
       break;
     } else if (length < max_length) {
-      InputLine[length] = static_cast<char>(code);
+      line[length] = static_cast<char>(code);
       ++length;
-      show_field(w, row, col, length);
+      show_field(w, row, col, line, length);
     }
   }
   wn_sync(w, 0);
+  return input;
 }
 
 void draw_input_box(WindowHandle w, int row, int col) {
