@@ -554,30 +554,31 @@ TEST_F(AliasMoveTest, TaggedMoveTakesExactlyTheTaggedFiles) {
     run(kAltM, c.answer);
     EXPECT_EQ(names_in(host_c("work")), std::vector<std::string>{"backup-2022.arc"});
     std::string to = root + "/" + c.folder + "/";
-    EXPECT_EQ(names_in(to), (std::vector<std::string>{"backup~1.arc", "backup~2.arc", "backup~4.arc"}));
-    EXPECT_EQ(read_file(to + "backup~1.arc"), "2020");
-    EXPECT_EQ(read_file(to + "backup~2.arc"), "2021");
-    EXPECT_EQ(read_file(to + "backup~4.arc"), "2023");
+    // Each under its own host name, not the alias it was listed by.
+    EXPECT_EQ(names_in(to), (std::vector<std::string>{"backup-2020.arc", "backup-2021.arc", "backup-2023.arc"}));
+    EXPECT_EQ(read_file(to + "backup-2020.arc"), "2020");
+    EXPECT_EQ(read_file(to + "backup-2021.arc"), "2021");
+    EXPECT_EQ(read_file(to + "backup-2023.arc"), "2023");
     EXPECT_TRUE(nothing_tagged());
     std::filesystem::remove_all(to);
     std::filesystem::remove_all(host_c("work"));
   }
 }
 
-// A listed name that holds another file by the time of the command is
-// skipped with a message, and that other file stays where it is.
-TEST_F(AliasMoveTest, ANameThatNowHoldsAnotherFileIsSkipped) {
+// A listed file that is gone by the time of the command is skipped with a
+// message; the file that has its alias now is never taken in its place,
+// and the other tagged file still goes.
+TEST_F(AliasMoveTest, AListedFileThatIsGoneIsSkippedNeverAnotherInItsPlace) {
   make_backups();
-  show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 1});
+  show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 2});
   std::remove(host_c("work/backup-2020.arc").c_str());  // BACKUP~1.ARC is 2021 now
   int beeps = sound_beep_count();
   run(kAltM, "C:\\DEST\r");
-  EXPECT_EQ(sound_beep_count(), beeps + 2);
-  EXPECT_EQ(at_beep(kMessageRow), padded(" BACKUP~2.ARC IS GONE OR CHANGED, SKIPPED."));
+  EXPECT_EQ(sound_beep_count(), beeps + 1);
+  EXPECT_EQ(at_beep(kMessageRow), padded(" BACKUP~1.ARC IS GONE OR CHANGED, SKIPPED."));
   EXPECT_EQ(sound_last_beep_screen().cells[kMessageRow][kTextCol].attr, 0x4E);
-  EXPECT_TRUE(names_in(host_c("dest")).empty());
-  EXPECT_EQ(names_in(host_c("work")),
-            (std::vector<std::string>{"backup-2021.arc", "backup-2022.arc", "backup-2023.arc"}));
+  EXPECT_EQ(names_in(host_c("dest")), std::vector<std::string>{"backup-2022.arc"});
+  EXPECT_EQ(names_in(host_c("work")), (std::vector<std::string>{"backup-2021.arc", "backup-2023.arc"}));
   EXPECT_TRUE(nothing_tagged());
 }
 
