@@ -145,9 +145,9 @@ class ArchiverTest : public MivoTest {
     }
     ListView.count = static_cast<int16_t>(names.size());
   }
-  // The file list of the files that match spec, as the scan reads it.
-  void list_files(const std::string& spec) {
-    ASSERT_TRUE(SourceSpec.assign(spec.c_str()));
+  // The file list of the files that match the pattern, as the scan reads it.
+  void list_files(const std::string& pattern) {
+    ASSERT_TRUE(SourceSpec.assign(pattern.c_str()));
     dos_forget_folders();
     scan_directory();
   }
