@@ -152,6 +152,12 @@ class ArchiverTest : public MivoTest {
     }
     ListView.count = static_cast<int16_t>(names.size());
   }
+  // The file list of the files that match the pattern, as the scan reads it.
+  void list_files(const std::string& pattern) {
+    ASSERT_TRUE(SourceSpec.assign(pattern.c_str()));
+    dos_forget_folders();
+    scan_directory();
+  }
   void set_member_entries(const std::vector<std::string>& names) {
     for (size_t i = 0; i < names.size(); ++i) {
       std::snprintf(MemberTable.slots[i], kMemberLineWidth, "%-12s   %7s", names[i].c_str(), "1");

@@ -3,6 +3,7 @@
 #include "archiver/archive_steps.h"
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
+#include "listing/file_table.h"
 #include "screen/console.h"
 #include "state/paths.h"
 
@@ -65,6 +66,18 @@ void pin_file(PinnedFiles* files, const char* path) {
   files->count = n + 1;
 }
 
+// A file of the list, held by the scan's record of it.
+void pin_listed_file(PinnedFiles* files, int i, const char* path) {
+  if (files->count >= kMaxEntries) return;
+  int n = files->count;
+  files->pins[n] = file_entry_pin(i);
+  if (!dos_pinned_same(files->pins[n]) || !files->chosen[n].assign(path)) {
+    say_skipped(path);
+    return;
+  }
+  files->count = n + 1;
+}
+
 void pin_folder_files(PinnedFiles* files, const char* dir) {
   PathText pattern;
   if (!join_path(&pattern, dir, "*.*")) return;
@@ -101,7 +114,7 @@ void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir
   for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
     if (!is_tagged(tags, i)) continue;
     PathText path;
-    if (join_path(&path, dir, file_entry_name(i).c_str())) pin_file(&files, path.c_str());
+    if (join_path(&path, dir, file_entry_name(i).c_str())) pin_listed_file(&files, i, path.c_str());
   }
   run_pinned_batches(prefix, files);
 }

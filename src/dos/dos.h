@@ -153,10 +153,15 @@ enum : uint8_t {
 
 struct DosFindResult {
   char name[13];  // DOS 8.3 name
-  uint32_t size;  // held at 0xFFFFFFFF for larger files
+  uint64_t size;
   uint16_t date;  // packed DOS date
   uint16_t time;  // packed DOS time
   uint8_t attrib;
+  // The entry itself, which the name is only a view of: its host name in
+  // the folder and its identity (a link is the link itself).
+  std::string host;
+  uint64_t dev;
+  uint64_t ino;
 };
 
 // Search state between find first and find next: the names that match,
@@ -172,6 +177,7 @@ struct DosFind {
   size_t next = 0;
   int folder_fd = -1;
   std::shared_ptr<const dos_detail::Identity> who;  // read once per search
+  std::string folder;  // host folder searched, for dos_pin_found
 };
 
 // DOS find first: the pattern's folder is resolved, its final component
@@ -210,11 +216,41 @@ struct DosPinned {
 };
 // False when the path names no existing entry.
 bool dos_pin(const char* path, DosPinned* pin);
+// The pin of an entry that a search found, from what the search recorded
+// (its folder, host name and identity), never from a name looked up later.
+DosPinned dos_pin_found(const std::string& folder, const std::string& host_name, uint64_t dev, uint64_t ino);
 // Is the entry still there, and still the same file?
 bool dos_pinned_same(const DosPinned& pin);
 // The DOS path that names the pinned entry now; false when it is gone or
 // its name now holds another file, or the path does not fit.
 bool dos_pinned_current(const DosPinned& pin, char* out, size_t size);
+
+// Opens the pinned file for reading; -1 when it is gone or its name now
+// holds another file.
+int dos_open_pinned(const DosPinned& pin);
+// Deletes the pinned file as dos_delete does; false when it is gone, holds
+// another file, is read-only or its folder refuses.
+bool dos_delete_pinned(const DosPinned& pin);
+
+// ---------------------------------------------------------------- targets
+
+// The entry that a copy or a move writes: the host file that it would
+// really replace, never a file that happens to have the alias.
+struct DosTarget {
+  std::string host;  // host path
+};
+// The entry of the host name kept from a source in a DOS folder; false when
+// the folder does not exist or the name is not one entry's name.
+bool dos_target_named(const char* dos_folder, const std::string& host_name, DosTarget* target);
+// The entry that a typed DOS path names: an existing file by its DOS name
+// (an alias included), else a new one under the name's lower-case form.
+bool dos_target_typed(const char* path, DosTarget* target);
+// Is something there? Its attributes when so.
+bool dos_target_exists(const DosTarget& target, uint8_t* attrib);
+// The DOS path that names the target now, or would name it once written.
+bool dos_target_dos_path(const DosTarget& target, char* out, size_t size);
+// Is the target the pinned file itself (also through a link)?
+bool dos_target_is(const DosTarget& target, const DosPinned& pin);
 
 // ---------------------------------------------------------------- files
 
@@ -260,6 +296,10 @@ struct DosNewFile {
 // it: a missing folder, an invalid name, a read-only file, a folder, a
 // device. An existing file lends the new one its permissions.
 bool dos_new_file(const char* path, DosNewFile* file);
+// The same for a target. The new file gets the permission bits of the file
+// open at like_handle, never wider: over an existing file, only the bits
+// that both have.
+bool dos_new_file_at(const DosTarget& target, int like_handle, DosNewFile* file);
 // Flushes the new file to the disk, closes it and renames it over the path;
 // false, with the temporary file removed, when any of that fails.
 bool dos_new_file_commit(DosNewFile* file);
@@ -273,6 +313,9 @@ enum DosMoveResult { kDosMoved, kDosMoveFailed, kDosMoveOtherFileSystem };
 // `to` lies on another mounted file system of the drive: the caller copies
 // and deletes, as between drives.
 DosMoveResult dos_move(const char* from, const char* to, bool replace);
+// The same for a pinned file and a target (the caller has checked that
+// both lie on one drive); kDosMoveFailed when the pin no longer holds.
+DosMoveResult dos_move_pinned(const DosPinned& from, const DosTarget& to, bool replace);
 
 // ---------------------------------------------------------------- time
 

@@ -36,7 +36,29 @@ bool lines_in_order(int count) {
   return true;
 }
 
+void record_entry(FileEntry& e, const DosFindResult& hit) {
+  std::memcpy(e.name, hit.name, sizeof e.name);
+  e.host = hit.host;
+  e.dev = hit.dev;
+  e.ino = hit.ino;
+  e.size = hit.size;
+  e.date = hit.date;
+  e.time = hit.time;
+  e.attrib = hit.attrib;
+}
+
 }  // namespace
+
+DosPinned file_entry_pin(int i) {
+  const FileEntry& e = file_entry(i);
+  if (e.host.empty()) return DosPinned{};
+  return dos_pin_found(FileEntries.folder, e.host, e.dev, e.ino);
+}
+
+bool file_entry_now(int i, PathText* path) {
+  char now[kDosPathMax];
+  return dos_pinned_current(file_entry_pin(i), now, sizeof now) && path->assign(now);
+}
 
 void fatal_listing_error(const char* message) {
   // Any path fits the message's buffer; one that did not would still end
@@ -49,16 +71,20 @@ void fatal_listing_error(const char* message) {
 }
 
 void fit_number(char* out, int width, uint64_t value) {
+  // MiB that do not fit either (from about 9.5 TiB in seven columns) go on
+  // to GiB and beyond rather than lose their leading digits.
+  const char suffixes[] = {'\0', 'K', 'M', 'G', 'T', 'P', 'E'};
   char digits[21];
-  const uint64_t units[] = {1, 1024, 1024 * 1024};
-  const char* suffixes[] = {"", "K", "M"};
-  for (int i = 0; i < 3; ++i) {
-    int n = decimal_text((value + units[i] - 1) / units[i], digits);
+  uint64_t unit = 1;
+  for (int i = 0;; ++i, unit *= 1024) {
+    uint64_t scaled = value / unit + (value % unit != 0 ? 1 : 0);  // rounded up
+    int n = decimal_text(scaled, digits);
     int suffix = i == 0 ? 0 : 1;
-    if (n + suffix <= width || i == 2) {
-      int keep = n + suffix <= width ? n : width - suffix;  // MiB that do not fit: never past the field
+    if (n + suffix <= width || i == 6) {
+      int keep = n + suffix <= width ? n : width - suffix;  // never past the field
       std::memcpy(out, digits, static_cast<size_t>(keep));
-      std::memcpy(out + keep, suffixes[i], static_cast<size_t>(suffix) + 1);
+      out[keep] = suffixes[i];
+      out[keep + suffix] = '\0';
       return;
     }
   }
@@ -66,7 +92,7 @@ void fit_number(char* out, int width, uint64_t value) {
 
 unsigned display_year(uint16_t date) { return ((date >> 9) + 80u) % 100u; }
 
-void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint32_t size, uint16_t date, uint16_t time) {
+void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint64_t size, uint16_t date, uint16_t time) {
   char size_text[8];
   fit_number(size_text, 7, size);
   // "%-12.12s    %7s   %2u %s %02u   %2u:%02u"
@@ -99,10 +125,12 @@ void scan_directory() {
   if (!have) {
     fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
+  FileEntries.folder = find.folder;
   int i = 0;
   while (have && i < kMaxEntries) {
     FileTable.lines[i] = FileTable.slots[i];
     format_file_line(FileTable.slots[i], hit.name, hit.size, hit.date, hit.time);
+    record_entry(FileEntries.entries[i], hit);
     ++i;
     have = dos_find_next(&find, i < kMaxEntries ? &hit : nullptr);
   }

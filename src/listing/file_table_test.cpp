@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <string>
 
 #include "state/globals.h"
@@ -18,7 +21,7 @@ uint16_t time_word(int hour, int minute) { return static_cast<uint16_t>((hour <<
 
 struct LineCase {
   const char* name;
-  uint32_t size;
+  uint64_t size;
   uint16_t date;
   uint16_t time;
   const char* line;
@@ -34,6 +37,12 @@ TEST(FileLine, FormatsEveryFieldWithinTheSlot) {
       {"BIG.DAT", 999999u * 1024u, date_word(1990, 2, 2), 0, "BIG.DAT         999999K    2 Feb 90    0:00"},
       {"BIG.DAT", 999999u * 1024u + 1, date_word(1990, 2, 2), 0, "BIG.DAT            977M    2 Feb 90    0:00"},
       {"MAX.DAT", 0xFFFFFFFFu, date_word(1990, 2, 2), 0, "MAX.DAT           4096M    2 Feb 90    0:00"},
+      {"FIVE.DAT", 5ull << 30, date_word(1990, 2, 2), 0, "FIVE.DAT          5120M    2 Feb 90    0:00"},
+      {"HUGE.DAT", 100ull << 30, date_word(1990, 2, 2), 0, "HUGE.DAT        102400M    2 Feb 90    0:00"},
+      {"MIBMAX.DAT", 999999ull << 20, date_word(1990, 2, 2), 0, "MIBMAX.DAT      999999M    2 Feb 90    0:00"},
+      {"GIB.DAT", (999999ull << 20) + 1, date_word(1990, 2, 2), 0, "GIB.DAT            977G    2 Feb 90    0:00"},
+      {"TEN.DAT", 10ull << 40, date_word(1990, 2, 2), 0, "TEN.DAT          10240G    2 Feb 90    0:00"},
+      {"TOP.DAT", ~0ull, date_word(1990, 2, 2), 0, "TOP.DAT          16384P    2 Feb 90    0:00"},
       // Years from 2000 on: the last two digits.
       {"Y2K.ARC", 0, date_word(2000, 1, 1), time_word(12, 0), "Y2K.ARC               0    1 Jan 00   12:00"},
       {"NEW.ARC", 1, date_word(2026, 12, 31), time_word(12, 0), "NEW.ARC               1   31 Dec 26   12:00"},
@@ -196,3 +205,43 @@ TEST_F(ScanDirectory, TheBarNeverRestsOnAnEntryThatIsGone) {
 }
 
 }  // namespace
+
+// Sparse files: no disk is used, and the list shows their real sizes.
+TEST_F(ScanDirectory, SizesFrom4GiBOnShowAsTheyAre) {
+  for (auto [name, size] : {std::pair{"five.arc", 5ull << 30}, std::pair{"huge.arc", 100ull << 30}}) {
+    write_file(host_c(name), "");
+    std::filesystem::resize_file(host_c(name), size);
+  }
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
+  scan_directory();
+  ASSERT_EQ(ListView.count, 2);
+  EXPECT_EQ(std::string(FileTable.lines[0], 23), "FIVE.ARC          5120M");
+  EXPECT_EQ(std::string(FileTable.lines[1], 23), "HUGE.ARC        102400M");
+  EXPECT_EQ(file_entry(1).size, 100ull << 30);
+}
+
+// Each line's record is the host file it shows, also after the sort moved
+// the lines away from the search order.
+TEST_F(ScanDirectory, RecordsTheHostFileOfEachLine) {
+  write_file(host_c("part number 1.arc"), "1");
+  write_file(host_c("Z.ARC"), "22");  // first in the host's byte order, last in the list
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
+  scan_directory();
+  ASSERT_EQ(ListView.count, 2);
+  EXPECT_EQ(line_name(0), "PARTNU~1.ARC");
+  EXPECT_EQ(file_entry(0).host, "part number 1.arc");
+  EXPECT_STREQ(file_entry(0).name, "PARTNU~1.ARC");
+  EXPECT_EQ(file_entry(1).host, "Z.ARC");
+  EXPECT_EQ(file_entry(1).size, 2u);
+  struct stat st;
+  ASSERT_EQ(stat(host_c("part number 1.arc").c_str(), &st), 0);
+  EXPECT_EQ(file_entry(0).ino, static_cast<uint64_t>(st.st_ino));
+  PathText now;
+  ASSERT_TRUE(file_entry_now(0, &now));
+  EXPECT_STREQ(now.c_str(), "C:\\PARTNU~1.ARC");
+  // Another file takes the alias: the entry is gone, never the other file.
+  write_file(host_c("part number 0.arc"), "0");  // made while the old one still holds its inode
+  std::filesystem::remove(host_c("part number 1.arc"));
+  dos_forget_folders();
+  EXPECT_FALSE(file_entry_now(0, &now));
+}

@@ -16,12 +16,19 @@ int16_t DrawAttr;
 EntryTable<kFileLineWidth> FileTable;
 EntryTable<kMemberLineWidth> MemberTable;
 MemberPlace MemberPlaces[kMaxEntries];
+FileRecords FileEntries;
 TagTable FileTags;
 TagTable MemberTags;
 
 const char* entry_line(int i) {
   const char* line = archive_is_active() ? MemberTable.lines[i] : FileTable.lines[i];
   return line ? line : "";
+}
+
+const FileEntry& file_entry(int i) {
+  static const FileEntry kNone;
+  if (i < 0 || i >= kMaxEntries || FileTable.lines[i] == nullptr) return kNone;
+  return FileEntries.entries[(FileTable.lines[i] - FileTable.slots[0]) / kFileLineWidth];
 }
 
 void reset_globals() {
@@ -38,6 +45,8 @@ void reset_globals() {
   std::memset(&FileTable, 0, sizeof FileTable);
   std::memset(&MemberTable, 0, sizeof MemberTable);
   std::memset(MemberPlaces, 0, sizeof MemberPlaces);
+  for (FileEntry& e : FileEntries.entries) e = FileEntry{};
+  FileEntries.folder.clear();
   FileTags = {};
   MemberTags = {};
 }

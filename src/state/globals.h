@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "screen/window.h"
 #include "state/fixed_text.h"
@@ -118,6 +119,29 @@ struct MemberPlace {
   bool shared_name;  // another member of the archive is called alike, ignoring case
 };
 extern MemberPlace MemberPlaces[kMaxEntries];
+
+// What the scan recorded of one listed file beside its line: the host file
+// that the line shows. Its DOS name is only how that file looks in this
+// folder now; every operation on the entry acts on the host file.
+struct FileEntry {
+  char name[13] = {};  // DOS name as listed
+  std::string host;    // host name in the listed folder
+  uint64_t dev = 0;    // identity: a link is the link itself
+  uint64_t ino = 0;
+  uint64_t size = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+  uint8_t attrib = 0;
+};
+// The records of FileTable, by slot as its lines are, and the host folder
+// that they were read from.
+struct FileRecords {
+  FileEntry entries[kMaxEntries];
+  std::string folder;
+};
+extern FileRecords FileEntries;
+// The record of file list entry i (pointer order).
+const FileEntry& file_entry(int i);
 
 struct TagTable {
   int16_t flags[kMaxEntries];
