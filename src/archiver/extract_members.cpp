@@ -61,13 +61,13 @@ void move_into_target(const Destination& d, const PathText& temp) {
 void extract_all(TagTable& tags, const Destination& d) {
   const char* archive = SourceSpec.c_str();
   if (d.copy && refuse_read_only_archive(d.target.c_str())) return;
+  PathText temp = d.dir;
+  if (d.copy && !make_temp_dir(&temp)) return;
   reset_text_mode();
   CommandText command;
   if (!d.copy) {
     if (command.format("%s -E %s %s", "PKXARC", archive, d.dir.c_str())) run_command(command.c_str());
   } else {
-    PathText temp = d.dir;
-    make_temp_dir(&temp);
     if (command.format("%s -R %s %s", "PKXARC", archive, temp.c_str())) run_command(command.c_str());
     move_into_target(d, temp);
   }
@@ -85,6 +85,8 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
   TagTable allowed = tags;
   if (tagged) untag_refused_members(&allowed);
   CommandWord word = command_word(member);
+  PathText temp = d.dir;
+  if (d.copy && !make_temp_dir(&temp)) return;
   WindowHandle saved = begin_saving_run();
   CommandText command;
   if (!d.copy) {
@@ -95,8 +97,6 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
         run_tagged_batches(0, allowed, command.c_str(), " ");
     }
   } else {
-    PathText temp = d.dir;
-    make_temp_dir(&temp);
     if (!tagged) {
       if (command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str())) run_command(command.c_str());
     } else {

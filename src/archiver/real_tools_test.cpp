@@ -117,7 +117,7 @@ TEST_F(RealToolsTest, ViewShowsTheMemberAndLeavesNoAtFolder) {
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
   view_member();
   EXPECT_EQ(read_file(root + "/seen.txt"), "text of README.TXT\n");
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
   EXPECT_EQ(members_of("C:\\WORK\\DATA.ARC").size(), 2u);
 }
 
@@ -213,9 +213,9 @@ TEST_F(CraftedArchiveTest, AMemberThatIsNoDosNameIsViewedAndLeavesNoAtFolder) {
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
   view_member();
   EXPECT_EQ(read_file(root + "/seen.txt"), "text of ABCDEFGHIJ.K\ntext of .PROFILE\n");
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
   view_member();  // a later view is not blocked
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
 }
 
 TEST_F(CraftedArchiveTest, ExtractAllLeavesOutWhatCouldEscapeOrReachTheTerminal) {

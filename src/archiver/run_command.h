@@ -18,7 +18,10 @@ void reset_text_mode();
 // Runs the tagged entries of the active list in batches: form 1 adds
 // " dir\name", form 0 " name". No line passes 123 characters.
 void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char* dir);
-// Appends "\@" to the text and creates that folder, or ends the program.
-void make_temp_dir(PathText* dir);
+// Makes the work folder of one operation, private to this run, below the
+// folder of the text or, where that cannot be written, below the user's
+// temporary folder, and puts its path in the text. False, with the error
+// shown, when no folder can be written.
+bool make_temp_dir(PathText* dir);
 // Removes the folder, or ends the program.
 void remove_temp_dir(const char* dir);

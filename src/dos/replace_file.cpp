@@ -81,6 +81,7 @@ bool dos_new_file(const char* path, DosNewFile* file) {
     if (exists) fchmod(fd, st.st_mode & 07777);
     file->handle = fd;
     file->temp = temp;
+    file->scratch = dos_scratch_add(temp.c_str());
     return true;
   }
   return false;
@@ -96,6 +97,8 @@ bool dos_new_file_commit(DosNewFile* file) {
     return false;
   }
   file->temp.clear();
+  dos_scratch_forget(file->scratch);
+  file->scratch = -1;
   sync_folder(folder_of(file->target));
   return true;
 }
@@ -105,6 +108,8 @@ void dos_new_file_discard(DosNewFile* file) {
   file->handle = -1;
   if (!file->temp.empty()) unlink(file->temp.c_str());
   file->temp.clear();
+  dos_scratch_forget(file->scratch);
+  file->scratch = -1;
 }
 
 DosMoveResult dos_move(const char* from, const char* to, bool replace) {

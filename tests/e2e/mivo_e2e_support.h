@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/fixture.h"
+
 namespace mivo_e2e {
 
 inline std::string quote(const std::string& s) {

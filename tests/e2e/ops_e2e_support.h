@@ -122,6 +122,17 @@ class OpsE2E : public ::testing::Test {
   bool screen_lacks(const std::string& text) {
     return eventually([&] { return session_->screen_text().find(text) == std::string::npos; });
   }
+  // The logging pager's record: the file it got lies in a work folder of
+  // the folder given, under the name given, and holds the text.
+  bool shown_from_a_work_folder(const std::string& log, const std::string& folder, const std::string& name,
+                                const std::string& text) {
+    const std::string prefix = host(folder) + "/@";
+    const std::string suffix = "/" + name + "\n";
+    const size_t path_length = prefix.size() + 7 + suffix.size();
+    return log.size() == path_length + text.size() && log.compare(0, prefix.size(), prefix) == 0 &&
+           log.compare(prefix.size() + 7, suffix.size(), suffix) == 0 && log.substr(path_length) == text;
+  }
+
   bool file_eventually(const std::string& relative, bool present) {
     return eventually([&] { return exists(relative) == present; });
   }

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "dos/dos.h"
@@ -115,4 +116,15 @@ int64_t local_time(int year, int month, int day, int hour, int minute, int secon
   t.tm_sec = second;
   t.tm_isdst = -1;
   return static_cast<int64_t>(mktime(&t));
+}
+
+std::vector<std::string> work_folders_in(const std::string& host_dir) {
+  static const std::regex name("@[0-9a-z]{7}");
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::directory_iterator(host_dir, ignored)) {
+    std::string n = e.path().filename().string();
+    if (std::regex_match(n, name)) found.push_back(n);
+  }
+  return found;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class MivoTest : public ::testing::Test {
  protected:
@@ -47,3 +48,6 @@ class MivoTest : public ::testing::Test {
 
 // Local Unix time of a calendar moment.
 int64_t local_time(int year, int month, int day, int hour, int minute, int second);
+
+// MIVO's work folders ("@" and seven characters) in a host folder.
+std::vector<std::string> work_folders_in(const std::string& host_dir);
