@@ -72,11 +72,13 @@ class OpsE2E : public ::testing::Test {
   // entries name the drives), with the argument text already quoted for sh
   // and its own mivo-cmd as COMSPEC.
   // The terminal's settings at its end go to stty.txt.
-  void start(const std::string& folder, const std::string& args, std::vector<std::string> env = {}) {
+  // A runner ("setpriv ...") goes before mivo, for a run as another user.
+  void start(const std::string& folder, const std::string& args, std::vector<std::string> env = {},
+             const std::string& runner = "") {
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("MIVO_DRIVES=", 0) == 0; }))
       env.push_back("MIVO_DRIVES=C=" + root_);
     env.push_back("COMSPEC=" + kMivoCmd);
-    const std::string command = quote(kMivo) + (args.empty() ? "" : " " + args) + "; s=$?; stty -a > " +
+    const std::string command = runner + (runner.empty() ? "" : " ") + quote(kMivo) + (args.empty() ? "" : " " + args) + "; s=$?; stty -a > " +
                                 quote(root_ + "/stty.txt") + "; (exit $s)";
     session_ = std::make_unique<TmuxSession>(command, host(folder), env);
   }
