@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,9 +141,14 @@ class ArchiverTest : public MivoTest {
   }
   // The work folder of this run has a name of its own each time; the
   // command lines show it as "@*".
-  static std::string any_work_folder(const std::string& line) {
-    static const std::regex name(R"(\\@[0-9A-Z]{7}(?=\\|\s|$))");
-    return std::regex_replace(line, name, "\\@*");
+  static std::string any_work_folder(std::string line) {
+    for (size_t at = line.find("\\@"); at != std::string::npos; at = line.find("\\@", at + 1)) {
+      const size_t end = at + 9;
+      if (end <= line.size() && is_work_folder_name(line.substr(at + 1, 8), true) &&
+          (end == line.size() || line[end] == '\\' || line[end] == ' '))
+        line.replace(at + 1, 8, "@*");
+    }
+    return line;
   }
   static std::vector<std::string> any_work_folder(std::vector<std::string> lines) {
     for (std::string& line : lines) line = any_work_folder(line);
