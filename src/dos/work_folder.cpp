@@ -39,12 +39,11 @@ std::string private_name() {
   return name;
 }
 
-enum class Made { kMade, kUnwritable };
-
-// A fresh private folder below the DOS folder, its DOS path in out.
-Made make_below(const char* dos_dir, char* out, size_t size, std::string* host) {
+// A fresh private folder below the DOS folder, its DOS path in out; false
+// when the folder cannot be written or the path would not fit.
+bool make_below(const char* dos_dir, char* out, size_t size, int* slot) {
   std::string host_dir;
-  if (!dos_host_path(dos_dir, &host_dir)) return Made::kUnwritable;
+  if (!dos_host_path(dos_dir, &host_dir)) return false;
   size_t n = std::strlen(dos_dir);
   const char* sep = n > 0 && dos_dir[n - 1] == '\\' ? "" : "\\";
   for (int i = 0; i < kAttempts; ++i) {
@@ -52,42 +51,42 @@ Made make_below(const char* dos_dir, char* out, size_t size, std::string* host) 
     std::string dos_name = name;
     dos_upper_text(dos_name.data());
     int length = std::snprintf(out, size, "%s%s%s", dos_dir, sep, dos_name.c_str());
-    if (length < 0 || static_cast<size_t>(length) >= size || length > kDosPathMax) return Made::kUnwritable;
-    dos_detail::ForgetFoldersAfter forget;
+    if (length < 0 || static_cast<size_t>(length) >= size || length > kDosPathMax) return false;
     std::string made = dos_detail::host_join(host_dir, name);
     if (mkdir(made.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;
-      return Made::kUnwritable;
+      return false;
     }
+    *slot = dos_scratch_add(made.c_str());  // at once: a signal may come any moment
     // A name that another entry of the folder upper-cases to would make
     // the DOS path name that entry instead.
     dos_detail::forget_folders();
     std::string back;
     if (!dos_host_path(out, &back) || back != made) {
-      rmdir(made.c_str());
+      if (*slot >= 0)
+        dos_scratch_remove(*slot);
+      else
+        rmdir(made.c_str());
+      *slot = -1;
+      dos_detail::forget_folders();
       continue;
     }
-    *host = made;
-    return Made::kMade;
+    return true;
   }
-  return Made::kUnwritable;
+  return false;
 }
 
 }  // namespace
 
 bool dos_make_work_folder(const char* dos_dir, char* out, size_t size, int* slot) {
-  std::string host;
-  bool made = make_below(dos_dir, out, size, &host) == Made::kMade;
+  *slot = -1;
+  bool made = make_below(dos_dir, out, size, slot);
   if (!made) {
     const char* tmp = std::getenv("TMPDIR");
     char dos_tmp[kDosPathMax + 1];
     made = dos_from_host_path(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp", dos_tmp, sizeof dos_tmp) &&
-           make_below(dos_tmp, out, size, &host) == Made::kMade;
+           make_below(dos_tmp, out, size, slot);
   }
-  if (!made) {
-    if (size > 0) out[0] = '\0';
-    return false;
-  }
-  *slot = dos_scratch_add(host.c_str());
-  return true;
+  if (!made && size > 0) out[0] = '\0';
+  return made;
 }
