@@ -176,5 +176,18 @@ TEST_F(ScratchE2E, StopInTheMiddleOfAnAddLeavesNoArchiverAndAWholeArchive) {
   EXPECT_EQ(slurp(host("work/big.dat")).size(), 100u << 20);
 }
 
+TEST_F(ScratchE2E, StopWhileTheViewerRunsLeavesNoViewerAndNoWorkFolder) {
+  ASSERT_TRUE(make_archive(host("work"), "data.arc", {{"ONE.TXT", "the first\n"}}));
+  start("work", "data.arc", {"PAGER=less", "LESS="});
+  ASSERT_TRUE(shows_at(6, 8, "ONE.TXT")) << dump();
+  session_->send_keys("v");
+  ASSERT_TRUE(session_->wait_for("the first")) << dump();
+  ASSERT_FALSE(programs_below("less", root_).empty());
+  kill(mivo_pid(), SIGTERM);
+  EXPECT_EQ(session_->wait_exit(20000), 128 + SIGTERM);
+  EXPECT_TRUE(programs_below("less", root_).empty());
+  EXPECT_TRUE(work_folders_in(host("work")).empty());
+}
+
 }  // namespace
 }  // namespace ops_e2e
