@@ -118,21 +118,25 @@ TEST_F(ScratchE2E, StopInTheMiddleOfACopyLeavesNoHiddenFile) {
     std::ofstream(host("work/big.dat")).flush();
     ASSERT_EQ(truncate(host("work/big.dat").c_str(), 3LL << 30), 0);
   }
-  start("work", "'*.*'");
-  ASSERT_TRUE(session_->wait_for("DIRECTORY OF FILES")) << dump();
-  ASSERT_TRUE(shows_at(6, 18, "BIG.DAT")) << dump();
-  session_->send_keys("M-c");
-  ASSERT_TRUE(shows_at(3, 11, " COPY C:\\WORK\\BIG.DAT TO:")) << dump();
-  session_->send_text("\\backup");
-  session_->send_keys("Enter");
-  ASSERT_TRUE(eventually([&] { return !named_like(host("backup"), ".mivo-").empty(); }, 10000)) << dump();
-  const int pid = mivo_pid();
-  ASSERT_GT(pid, 0);
-  kill(pid, SIGTERM);
-  EXPECT_EQ(session_->wait_exit(20000), 128 + SIGTERM);
-  EXPECT_TRUE(named_like(host("backup"), ".mivo-").empty());
-  EXPECT_FALSE(exists("backup/big.dat"));
-  EXPECT_EQ(slurp(host("backup/old.txt")), "old\n");
+  // SIGHUP is the terminal closed.
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    start("work", "'*.*'");
+    ASSERT_TRUE(session_->wait_for("DIRECTORY OF FILES")) << dump();
+    ASSERT_TRUE(shows_at(6, 18, "BIG.DAT")) << dump();
+    session_->send_keys("M-c");
+    ASSERT_TRUE(shows_at(3, 11, " COPY C:\\WORK\\BIG.DAT TO:")) << dump();
+    session_->send_text("\\backup");
+    session_->send_keys("Enter");
+    ASSERT_TRUE(eventually([&] { return !named_like(host("backup"), ".mivo-").empty(); }, 10000)) << dump();
+    const int pid = mivo_pid();
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    EXPECT_EQ(session_->wait_exit(20000), 128 + sig);
+    EXPECT_TRUE(named_like(host("backup"), ".mivo-").empty());
+    EXPECT_FALSE(exists("backup/big.dat"));
+    EXPECT_EQ(slurp(host("backup/old.txt")), "old\n");
+  }
 }
 
 TEST_F(ScratchE2E, StopInTheMiddleOfAnAddLeavesNoArchiverAndAWholeArchive) {
