@@ -19,6 +19,7 @@
 #include "listing/archive_screen.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
+#include "screen/sound.h"
 #include "screen/video.h"
 #include "state/globals.h"
 #include "support/fixture.h"
@@ -75,24 +76,26 @@ class ArchiverTest : public MivoTest {
     log_path = root + "/commands.log";
     watch_log_path = root + "/watch.log";
     comspec_path = root + "/comspec.sh";
-    // $2 is the command line; WATCH names a host folder whose presence
-    // during the run is noted; REPLACE_FROM is copied over REPLACE_TO, as
+    // $2 is the command line; WATCH names a host folder (a pattern) whose
+    // presence during the run is noted; REPLACE_FROM is copied over REPLACE_TO, as
     // an archiver would change the archive.
     write_file(comspec_path,
                "#!/bin/sh\n"
                "line=$2\n"
                "printf '%s\\n' \"$2\" >> '" + log_path + "'\n"
                "printf '%s %s\\n' \"$#\" \"$1\" >> '" + log_path + ".argv'\n"
-               "if [ -n \"$WATCH\" ] && [ -d \"$WATCH\" ]; then printf '%s\\n' \"$2\" >> '" +
-                   watch_log_path + "'; fi\n"
+               "for w in $WATCH; do if [ -d \"$w\" ]; then printf '%s\\n' \"$2\" >> '" +
+                   watch_log_path + "'; fi; done\n"
                "if [ -n \"$REPLACE_FROM\" ]; then cp \"$REPLACE_FROM\" \"$REPLACE_TO\"; fi\n"
                // With EXTRACT set, PKXARC -R leaves each named member (or
-               // the names of EXTRACT_ALL) in the folder, as the extractor
-               // would; drive letters are the folders c and d of the root.
+               // the names of EXTRACT_ALL, or files named as EXTRACT_AS
+               // says) in the folder, as the extractor would; drive
+               // letters are the folders c and d of the root.
                "if [ -n \"$EXTRACT\" ]; then case \"$2\" in 'PKXARC -R '*)\n"
                "  set -f; set -- $2; shift 3\n"
                "  dir=$(printf '%s' \"$1\" | tr 'A-Z\\\\' 'a-z/'); dir='" + root + "/'${dir%%:*}${dir#?:}; shift\n"
                "  [ $# -eq 0 ] && set -- $EXTRACT_ALL\n"
+               "  [ -n \"$EXTRACT_AS\" ] && set -- $EXTRACT_AS\n"
                "  for n; do printf 'x' > \"$dir/$(printf '%s' \"$n\" | tr 'A-Z' 'a-z')\"; done;;\n"
                "esac; fi\n"
                // With R_STATUS set, PKXARC -R ends with that status (after
@@ -108,6 +111,8 @@ class ArchiverTest : public MivoTest {
     save_env("EXTRACT");
     save_env("EXTRACT_ALL");
     save_env("R_STATUS");
+    save_env("EXTRACT_AS");
+    save_env("TMPDIR");
     save_env("MIVO_DRIVES");
     setenv("COMSPEC", comspec_path.c_str(), 1);
     unsetenv("WATCH");
@@ -115,6 +120,7 @@ class ArchiverTest : public MivoTest {
     unsetenv("EXTRACT");
     unsetenv("EXTRACT_ALL");
     unsetenv("R_STATUS");
+    unsetenv("EXTRACT_AS");
   }
 
   void TearDown() override {
@@ -140,9 +146,24 @@ class ArchiverTest : public MivoTest {
     for (std::string line; std::getline(f, line);) lines.push_back(line);
     return lines;
   }
-  std::vector<std::string> commands() const { return lines_of(log_path); }
+  // The work folder of this run has a name of its own each time; the
+  // command lines show it as "@*".
+  static std::string any_work_folder(std::string line) {
+    for (size_t at = line.find("\\@"); at != std::string::npos; at = line.find("\\@", at + 1)) {
+      const size_t end = at + 9;
+      if (end <= line.size() && is_work_folder_name(line.substr(at + 1, 8), true) &&
+          (end == line.size() || line[end] == '\\' || line[end] == ' '))
+        line.replace(at + 1, 8, "@*");
+    }
+    return line;
+  }
+  static std::vector<std::string> any_work_folder(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = any_work_folder(line);
+    return lines;
+  }
+  std::vector<std::string> commands() const { return any_work_folder(lines_of(log_path)); }
   std::vector<std::string> argv_log() const { return lines_of(log_path + ".argv"); }
-  std::vector<std::string> watched() const { return lines_of(watch_log_path); }
+  std::vector<std::string> watched() const { return any_work_folder(lines_of(watch_log_path)); }
 
   // A list of DOS names as the active file list (FileTable), unsorted.
   void set_file_entries(const std::vector<std::string>& names) {
@@ -206,6 +227,16 @@ class ArchiverTest : public MivoTest {
     std::vector<ArcMember> members;
     for (const std::string& n : names) members.push_back({n, "text of " + n + "\n"});
     write_file(host_path, arc_bytes(members));
+  }
+
+  // The message row as the error style draws it, seen at the beep.
+  std::string message_seen() const {
+    const VideoMemory& v = sound_last_beep_screen();
+    std::string row;
+    for (int c = 0; c < 80; ++c) {
+      if (v.cells[24][c].attr == 0x4E) row.push_back(static_cast<char>(v.cells[24][c].ch));
+    }
+    return row;
   }
 
   static std::string screen_dump() {

@@ -63,13 +63,13 @@ void move_into_target(const Destination& d, const PathText& temp, bool extracted
 void extract_all(TagTable& tags, const Destination& d) {
   const char* archive = SourceSpec.c_str();
   if (d.copy && refuse_read_only_archive(d.target.c_str())) return;
+  PathText temp = d.dir;
+  if (d.copy && !make_temp_dir(&temp)) return;
   reset_text_mode();
   CommandText command;
   if (!d.copy) {
     if (command.format("%s -E %s %s", "PKXARC", archive, d.dir.c_str())) run_command(command.c_str());
   } else {
-    PathText temp = d.dir;
-    make_temp_dir(&temp);
     bool extracted = command.format("%s -R %s %s", "PKXARC", archive, temp.c_str()) && run_command_ok(command.c_str());
     move_into_target(d, temp, extracted);
   }
@@ -87,6 +87,8 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
   TagTable allowed = tags;
   if (tagged) untag_refused_members(&allowed);
   CommandWord word = entry_word(ListView.selected);
+  PathText temp = d.dir;
+  if (d.copy && !make_temp_dir(&temp)) return;
   WindowHandle saved = begin_saving_run();
   CommandText command;
   if (!d.copy) {
@@ -97,8 +99,6 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
         run_tagged_name_batches(allowed, command.c_str());
     }
   } else {
-    PathText temp = d.dir;
-    make_temp_dir(&temp);
     bool extracted = false;
     if (!tagged) {
       extracted = command.format("%s -R %s %s %s", "PKXARC", archive, temp.c_str(), word.c_str()) &&

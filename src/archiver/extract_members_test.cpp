@@ -65,9 +65,9 @@ TEST_F(ExtractMembersTest, HighlightedMemberToTheDestinationsOfTheAnswer) {
       {"d:\\\r", {"PKXARC -X C:\\WORK\\DATA.ARC D: README.TXT"}},
       {"out\r", {"PKXARC -X C:\\WORK\\DATA.ARC C:\\WORK\\OUT README.TXT"}},
       {"x.arc\r",
-       {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT", "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@\\README.TXT"}},
+       {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@* README.TXT", "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@*\\README.TXT"}},
       {"d:\\arcs\\y.arc\r",
-       {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@ README.TXT", "PKARC -oct M D:\\ARCS\\Y.ARC D:\\ARCS\\@\\README.TXT"}},
+       {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@* README.TXT", "PKARC -oct M D:\\ARCS\\Y.ARC D:\\ARCS\\@*\\README.TXT"}},
   };
   for (const DestinationCase& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -79,18 +79,18 @@ TEST_F(ExtractMembersTest, HighlightedMemberToTheDestinationsOfTheAnswer) {
     EXPECT_STREQ(SourceSpec.c_str(), "C:\\WORK\\DATA.ARC");
     EXPECT_STREQ(ListDir.c_str(), "C:\\WORK");
   }
-  EXPECT_FALSE(exists(host_c("work/@")));
-  EXPECT_FALSE(exists(host_d("arcs/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
+  EXPECT_TRUE(work_folders_in(host_d("arcs")).empty());
 }
 
 TEST_F(ExtractMembersTest, CopyIntoAnotherArchiveGoesThroughAtFolder) {
-  setenv("WATCH", host_c("work/@").c_str(), 1);
+  setenv("WATCH", host_c("work/@*").c_str(), 1);
   extract_selected("new.arc\r");
-  const std::vector<std::string> lines = {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT",
-                                          "PKARC -oct M C:\\WORK\\NEW.ARC C:\\WORK\\@\\README.TXT"};
+  const std::vector<std::string> lines = {"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@* README.TXT",
+                                          "PKARC -oct M C:\\WORK\\NEW.ARC C:\\WORK\\@*\\README.TXT"};
   EXPECT_EQ(commands(), lines);
   EXPECT_EQ(watched(), lines);  // "@" was there while both ran
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
 }
 
 TEST_F(ExtractMembersTest, TaggedMembersStayTagged) {
@@ -105,9 +105,9 @@ TEST_F(ExtractMembersTest, TaggedMembersStayTagged) {
   std::remove(log_path.c_str());
   extract_selected("x.arc\r");
   EXPECT_EQ(commands(), (std::vector<std::string>{
-                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ README.TXT B.TXT C.TXT",
+                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@* README.TXT B.TXT C.TXT",
                             // as the extraction left them in "@"
-                            "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@\\B.TXT C:\\WORK\\@\\C.TXT C:\\WORK\\@\\README.TXT"}));
+                            "PKARC -oct M C:\\WORK\\X.ARC C:\\WORK\\@*\\B.TXT C:\\WORK\\@*\\C.TXT C:\\WORK\\@*\\README.TXT"}));
   EXPECT_EQ(ShellState.tagged_count, 3);
 }
 
@@ -120,12 +120,12 @@ TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
   std::string all;
   for (const std::string& n : names) all += n + " ";
   setenv("EXTRACT_ALL", all.c_str(), 1);
-  setenv("WATCH", host_d("arcs/@").c_str(), 1);
+  setenv("WATCH", host_d("arcs/@*").c_str(), 1);
   extract_all("d:\\arcs\\y.arc\r");
 
   std::vector<std::string> lines = commands();
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@");
+  EXPECT_EQ(lines[0], "PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@*");
   const std::string prefix = "PKARC -oct M D:\\ARCS\\Y.ARC";
   std::string moved, expected;
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -133,10 +133,10 @@ TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
     ASSERT_EQ(lines[i].substr(0, prefix.size()), prefix);
     moved += lines[i].substr(prefix.size());
   }
-  for (const std::string& n : names) expected += " D:\\ARCS\\@\\" + n;
+  for (const std::string& n : names) expected += " D:\\ARCS\\@*\\" + n;
   EXPECT_EQ(moved, expected);
   EXPECT_EQ(watched(), lines);
-  EXPECT_FALSE(exists(host_d("arcs/@")));
+  EXPECT_TRUE(work_folders_in(host_d("arcs")).empty());
   for (int i = 0; i < 12; ++i) EXPECT_EQ(MemberTags.flags[i], 0);
   EXPECT_EQ(ShellState.tagged_count, 0);
 }
@@ -155,11 +155,11 @@ TEST_F(ExtractMembersTest, AnExtractionThatFailedPutsNothingIntoTheTarget) {
     std::vector<std::string> lines;
   };
   const std::vector<FailedCase> cases = {
-      {"130", true, {}, {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@"}},
-      {"1", false, {}, {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@ MEMBER10.TXT"}},
+      {"130", true, {}, {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@*"}},
+      {"1", false, {}, {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@* MEMBER10.TXT"}},
       // The batches after the one that failed do not run.
       {"130", false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
-       {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@ MEMBER10.TXT MEMBER11.TXT MEMBER12.TXT MEMBER13.TXT MEMBER14.TXT"}},
+       {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@* MEMBER10.TXT MEMBER11.TXT MEMBER12.TXT MEMBER13.TXT MEMBER14.TXT"}},
   };
   for (const FailedCase& c : cases) {
     SCOPED_TRACE(c.lines[0]);
@@ -178,7 +178,7 @@ TEST_F(ExtractMembersTest, AnExtractionThatFailedPutsNothingIntoTheTarget) {
       extract_selected("d:\\arcs\\y.arc\rk");
     EXPECT_EQ(commands(), c.lines);
     EXPECT_NE(out.find(std::string("The command ended with status ") + c.status), std::string::npos);
-    EXPECT_FALSE(exists(host_d("arcs/@")));
+    EXPECT_TRUE(work_folders_in(host_d("arcs")).empty());
     EXPECT_FALSE(exists(host_d("arcs/y.arc")));
     clear_tags(MemberTags);
   }
@@ -209,13 +209,13 @@ TEST_F(ExtractMembersTest, OtherOperationRunsNothing) {
   EXPECT_EQ(out, "");
 }
 
-TEST_F(ExtractMembersTest, AtFolderLeftOverEndsTheProgram) {
-  make_dir(host_c("work/@"));
-  keys("new.arc\r");
-  ShellState.operation = Operation::ExtractSelected;
-  EXPECT_EQ(exit_status([] { extract_selected_command(MemberTags); }), 2);
-  EXPECT_TRUE(commands().empty());
-  EXPECT_EQ(out, "\x1b[=3h\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
+TEST_F(ExtractMembersTest, CopyBesideAStaleAtGoesOn) {
+  write_file(host_c("work/@/left.txt"), "left");
+  extract_selected("new.arc\r");
+  EXPECT_EQ(commands(), (std::vector<std::string>{"PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@* README.TXT",
+                                                  "PKARC -oct M C:\\WORK\\NEW.ARC C:\\WORK\\@*\\README.TXT"}));
+  EXPECT_EQ(read_file(host_c("work/@/left.txt")), "left");
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
 }
 
 TEST_F(ExtractMembersTest, TitlesOfEAndX) {

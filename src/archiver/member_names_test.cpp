@@ -31,15 +31,6 @@ class MemberNamesTest : public ArchiverTest {
     ShellState.operation = Operation::ExtractSelected;
     extract_selected_command(MemberTags);
   }
-  // The message row as the error style draws it, seen at the beep.
-  std::string message_seen() const {
-    const VideoMemory& v = sound_last_beep_screen();
-    std::string row;
-    for (int c = 0; c < 80; ++c) {
-      if (v.cells[24][c].attr == 0x4E) row.push_back(static_cast<char>(v.cells[24][c].ch));
-    }
-    return row;
-  }
 };
 
 TEST_F(MemberNamesTest, NamesThatLeaveTheWorkFolderAreRefusedForViewPrintAndExtract) {
@@ -58,7 +49,7 @@ TEST_F(MemberNamesTest, NamesThatLeaveTheWorkFolderAreRefusedForViewPrintAndExtr
     EXPECT_EQ(sound_beep_count() - beeps, 4);
     EXPECT_TRUE(commands().empty());
     EXPECT_EQ(screen_dump(), before);  // the message row is put back
-    EXPECT_FALSE(exists(host_c("work/@")));
+    EXPECT_TRUE(work_folders_in(host_c("work")).empty());
     EXPECT_FALSE(exists(host_c("work/other.arc")));
   }
   EXPECT_EQ(read_file(host_c("work/evil.txt")), "the user's own\n");
@@ -92,14 +83,14 @@ TEST_F(MemberNamesTest, NamesGoAsOneLiteralWordEach) {
   EXPECT_EQ(commands(), (std::vector<std::string>{
                             "PKARC -D C:\\WORK\\DATA.ARC \"A B.TXT\"",
                             "PKARC -D C:\\WORK\\DATA.ARC *.TXT",
-                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ *.TXT",
-                            "LIST C:\\WORK\\@\\_~1.TXT",
+                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@* *.TXT",
+                            "LIST C:\\WORK\\@*\\_~1.TXT",
                             "PKARC -D C:\\WORK\\DATA.ARC \"Q\"\"T.TXT\"",
-                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ \"Q\"\"T.TXT\"",
-                            "LIST C:\\WORK\\@\\QT~1.TXT",
+                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@* \"Q\"\"T.TXT\"",
+                            "LIST C:\\WORK\\@*\\QT~1.TXT",
                             "PKARC -D C:\\WORK\\DATA.ARC \"A B.TXT\" *.TXT C.TXT",
                         }));
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
 }
 
 TEST_F(MemberNamesTest, AMemberCalledLikeAnotherGoesByItsPlace) {
@@ -128,7 +119,7 @@ TEST_F(MemberNamesTest, AMemberCalledLikeAnotherGoesByItsPlace) {
   print_members(MemberTags);
   EXPECT_EQ(commands(), (std::vector<std::string>{
                             "PKARC -D C:\\WORK\\DATA.ARC ReadMe.Txt:3",
-                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@ DUP.TXT:5",
+                            "PKXARC -R C:\\WORK\\DATA.ARC C:\\WORK\\@* DUP.TXT:5",
                             "PKXARC -P C:\\WORK\\DATA.ARC A.TXT",
                             "PKXARC -X C:\\WORK\\DATA.ARC D:\\OUT README.TXT:1",
                             "PKXARC -X C:\\WORK\\DATA.ARC D:\\OUT \"A B.TXT:8\"",

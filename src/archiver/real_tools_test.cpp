@@ -119,7 +119,7 @@ TEST_F(RealToolsTest, ViewShowsTheMemberAndLeavesNoAtFolder) {
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
   view_member();
   EXPECT_EQ(read_file(root + "/seen.txt"), "text of README.TXT\n");
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
   EXPECT_EQ(members_of("C:\\WORK\\DATA.ARC").size(), 2u);
 }
 
@@ -215,9 +215,9 @@ TEST_F(CraftedArchiveTest, AMemberThatIsNoDosNameIsViewedAndLeavesNoAtFolder) {
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
   view_member();
   EXPECT_EQ(read_file(root + "/seen.txt"), "text of ABCDEFGHIJ.K\ntext of .PROFILE\n");
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
   view_member();  // a later view is not blocked
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
 }
 
 TEST_F(CraftedArchiveTest, ExtractAllLeavesOutWhatCouldEscapeOrReachTheTerminal) {
@@ -365,7 +365,7 @@ TEST_F(AlikeMembersTest, ViewAndPrintShowTheMemberUnderTheBar) {
   }
   EXPECT_EQ(read_file(root + "/seen.txt"), "mixed\nlower\nfirst dup\nsecond dup\n");
   EXPECT_EQ(read_file(root + "/printed.txt"), "mixed\n\flower\n\ffirst dup\n\fsecond dup\n\f");
-  EXPECT_FALSE(exists(host_c("work/@")));
+  EXPECT_TRUE(work_folders_in(host_c("work")).empty());
 }
 
 TEST_F(AlikeMembersTest, CopyIntoAnotherArchiveTakesTheTwinMeant) {
@@ -380,7 +380,7 @@ TEST_F(AlikeMembersTest, CopyIntoAnotherArchiveTakesTheTwinMeant) {
   size_t n = std::fread(text, 1, sizeof text - 1, p);
   pclose(p);
   EXPECT_EQ(std::string(text, n), "first dup\n\f");
-  EXPECT_FALSE(exists(host_d("@")));
+  EXPECT_TRUE(work_folders_in(host_d("")).empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "archiver/run_command.h"
 
+#include <errno.h>
+#include <signal.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +13,16 @@
 #include "screen/terminal.h"
 
 namespace {
+
+// What a status says, for the tools' ends that a number alone hides: a
+// stop signal (128 + its number), a full disk (the errno ENOSPC that the
+// tools end with) and the file-size limit (128 + SIGXFSZ).
+const char* status_in_words(int status) {
+  if (status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP) return "interrupted";
+  if (status == ENOSPC) return "the disk is full";
+  if (status == 128 + SIGXFSZ) return "the file-size limit was reached";
+  return nullptr;
+}
 
 // False when the line was refused; else the interpreter's status (-1 when
 // it could not be started) in *status_out.
@@ -24,7 +37,13 @@ bool run_line(const char* line, int* status_out) {
   int status = dos_exec(comspec, {comspec, "/c", line});
   // Its messages stay on the normal screen until the user has read them.
   if (status != 0) {
-    console_printf("The command ended with status %d. Press any key to return to MIVO.\n", status);
+    const char* words = status_in_words(status);
+    // The words take the key's request to a line of its own, so that
+    // neither line wraps on the 80 columns.
+    if (words != nullptr)
+      console_printf("The command ended with status %d (%s).\nPress any key to return to MIVO.\n", status, words);
+    else
+      console_printf("The command ended with status %d. Press any key to return to MIVO.\n", status);
     console_flush();
     wait_key_normal_screen();
   }

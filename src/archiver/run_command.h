@@ -27,7 +27,10 @@ void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir
 // status 0 and no tagged name was left out; with stop_at_failure the
 // batches after one that failed are not run.
 bool run_tagged_name_batches(TagTable& tags, const char* prefix, bool stop_at_failure = false);
-// Appends "\@" to the text and creates that folder, or ends the program.
-void make_temp_dir(PathText* dir);
+// Makes the work folder of one operation, private to this run, below the
+// folder of the text or, where that cannot be written, below the user's
+// temporary folder, and puts its path in the text. False, with the error
+// shown, when no folder can be written.
+bool make_temp_dir(PathText* dir);
 // Removes the folder, or ends the program.
 void remove_temp_dir(const char* dir);

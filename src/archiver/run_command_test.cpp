@@ -46,6 +46,35 @@ TEST_F(RunCommandTest, ResultIsZeroWhateverTheProgramDid) {
   EXPECT_EQ(run_command("PKARC"), 0);
 }
 
+TEST_F(RunCommandTest, AToolEndedByASignalOrAFullDiskIsSaidInWords) {
+  struct Ending {
+    const char* script;  // what the interpreter does
+    const char* shown;
+  };
+  const std::vector<Ending> endings = {
+      // A real file-size limit: the write past it raises SIGXFSZ.
+      {"ulimit -f 1; exec dd if=/dev/zero of=\"$0.big\" bs=4096 count=4 2>/dev/null",
+       "status 153 (the file-size limit was reached).\n"},
+      {"kill -TERM $$", "status 143 (interrupted).\n"},
+      {"kill -HUP $$", "status 129 (interrupted).\n"},
+      {"kill -INT $$", "status 130 (interrupted).\n"},
+      {"exit 28", "status 28 (the disk is full).\n"},
+      {"exit 27", "status 27. "},
+      {"exit 152", "status 152. "},
+  };
+  const std::string comspec = root + "/ending.sh";
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.script);
+    write_file(comspec, std::string("#!/bin/sh\n") + e.script + "\n");
+    chmod_x(comspec);
+    setenv("COMSPEC", comspec.c_str(), 1);
+    out.clear();
+    keys(" ");
+    EXPECT_EQ(run_command("PKARC"), 0);
+    EXPECT_EQ(out, std::string("The command ended with ") + e.shown + "Press any key to return to MIVO.\n");
+  }
+}
+
 TEST_F(RunCommandTest, AFailingCommandIsShownUntilAKey) {
   keys("xy");
   setenv("COMSPEC", "/bin/false", 1);
@@ -195,28 +224,38 @@ TEST_F(RunCommandTest, BatchesWithoutComspecRunNothing) {
 
 // ---------------------------------------------------------------- "@"
 
-TEST_F(RunCommandTest, TempDirIsMadeBelowTheDirectoryAndRemoved) {
+TEST_F(RunCommandTest, TempDirIsAPrivateFolderBelowTheDirectoryAndRemoved) {
   make_dir(host_c("work"));
-  PathText dir;
-  EXPECT_TRUE(dir.assign("C:\\WORK"));
-  make_temp_dir(&dir);
-  EXPECT_STREQ(dir.c_str(), "C:\\WORK\\@");
-  EXPECT_TRUE(exists(host_c("work/@")));
-  remove_temp_dir(dir.c_str());
-  EXPECT_FALSE(exists(host_c("work/@")));
-  EXPECT_TRUE(dir.assign("C:"));
-  make_temp_dir(&dir);
-  EXPECT_STREQ(dir.c_str(), "C:\\@");
-  EXPECT_TRUE(exists(host_c("@")));
+  for (const char* dir : {"C:\\WORK", "C:"}) {
+    SCOPED_TRACE(dir);
+    PathText path;
+    EXPECT_TRUE(path.assign(dir));
+    ASSERT_TRUE(make_temp_dir(&path));
+    const std::string prefix = std::string(dir) + "\\@";
+    ASSERT_EQ(path.size(), prefix.size() + 7) << path.c_str();
+    EXPECT_EQ(std::string(path.c_str()).substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(dos_valid_83(path.c_str() + prefix.size() - 1));
+    std::string host;
+    ASSERT_TRUE(dos_host_path(path.c_str(), &host));
+    struct stat st;
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    remove_temp_dir(path.c_str());
+    EXPECT_FALSE(exists(host));
+  }
   EXPECT_EQ(out, "");
 }
 
-TEST_F(RunCommandTest, TempDirThatExistsEndsTheProgram) {
-  make_dir(host_c("work/@"));
-  PathText dir;
-  EXPECT_TRUE(dir.assign("C:\\WORK"));
-  EXPECT_EQ(exit_status([&] { make_temp_dir(&dir); }), 2);
-  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!\n");
+TEST_F(RunCommandTest, TempDirLeftByAnEndIsRemovedWithTheScratch) {
+  PathText path;
+  EXPECT_TRUE(path.assign("C:"));
+  ASSERT_TRUE(make_temp_dir(&path));
+  std::string host;
+  ASSERT_TRUE(dos_host_path(path.c_str(), &host));
+  write_file(host + "/member.txt", "x");
+  dos_scratch_remove_all();
+  EXPECT_FALSE(exists(host));
 }
 
 TEST_F(RunCommandTest, TempDirThatCannotBeRemovedEndsTheProgram) {

@@ -1,3 +1,4 @@
+#include "archiver/archive_steps.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
 #include "dos/dos.h"
@@ -8,22 +9,28 @@ namespace {
 
 constexpr uint8_t kAnyFile = kAttrHidden | kAttrSystem;
 
+// The scratch slot of the work folder of the operation under way; one
+// operation has one work folder at a time.
+int work_folder_slot = -1;
+
 }  // namespace
 
-void make_temp_dir(PathText* dir) {
-  FixedText<kDosPathMax + 4> full;
-  if (full.format("%s\\@", dir->c_str()) && dir->assign(full.c_str()) && dos_mkdir(dir->c_str())) {
-    dos_remove_on_signal(dir->c_str());
-    return;
+bool make_temp_dir(PathText* dir) {
+  char made[PathText::capacity() + 1];
+  int slot = -1;
+  if (!dos_make_work_folder(dir->c_str(), made, sizeof made, &slot) || !dir->assign(made)) {
+    dos_scratch_remove(slot);
+    show_error(" * NO FOLDER CAN BE WRITTEN FOR THE WORK FILES * ");
+    return false;
   }
-  reset_text_mode();
-  console_printf("* ERROR * UNABLE TO CREATE SUBDIRECTORY %s!\n", full.c_str());
-  dos_exit(kFatalStatus);
+  work_folder_slot = slot;
+  return true;
 }
 
 void remove_temp_dir(const char* dir) {
   if (dos_rmdir(dir)) {
-    dos_remove_on_signal(nullptr);
+    dos_scratch_forget(work_folder_slot);
+    work_folder_slot = -1;
     return;
   }
   reset_text_mode();

@@ -13,7 +13,7 @@ void view_member() {
   if (refuse_member(member.c_str())) return;
   PathText temp = SourceSpec;
   cut_at_last_backslash(&temp);
-  make_temp_dir(&temp);
+  if (!make_temp_dir(&temp)) return;
 
   CommandText command;
   bool fits = command.format("PKXARC -R %s %s %s", SourceSpec.c_str(), temp.c_str(), entry_word(ListView.selected).c_str());

@@ -291,6 +291,7 @@ struct DosNewFile {
   int handle = -1;     // for dos_write and dos_set_ftime
   std::string temp;    // host path of the temporary file
   std::string target;  // host path it is to take (a link's own target)
+  int scratch = -1;    // its slot in the scratch registry while it is one
 };
 // Opens the temporary file for the path; false where DOS refuses to write
 // it: a missing folder, an invalid name, a read-only file, a folder, a
@@ -371,7 +372,8 @@ struct DosChild {
 
 // Starts the child; -1 when it cannot be started (no such program, a
 // working folder that cannot be entered). Signals that we ignore or block
-// are back to their defaults in the child.
+// are back to their defaults in the child. The child is known to
+// dos_signal_cleanup from the moment it exists until dos_wait has it.
 int dos_spawn(const DosChild& child);
 // Waits for it: its exit status, 128 + signal when killed, -1 on error
 // (and for pid -1). While it waits, dos_running_child names the child.
@@ -398,7 +400,7 @@ class DosInterruptsToChild {
   struct sigaction old_int_ = {}, old_quit_ = {};
 };
 
-// The child being waited for, 0 when none; async-signal-safe.
+// A child started and not yet waited for, 0 when none; async-signal-safe.
 int dos_running_child();
 
 // ---------------------------------------------------------------- scratch
@@ -419,12 +421,19 @@ void dos_scratch_remove(int slot);
 // Removes everything registered, newest first. Async-signal-safe.
 void dos_scratch_remove_all();
 
+// ---------------------------------------------------------------- work folders
+
+// A work folder private to this run (mode 0700, "@" and seven characters
+// no one can foresee): below the DOS folder where that can be written and
+// the path fits, else below the user's temporary folder ($TMPDIR, else
+// /tmp) as a drive reaches it. Its DOS path goes to out, and it is
+// registered as scratch in *slot. False, with nothing made, when no drive
+// reaches a folder that can be written.
+bool dos_make_work_folder(const char* dos_dir, char* out, size_t size, int* slot);
+
 // ---------------------------------------------------------------- signal cleanup
 
-// A folder that MIVO made for one operation (the work folder "@"): a fatal
-// signal removes it with what is in it. nullptr forgets it.
-void dos_remove_on_signal(const char* dos_path);
-// From a signal handler: ends the child being waited for (SIGTERM, then
-// SIGKILL after a second), and removes the registered folder.
-// Async-signal-safe.
+// From a signal handler: asks every child that MIVO started and has not
+// yet waited for to stop (SIGTERM), waits until each has tidied up and
+// ended, and removes what the scratch registry holds. Async-signal-safe.
 void dos_signal_cleanup();

@@ -86,3 +86,11 @@ uint8_t attributes_of(const struct stat& st, const std::string& host_name, const
 uint8_t attributes_of(const struct stat& st, const std::string& host_name);
 
 }  // namespace dos_detail
+
+namespace dos_detail {
+
+// Asks every child not yet waited for to stop (SIGTERM) and waits for each
+// to end. Async-signal-safe.
+void stop_children();
+
+}  // namespace dos_detail

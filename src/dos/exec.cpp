@@ -10,13 +10,50 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 
 extern char** environ;
 
 namespace {
 
-// The child that dos_exec waits for, read by the signal handlers.
-volatile sig_atomic_t running_child = 0;
+// The children started and not yet waited for, read by the signal
+// handlers. A tool may run two at once (an extractor and a spooler).
+constexpr int kChildSlots = 8;
+volatile sig_atomic_t children[kChildSlots];
+
+void note_child(pid_t pid) {
+  for (volatile sig_atomic_t& c : children) {
+    if (c == 0) {
+      c = pid;
+      return;
+    }
+  }
+}
+
+void drop_child(pid_t pid) {
+  for (volatile sig_atomic_t& c : children) {
+    if (c == pid) c = 0;
+  }
+}
+
+// The signals whose handlers end children: held back while a child is
+// started or reaped, so that no handler sees a child that is not in the
+// table yet, or a pid that is already free for reuse.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &old_);
+  }
+  ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // What the child must not inherit from us: ignored signals stay ignored
 // across exec, and MIVO ignores some of them while it waits.
@@ -73,9 +110,14 @@ int dos_spawn(const DosChild& child) {
 
   fflush(nullptr);
   pid_t pid = -1;
-  int err = program.find('/') == std::string::npos
-                ? posix_spawnp(&pid, program.c_str(), &actions, &attr, c_args.data(), envp)
-                : posix_spawn(&pid, program.c_str(), &actions, &attr, c_args.data(), envp);
+  int err;
+  {
+    StopSignalsHeld held;
+    err = program.find('/') == std::string::npos
+              ? posix_spawnp(&pid, program.c_str(), &actions, &attr, c_args.data(), envp)
+              : posix_spawn(&pid, program.c_str(), &actions, &attr, c_args.data(), envp);
+    if (err == 0) note_child(pid);
+  }
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return err == 0 ? pid : -1;
@@ -83,13 +125,23 @@ int dos_spawn(const DosChild& child) {
 
 int dos_wait(int pid) {
   if (pid <= 0) return -1;
-  running_child = pid;
+  // Wait for the end without reaping, then reap with the stop signals
+  // held, so that the pid leaves the table before it can be reused.
+  siginfo_t info;
+  int r;
+  do {
+    info.si_pid = 0;
+    r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  } while (r < 0 && errno == EINTR);
   int status = 0;
   pid_t w;
-  do {
-    w = waitpid(pid, &status, 0);
-  } while (w < 0 && errno == EINTR);
-  running_child = 0;
+  {
+    StopSignalsHeld held;
+    do {
+      w = waitpid(pid, &status, 0);
+    } while (w < 0 && errno == EINTR);
+    drop_child(pid);
+  }
   dos_forget_folders();  // the program may have changed any folder
   if (w < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -123,4 +175,24 @@ int dos_exec(const std::string& program, const std::vector<std::string>& argv) {
   return dos_run(child);
 }
 
-int dos_running_child() { return running_child; }
+int dos_running_child() {
+  for (volatile sig_atomic_t& c : children) {
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+void dos_detail::stop_children() {
+  for (volatile sig_atomic_t& c : children) {
+    if (c > 0) kill(c, SIGTERM);
+  }
+  // Each is waited for as long as it takes to tidy up: a tool ended
+  // early would leave its work folders, and its own child running on.
+  for (volatile sig_atomic_t& c : children) {
+    pid_t pid = c;
+    if (pid <= 0) continue;
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    c = 0;
+  }
+}

@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "dos/dos.h"
@@ -89,3 +92,22 @@ TEST_F(ToolsDirTest, FoundBesideTheRealBinFolder) {
 }
 
 }  // namespace
+
+class DosChildrenTest : public DosFolderTest {};
+
+TEST_F(DosChildrenTest, CleanupAsksAChildToStopAndWaitsWhileItTidiesUp) {
+  // A child that needs a moment after SIGTERM, as a tool removing its
+  // work folders does; a SIGKILL would leave "tidied" unwritten.
+  const std::string tidied = root + "/tidied";
+  DosChild child;
+  child.argv = {"sh", "-c", "trap 'sleep 0.3; echo done > \"$0\"; exit 0' TERM; echo up > \"$0.up\"; while :; do sleep 0.05; done",
+                tidied};
+  int pid = dos_spawn(child);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(dos_running_child(), pid);  // known from its start, before any wait
+  for (int i = 0; i < 5000 && !std::filesystem::exists(tidied + ".up"); ++i) usleep(1000);
+  ASSERT_TRUE(std::filesystem::exists(tidied + ".up"));
+  dos_signal_cleanup();
+  EXPECT_EQ(read(tidied), "done\n");
+  EXPECT_EQ(dos_running_child(), 0);
+}

@@ -93,6 +93,7 @@ bool new_file_for(const std::string& host, int like_mode, DosNewFile* file) {
     }
     file->handle = fd;
     file->temp = temp;
+    file->scratch = dos_scratch_add(temp.c_str());
     return true;
   }
   return false;
@@ -125,6 +126,8 @@ bool dos_new_file_commit(DosNewFile* file) {
     return false;
   }
   file->temp.clear();
+  dos_scratch_forget(file->scratch);
+  file->scratch = -1;
   sync_folder(folder_of(file->target));
   return true;
 }
@@ -134,6 +137,8 @@ void dos_new_file_discard(DosNewFile* file) {
   file->handle = -1;
   if (!file->temp.empty()) unlink(file->temp.c_str());
   file->temp.clear();
+  dos_scratch_forget(file->scratch);
+  file->scratch = -1;
 }
 
 namespace {

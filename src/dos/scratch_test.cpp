@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "dos/dos.h"
@@ -48,3 +53,73 @@ TEST_F(DosScratchTest, OneSlotIsRemovedAloneAndAFreedSlotIsReused) {
 }
 
 }  // namespace
+
+class DosScratchUsersTest : public DosFolderTest {};
+
+TEST_F(DosScratchUsersTest, ACopysTemporaryFileIsScratchUntilItIsCommitted) {
+  DosNewFile kept;
+  ASSERT_TRUE(dos_new_file("C:\\KEPT.TXT", &kept));
+  ASSERT_EQ(dos_write(kept.handle, "kept", 4), 4);
+  ASSERT_TRUE(dos_new_file_commit(&kept));
+  DosNewFile partial;
+  ASSERT_TRUE(dos_new_file("C:\\PARTIAL.TXT", &partial));
+  ASSERT_EQ(dos_write(partial.handle, "half", 4), 4);
+  const std::string temp = partial.temp;
+  ASSERT_TRUE(fs::exists(temp));
+  // What an end by a signal does in the middle of the second copy.
+  dos_scratch_remove_all();
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ("kept", read(c("kept.txt")));
+  dos_new_file_discard(&partial);
+  EXPECT_FALSE(fs::exists(c("partial.txt")));
+}
+
+TEST_F(DosScratchUsersTest, WorkFolderIsPrivateAndNewEachTime) {
+  char first[kDosPathMax + 1], second[kDosPathMax + 1];
+  int first_slot = -1, second_slot = -1;
+  fs::create_directories(c("work/@"));
+  ASSERT_TRUE(dos_make_work_folder("C:\\WORK", first, sizeof first, &first_slot));
+  ASSERT_TRUE(dos_make_work_folder("C:\\WORK", second, sizeof second, &second_slot));
+  EXPECT_STRNE(first, second);
+  for (const char* made : {first, second}) {
+    SCOPED_TRACE(made);
+    ASSERT_EQ(std::strlen(made), std::strlen("C:\\WORK\\@1234567"));
+    EXPECT_EQ(std::string(made).substr(0, 9), "C:\\WORK\\@");
+    EXPECT_TRUE(dos_valid_83(made + 8));
+    std::string host;
+    ASSERT_TRUE(dos_host_path(made, &host));
+    struct stat st;
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+  dos_scratch_remove(first_slot);
+  dos_scratch_remove(second_slot);
+  EXPECT_EQ(fs::directory_iterator(c("work")) ->path().filename(), "@");  // only the stale "@" is left
+}
+
+TEST_F(DosScratchUsersTest, WorkFolderGoesToTheTemporaryFolderWhereItDoesNotFit) {
+  // 73 characters: with "\@" and seven more the path would pass 80.
+  const std::string deep = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\HHHHHHH";
+  std::string host_deep = deep;
+  for (char& ch : host_deep) ch = ch == '\\' ? '/' : static_cast<char>(std::tolower(ch));
+  fs::create_directories(c(host_deep));
+  fs::create_directories(root + "/d/tmp");
+  const char* old = getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", (root + "/d/tmp").c_str(), 1);
+  char made[kDosPathMax + 1];
+  int slot = -1;
+  EXPECT_TRUE(dos_make_work_folder(("C:\\" + deep).c_str(), made, sizeof made, &slot));
+  EXPECT_EQ(std::string(made).substr(0, 8), "D:\\TMP\\@");
+  dos_scratch_remove(slot);
+  // No drive reaches the temporary folder: nothing is made.
+  setenv("TMPDIR", "/nonexistent-mivo-tmp", 1);
+  EXPECT_FALSE(dos_make_work_folder(("C:\\" + deep).c_str(), made, sizeof made, &slot));
+  EXPECT_STREQ(made, "");
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(root + "/d/tmp"));
+  EXPECT_TRUE(fs::is_empty(c(host_deep)));
+}

@@ -218,10 +218,10 @@ void leave_fullscreen() {
   to_normal_screen(h);
 }
 
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previous[NSIG];
 
-// End the child and remove the work folder, then put the terminal back as
+// End the children and remove the scratch files, then put the terminal back as
 // MIVO found it (also when a child had changed it), then let the signal do
 // what it did before: the default end, a core dump, or a sanitizer's report.
 void on_fatal_signal(int sig) {
@@ -334,7 +334,9 @@ void terminal_install_handlers() {
     previous[sig] = old;
     struct sigaction sa = {};
     sa.sa_handler = on_fatal_signal;
+    // A second stop signal while the children tidy up waits its turn.
     sigemptyset(&sa.sa_mask);
+    for (int stop : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&sa.sa_mask, stop);
     sigaction(sig, &sa, nullptr);
   }
   // A file grown past its limit: the write fails and the copy's own

@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& e) {
     status = e.status;
   }
+  // Whatever end it was, no scratch file or work folder stays behind.
+  dos_scratch_remove_all();
   terminal_end();
   // DOS put its prompt on a fresh line; a Linux shell does not.
   if (FarewellWritten && isatty(STDOUT_FILENO)) console_write("\n");

@@ -40,6 +40,24 @@ int page_text(std::vector<std::string> pager, const std::string& text) {
   return dos_wait(pid);
 }
 
+// A stop signal ends the pager first, so that none runs on after list on
+// the user's terminal, then ends list as the signal would.
+void stop_pager_and_end(int sig) {
+  dos_signal_cleanup();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void stop_pager_on_stop_signals() {
+  struct sigaction stop = {};
+  stop.sa_handler = stop_pager_and_end;
+  sigemptyset(&stop.sa_mask);
+  sigaddset(&stop.sa_mask, SIGTERM);
+  sigaddset(&stop.sa_mask, SIGHUP);
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGHUP, &stop, nullptr);
+}
+
 }  // namespace
 
 int run_list(int argc, char** argv) {
@@ -64,6 +82,7 @@ int run_list(int argc, char** argv) {
     std::vector<std::string> words = split_blanks(p);
     if (!words.empty()) pager = words;
   }
+  stop_pager_on_stop_signals();
   std::string bytes, text;
   int status;
   if (!raw && read_whole(host, &bytes) && dos_text_converted(bytes, &text)) {

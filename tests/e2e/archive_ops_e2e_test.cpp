@@ -87,12 +87,14 @@ TEST_F(ArchiveOpsE2E, AddExtractViewPickAndMoveOnRealArchives) {
   EXPECT_TRUE(eventually([&] { return rows() == archive_screen; })) << dump();
   EXPECT_TRUE(plain_bar_on(7, 10));
 
-  // V on BETA.TXT: the pager gets the member from "@", which is gone after.
+  // V on BETA.TXT: the pager gets the member from the work folder beside
+  // the archive, which is gone after.
   session_->send_keys("v");
-  ASSERT_TRUE(eventually([&] { return slurp(host("pager.log")) == host("work/@/beta.txt") + "\n" + kBeta; }))
+  ASSERT_TRUE(eventually([&] { return slurp(host("pager.log")).find(kBeta) != std::string::npos; }))
       << slurp(host("pager.log"));
+  EXPECT_TRUE(shown_from_a_work_folder(slurp(host("pager.log")), "work", "beta.txt", kBeta)) << slurp(host("pager.log"));
   EXPECT_TRUE(eventually([&] { return rows() == archive_screen; })) << dump();
-  EXPECT_TRUE(file_eventually("work/@", false));
+  EXPECT_TRUE(eventually([&] { return work_folders_in(host("work")).empty(); }));
   EXPECT_TRUE(plain_bar_on(7, 10));
   EXPECT_TRUE(cooked(slurp(host("pager.stty")))) << slurp(host("pager.stty"));
 
@@ -189,7 +191,7 @@ TEST_F(ArchiveOpsE2E, ExtractAllIntoAnotherArchiveDeleteMembersAndMoveFromArchiv
   ASSERT_TRUE(eventually([&] { return members_per_nomarch(host("work/copy.arc")).size() == 3; }));
   EXPECT_EQ(members_per_nomarch(host("work/copy.arc")),
             (std::set<std::string>{"ALPHA.TXT", "BETA.TXT", "GAMMA.TXT"}));
-  EXPECT_TRUE(file_eventually("work/@", false));
+  EXPECT_TRUE(eventually([&] { return work_folders_in(host("work")).empty(); }));
   ASSERT_TRUE(shows_at(1, 58, "QTY FILES: 3")) << dump();
   EXPECT_TRUE(only_bar_on(6, 10)) << dump();
   EXPECT_TRUE(plain_bar_on(6, 10));
@@ -244,16 +246,20 @@ TEST_F(ArchiveOpsE2E, ExtractAllIntoAnotherArchiveDeleteMembersAndMoveFromArchiv
   quit_with_esc();
 }
 
-TEST_F(ArchiveOpsE2E, LeftOverAtFolderEndsTheViewWithTheCreateMessage) {
+TEST_F(ArchiveOpsE2E, ViewBesideALeftOverAtFolderWorksAndLeavesItAlone) {
   ASSERT_EQ(std::system(("cd " + quote(host("work")) + " && arc a data.arc beta.txt >/dev/null 2>&1").c_str()), 0);
   fs::create_directories(host("work/@"));
   const std::string pager = make_logging_pager();
   start("work", "data.arc", {"PAGER=" + pager});
   ASSERT_TRUE(shows_at(6, 8, "beta.txt")) << dump();
+  const std::vector<std::string> archive_screen = rows();
   session_->send_keys("v");
-  expect_end(2, "* ERROR * UNABLE TO CREATE SUBDIRECTORY C:\\WORK\\@!");
-  EXPECT_FALSE(exists("pager.log"));  // nothing was shown
+  ASSERT_TRUE(eventually([&] { return slurp(host("pager.log")).find(kBeta) != std::string::npos; }));
+  EXPECT_TRUE(shown_from_a_work_folder(slurp(host("pager.log")), "work", "beta.txt", kBeta)) << slurp(host("pager.log"));
+  EXPECT_TRUE(eventually([&] { return rows() == archive_screen; })) << dump();
   EXPECT_TRUE(fs::is_empty(host("work/@")));
+  EXPECT_TRUE(work_folders_in(host("work")).empty());
+  quit_with_esc();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e/tmux_session.h"
+#include "support/fixture.h"
 
 namespace mivo_e2e {
 

@@ -72,11 +72,13 @@ class OpsE2E : public ::testing::Test {
   // entries name the drives), with the argument text already quoted for sh
   // and its own mivo-cmd as COMSPEC.
   // The terminal's settings at its end go to stty.txt.
-  void start(const std::string& folder, const std::string& args, std::vector<std::string> env = {}) {
+  // A runner ("setpriv ...") goes before mivo, for a run as another user.
+  void start(const std::string& folder, const std::string& args, std::vector<std::string> env = {},
+             const std::string& runner = "") {
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("MIVO_DRIVES=", 0) == 0; }))
       env.push_back("MIVO_DRIVES=C=" + root_);
     env.push_back("COMSPEC=" + kMivoCmd);
-    const std::string command = quote(kMivo) + (args.empty() ? "" : " " + args) + "; s=$?; stty -a > " +
+    const std::string command = runner + (runner.empty() ? "" : " ") + quote(kMivo) + (args.empty() ? "" : " " + args) + "; s=$?; stty -a > " +
                                 quote(root_ + "/stty.txt") + "; (exit $s)";
     session_ = std::make_unique<TmuxSession>(command, host(folder), env);
   }
@@ -122,6 +124,17 @@ class OpsE2E : public ::testing::Test {
   bool screen_lacks(const std::string& text) {
     return eventually([&] { return session_->screen_text().find(text) == std::string::npos; });
   }
+  // The logging pager's record: the file it got lies in a work folder of
+  // the folder given, under the name given, and holds the text.
+  bool shown_from_a_work_folder(const std::string& log, const std::string& folder, const std::string& name,
+                                const std::string& text) {
+    const std::string prefix = host(folder) + "/@";
+    const std::string suffix = "/" + name + "\n";
+    const size_t path_length = prefix.size() + 7 + suffix.size();
+    return log.size() == path_length + text.size() && log.compare(0, prefix.size(), prefix) == 0 &&
+           log.compare(prefix.size() + 7, suffix.size(), suffix) == 0 && log.substr(path_length) == text;
+  }
+
   bool file_eventually(const std::string& relative, bool present) {
     return eventually([&] { return exists(relative) == present; });
   }

@@ -176,13 +176,13 @@ TEST_F(RobustnessE2E, SigtermWhileThePagerRunsLeavesTheTerminalAndNoWorkFolder) 
   ASSERT_TRUE(shows("ARCHIVE: C:\\ARCS\\A.ARC")) << screen();
   session_->send_keys("v");
   ASSERT_TRUE(shows("one")) << screen();
-  ASSERT_TRUE(fs::exists(arcs_ + "/@"));
+  ASSERT_EQ(work_folders_in(arcs_).size(), 1u);
   const int pid = session_->program_pid("mivo");
   ASSERT_GT(pid, 0);
   kill(pid, SIGTERM);
   EXPECT_EQ(session_->wait_exit(), 128 + SIGTERM);
   expect_terminal_back(false);
-  EXPECT_FALSE(fs::exists(arcs_ + "/@"));
+  EXPECT_TRUE(work_folders_in(arcs_).empty());
 }
 
 TEST_F(RobustnessE2E, CtrlCAndCtrlBackslashAreKeysThatStopNothing) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -155,4 +156,24 @@ int64_t local_time(int year, int month, int day, int hour, int minute, int secon
   t.tm_sec = second;
   t.tm_isdst = -1;
   return static_cast<int64_t>(mktime(&t));
+}
+
+bool is_work_folder_name(const std::string& name, bool upper) {
+  if (name.size() != 8 || name[0] != '@') return false;
+  for (size_t i = 1; i < 8; ++i) {
+    const char ch = name[i];
+    if (!std::isdigit(static_cast<unsigned char>(ch)) && !(upper ? ch >= 'A' && ch <= 'Z' : ch >= 'a' && ch <= 'z'))
+      return false;
+  }
+  return true;
+}
+
+std::vector<std::string> work_folders_in(const std::string& host_dir) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::directory_iterator(host_dir, ignored)) {
+    std::string n = e.path().filename().string();
+    if (is_work_folder_name(n, false)) found.push_back(n);
+  }
+  return found;
 }

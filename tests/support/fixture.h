@@ -64,3 +64,9 @@ class MivoTest : public ::testing::Test {
 
 // Local Unix time of a calendar moment.
 int64_t local_time(int year, int month, int day, int hour, int minute, int second);
+
+// Is it the name of one of MIVO's work folders: "@" and seven characters,
+// lower case on the host, upper case as DOS shows it?
+bool is_work_folder_name(const std::string& name, bool upper);
+// MIVO's work folders in a host folder.
+std::vector<std::string> work_folders_in(const std::string& host_dir);
