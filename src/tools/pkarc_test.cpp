@@ -4,38 +4,23 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
 
 #include "dos/dos.h"
 #include "support/corpus.h"
 #include "tools/tools.h"
+#include "tools/tools_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string bytes_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using namespace tools_test;
 
 // A member as a test compares it: name, unpacked size, CRC.
 struct Kept {
@@ -45,77 +30,21 @@ struct Kept {
   bool operator==(const Kept&) const = default;
 };
 
-// The header positions of an archive's members (the first at its marker).
-std::vector<size_t> member_positions(const std::string& bytes) {
-  std::vector<size_t> at;
-  size_t p = bytes.find('\x1A');
-  while (p + 29 <= bytes.size() && bytes[p] == '\x1A' && bytes[p + 1] != 0) {
-    at.push_back(p);
-    uint32_t packed = 0;
-    for (int k = 3; k >= 0; --k) packed = packed << 8 | static_cast<uint8_t>(bytes[p + 15 + k]);
-    p += 29 + packed;
-  }
-  return at;
-}
-
-class PkarcTest : public ::testing::Test {
+// pkarc in C:\WORK; a fake arc in bin/ goes first on PATH.
+class PkarcTest : public ToolFixture {
  protected:
+  PkarcTest() : ToolFixture({.name = "pkarc"}) {}
   void SetUp() override {
     if (find_on_path("arc").empty()) GTEST_SKIP() << "arc is needed";
-    char tmpl[] = "/tmp/mivo-pkarc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    fs::create_directories(root + "/c/work");
-    fs::create_directories(root + "/bin");
-    map = "C=" + root + "/c";
-    std::string error;
-    ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c/work").c_str(), &error)) << error;
-  }
-  void TearDown() override {
-    if (!root.empty()) fs::remove_all(root);
+    ToolFixture::SetUp();
   }
 
-  std::string host(const std::string& rel) const { return root + "/c/" + rel; }
-
-  // Starts pkarc in C:\WORK; a fake arc in bin/ goes first on PATH.
-  pid_t start(const std::vector<std::string>& args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      int in = open("/dev/null", O_RDONLY);
-      int out = open((root + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open((root + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      if (chdir((root + "/c/work").c_str()) != 0) _exit(126);
-      if (file_size_limit > 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {file_size_limit, file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      setenv("MIVO_DRIVES", map.c_str(), 1);
-      setenv("PATH", (root + "/bin:" + std::getenv("PATH")).c_str(), 1);
-      std::vector<std::string> argv = {std::string(MIVO_TOOLS_DIR) + "/pkarc"};
-      argv.insert(argv.end(), args.begin(), args.end());
-      std::vector<char*> c;
-      for (auto& a : argv) c.push_back(a.data());
-      c.push_back(nullptr);
-      execv(c[0], c.data());
-      _exit(127);
-    }
-    return pid;
+  std::vector<std::string> pkarc_argv(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {tool("pkarc")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
   }
-  Ran finish(pid_t pid) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, bytes_of(root + "/stdout"), bytes_of(root + "/stderr")};
-  }
-  Ran pkarc(const std::vector<std::string>& args) { return finish(start(args)); }
-
-  void fake_arc(const std::string& script) {
-    put(root + "/bin/arc", "#!/bin/sh\n" + script);
-    fs::permissions(root + "/bin/arc", fs::perms::owner_all);
-  }
+  Ran pkarc(const std::vector<std::string>& args) { return run(pkarc_argv(args)); }
 
   // Five text members of different lengths, made by arc itself.
   std::string five_members() {
@@ -126,7 +55,7 @@ class PkarcTest : public ::testing::Test {
     }
     Ran r = pkarc({"-oct", "A", "C:\\WORK\\BASE.ARC", "C:\\WORK\\M*.TXT"});
     EXPECT_EQ(r.status, 0) << r.err;
-    return bytes_of(host("work/base.arc"));
+    return read_file(host("work/base.arc"));
   }
 
   // The members of an archive as the walk reads them.
@@ -137,9 +66,6 @@ class PkarcTest : public ::testing::Test {
     for (const StoredMember& m : members) kept.push_back({m.name, m.unpacked_size, m.crc});
     return kept;
   }
-
-  std::string root, map;
-  rlim_t file_size_limit = 0;  // for the programs run, 0: none
 };
 
 const char* const kArchive = "C:\\WORK\\ODD.ARC";
@@ -199,7 +125,7 @@ TEST_F(PkarcTest, DeleteTakesOutOnlyTheMemberItWasAskedFor) {
     EXPECT_EQ(r.status, 0) << odd.what << ": " << r.err;
     std::string expected = before;
     expected.erase(at[1], at[2] - at[1]);
-    EXPECT_TRUE(bytes_of(host("work/odd.arc")) == expected) << odd.what;
+    EXPECT_TRUE(read_file(host("work/odd.arc")) == expected) << odd.what;
     EXPECT_EQ(leftovers(host("work")), std::vector<std::string>{}) << odd.what;
   }
 }
@@ -227,30 +153,23 @@ TEST_F(PkarcTest, DeleteChangesNothingItCannotReadSafely) {
     Ran r = pkarc({"-D", kArchive, c.name});
     EXPECT_NE(r.status, 0) << c.what;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
-    EXPECT_TRUE(bytes_of(host("work/odd.arc")) == c.archive) << c.what;
+    EXPECT_TRUE(read_file(host("work/odd.arc")) == c.archive) << c.what;
     EXPECT_EQ(leftovers(host("work")), std::vector<std::string>{}) << c.what;
   }
 }
 
 TEST_F(PkarcTest, ADeleteThatOutgrowsTheFileSizeLimitSaysSoAndChangesNothing) {
-  std::string noise;
-  uint32_t x = 2463534242u;
-  for (int i = 0; i < 100000; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    noise.push_back(static_cast<char>(x));
-  }
+  const std::string noise = tools_test::noise(100000);
   put(host("work/a.bin"), noise);
   put(host("work/b.bin"), noise + "b");
   ASSERT_EQ(pkarc({"-oct", "A", kArchive, "C:\\WORK\\A.BIN", "C:\\WORK\\B.BIN"}).status, 0);
-  const std::string before = bytes_of(host("work/odd.arc"));
+  const std::string before = read_file(host("work/odd.arc"));
   file_size_limit = 64 * 1024;
   Ran r = pkarc({"-D", kArchive, "A.BIN"});
   EXPECT_EQ(r.status, 153);
   EXPECT_NE(r.err.find("cannot write archive C:\\WORK\\ODD.ARC: the file-size limit was reached"), std::string::npos)
       << r.err;
-  EXPECT_TRUE(bytes_of(host("work/odd.arc")) == before);
+  EXPECT_TRUE(read_file(host("work/odd.arc")) == before);
   EXPECT_EQ(leftovers(host("work")), std::vector<std::string>{});
 }
 
@@ -265,27 +184,20 @@ TEST_F(PkarcTest, AFullDiskIsSaidAsSuchAndChangesNothing) {
     std::string at;
     ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
   } unmount{full};
-  std::string noise;
-  uint32_t x = 88172645u;
-  for (int i = 0; i < 150000; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    noise.push_back(static_cast<char>(x));
-  }
+  const std::string noise = tools_test::noise(150000, 88172645u);
   put(full + "/b.bin", noise);
   put(full + "/c.bin", noise.substr(0, 10000));
   ASSERT_EQ(pkarc({"-oct", "M", "C:\\FULL\\D.ARC", "C:\\FULL\\B.BIN", "C:\\FULL\\C.BIN"}).status, 0);
   put(full + "/fill", std::string(300000, 'f'));
   put(host("work/new.bin"), noise);
-  const std::string before = bytes_of(full + "/d.arc");
+  const std::string before = read_file(full + "/d.arc");
   for (std::vector<std::string> args : {std::vector<std::string>{"-D", "C:\\FULL\\D.ARC", "C.BIN"},
                                         std::vector<std::string>{"-oct", "A", "C:\\FULL\\D.ARC", "C:\\WORK\\NEW.BIN"}}) {
     Ran r = pkarc(args);
     EXPECT_EQ(r.status, 28) << args[0];
     EXPECT_NE(r.err.find("cannot write archive C:\\FULL\\D.ARC: the disk is full; it is unchanged"), std::string::npos)
         << r.err;
-    EXPECT_TRUE(bytes_of(full + "/d.arc") == before) << args[0];
+    EXPECT_TRUE(read_file(full + "/d.arc") == before) << args[0];
     EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 2) << args[0];
   }
 }
@@ -311,7 +223,7 @@ TEST_F(PkarcTest, AddsIntoArchivesThatArcWouldHarmAreRefused) {
       EXPECT_NE(r.status, 0) << odd.what << " " << letter;
       EXPECT_NE(r.err.find("archive C:\\WORK\\ODD.ARC is left as it is"), std::string::npos) << odd.what << ": " << r.err;
       EXPECT_EQ(r.err.find(root), std::string::npos) << r.err;
-      EXPECT_TRUE(bytes_of(host("work/odd.arc")) == before) << odd.what << " " << letter;
+      EXPECT_TRUE(read_file(host("work/odd.arc")) == before) << odd.what << " " << letter;
       EXPECT_TRUE(fs::exists(host("work/new.txt"))) << odd.what << " " << letter;
     }
     EXPECT_EQ(leftovers(host("work")), std::vector<std::string>{}) << odd.what;
@@ -324,7 +236,7 @@ TEST_F(PkarcTest, AnAddKeepsTheBytesAfterTheEndMarker) {
   put(host("work/new.txt"), "new text\n");
   Ran r = pkarc({"-oct", "M", kArchive, "C:\\WORK\\NEW.TXT"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string after = bytes_of(host("work/odd.arc"));
+  const std::string after = read_file(host("work/odd.arc"));
   EXPECT_TRUE(after.ends_with(std::string("\x1A\x00", 2) + tail));
   std::vector<Kept> members = members_of(kArchive);
   ASSERT_EQ(members.size(), 6u);
@@ -340,13 +252,13 @@ TEST_F(PkarcTest, AMoveIntoACutArchiveOfTheCorpusKeepsTheSource) {
   MIVO_NEED_CORPUS(fs::exists(corpus), "no corpus archive at " << corpus);
   fs::copy_file(corpus, host("work/odd.arc"));
   fs::permissions(host("work/odd.arc"), fs::perms::owner_write, fs::perm_options::add);
-  const std::string before = bytes_of(host("work/odd.arc"));
+  const std::string before = read_file(host("work/odd.arc"));
   put(host("work/new.txt"), "new text\n");
   Ran r = pkarc({"-oct", "M", kArchive, "C:\\WORK\\NEW.TXT"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("C:\\WORK\\ODD.ARC is left as it is: it is damaged: member"), std::string::npos) << r.err;
-  EXPECT_EQ(bytes_of(host("work/new.txt")), "new text\n");
-  EXPECT_TRUE(bytes_of(host("work/odd.arc")) == before);
+  EXPECT_EQ(read_file(host("work/new.txt")), "new text\n");
+  EXPECT_TRUE(read_file(host("work/odd.arc")) == before);
 }
 
 // After arc, a moved source goes only when its member is in the archive,
@@ -369,7 +281,7 @@ TEST_F(PkarcTest, AMoveKeepsASourceWhoseMemberIsNotWhole) {
   for (const Case& c : cases) {
     fs::copy_file(host("work/base.arc"), host("work/odd.arc"), fs::copy_options::overwrite_existing);
     put(host("work/zz.txt"), "the text to move\n");
-    fake_arc(c.script);
+    fake_program("arc", c.script);
     Ran r = pkarc({"-oct", "M", kArchive, "C:\\WORK\\ZZ.TXT"});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
@@ -401,12 +313,12 @@ TEST_F(PkarcTest, ThreeThousandFilesGoInAsOneWildcardOfArcPutsThem) {
 // 128 + the signal.
 TEST_F(PkarcTest, AStopSignalLetsArcFinishAndLeavesNoWorkFolder) {
   five_members();
-  fake_arc("touch '" + root + "/started'\nsleep 0.3\n" + find_on_path("arc") + " \"$@\"\ntouch '" + root + "/finished'\n");
+  fake_program("arc", "touch '" + root + "/started'\nsleep 0.3\n" + find_on_path("arc") + " \"$@\"\ntouch '" + root + "/finished'\n");
   for (int sig : {SIGINT, SIGQUIT, SIGTERM}) {
     fs::remove(root + "/started");
     fs::remove(root + "/finished");
     put(host("work/zz.txt"), "zz\n");
-    pid_t pid = start({"-oct", "A", "C:\\WORK\\BASE.ARC", "C:\\WORK\\ZZ.TXT"});
+    pid_t pid = start(pkarc_argv({"-oct", "A", "C:\\WORK\\BASE.ARC", "C:\\WORK\\ZZ.TXT"}));
     for (int n = 0; n < 500 && !fs::exists(root + "/started"); ++n) usleep(10000);
     kill(pid, sig);
     Ran r = finish(pid);

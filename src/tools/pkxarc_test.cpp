@@ -1,67 +1,39 @@
 // pkxarc through the real programs: an extraction is complete or absent.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tools/tools.h"
+#include "tools/tools_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string err;
-};
+using namespace tools_test;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Bytes that do not pack, so that arc stores them as they are.
-std::string noise(size_t size) {
-  std::string bytes;
-  uint32_t x = 2463534242u;
-  while (bytes.size() < size) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    bytes.push_back(static_cast<char>(x));
-  }
-  return bytes;
-}
-
-class PkxarcTest : public ::testing::Test {
+class PkxarcTest : public ToolFixture {
  protected:
+  // Its own group, so that a Ctrl-C can reach arc too; SIGXFSZ ends the writer.
+  PkxarcTest()
+      : ToolFixture({.name = "pkxarc-test", .own_group = true, .one_output = true, .ignore_xfsz = false}) {}
   void SetUp() override {
     if (find_on_path("arc").empty()) GTEST_SKIP() << "arc is needed";
-    char tmpl[] = "/tmp/mivo-pkxarc-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    for (const char* dir : {"/c/work", "/c/out", "/d", "/bin"}) fs::create_directories(root + dir);
-    drives = "C=" + root + "/c;D=" + root + "/d";
+    ToolFixture::SetUp();
   }
   void TearDown() override {
     if (mounted) umount(host_d().c_str());
-    if (!root.empty()) fs::remove_all(root);
+    ToolFixture::TearDown();
   }
 
-  std::string host(const std::string& rel) const { return root + "/c/" + rel; }
-  std::string host_d() const { return root + "/d"; }
-  void write(const std::string& rel, const std::string& bytes) const {
-    std::ofstream(host(rel), std::ios::binary) << bytes;
-  }
+  void write(const std::string& rel, const std::string& bytes) const { put(host(rel), bytes); }
   // The names in a folder: what is left after a run, work folders included.
   std::vector<std::string> names_in(const std::string& folder) const {
     std::vector<std::string> names;
@@ -70,58 +42,15 @@ class PkxarcTest : public ::testing::Test {
     return names;
   }
 
-  // Starts a command line as MIVO hands it to COMSPEC, in C:\WORK, in a
-  // process group of its own, under the file-size limit when one is set.
-  pid_t start(const std::string& line) {
-    const std::string err_file = root + "/stderr";
-    const std::string path = root + "/bin:" + std::getenv("PATH");
-    const std::string cmd = std::string(MIVO_TOOLS_DIR) + "/mivo-cmd";
-    pid_t pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      int in = open("/dev/null", O_RDONLY);
-      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(err, 1);
-      dup2(err, 2);
-      if (chdir(host("work").c_str()) != 0) _exit(126);
-      if (file_size_limit > 0) {
-        struct rlimit limit = {file_size_limit, file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      setenv("MIVO_DRIVES", drives.c_str(), 1);
-      setenv("PATH", path.c_str(), 1);
-      execl(cmd.c_str(), cmd.c_str(), "/c", line.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
-  }
-  Ran finish(pid_t pid) {
-    Ran r;
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 1000 + WTERMSIG(st);
-    r.err = read_file(root + "/stderr");
-    return r;
-  }
-  Ran cmd(const std::string& line) { return finish(start(line)); }
-
-  void make_archive(const std::string& line) {
-    Ran r = cmd(line);
-    ASSERT_EQ(r.status, 0) << line << "\n" << r.err;
-  }
-
   // Flips a byte in the data of the archive's first member.
   void spoil_first_member(const std::string& rel) {
     std::string bytes = read_file(host(rel));
     ASSERT_GT(bytes.size(), 40u);
-    bytes[29 + 5] = static_cast<char>(bytes[29 + 5] ^ 0x55);
+    const size_t data = member_positions(bytes).at(0) + kHeaderSize;
+    bytes[data + 5] = static_cast<char>(bytes[data + 5] ^ 0x55);
     write(rel, bytes);
   }
 
-  std::string root;
-  std::string drives;
-  rlim_t file_size_limit = 0;
   bool mounted = false;
 };
 
@@ -162,18 +91,8 @@ TEST_F(PkxarcTest, AFileSizeLimitOnTheToolsOwnCopyIsSaidAsSuch) {
   write("work/BIG.BIN", "other\n");
   write("work/a.txt", "alpha\n");
   // arc itself keeps both, as an archive made elsewhere may.
-  const std::string arc = find_on_path("arc");
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    if (chdir(host("work").c_str()) != 0) _exit(126);
-    execl(arc.c_str(), "arc", "a", "data.arc", "big.bin", "BIG.BIN", "a.txt", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  Ran made = run({find_on_path("arc"), "a", "data.arc", "big.bin", "BIG.BIN", "a.txt"});
+  ASSERT_EQ(made.status, 0) << made.err;
   file_size_limit = 64 * 1024;
   Ran r = cmd("PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT BIG.BIN");
   EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
@@ -188,10 +107,8 @@ TEST_F(PkxarcTest, AnInterruptedExtractionLeavesNothing) {
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BIG.BIN");
   // An arc that waits, once its work is done, until the test lets it end;
   // Ctrl-C ends it as it ends the real one.
-  std::ofstream(root + "/bin/arc") << "#!/bin/sh\n"
-                                   << find_on_path("arc") << " \"$@\" || exit $?\n"
-                                   << "while [ ! -e '" << root << "/go' ]; do sleep 0.01; done\n";
-  fs::permissions(root + "/bin/arc", fs::perms::owner_all);
+  fake_program("arc", find_on_path("arc") + " \"$@\" || exit $?\n" + "while [ ! -e '" + root +
+                          "/go' ]; do sleep 0.01; done\n");
   struct Case {
     int sig;
     bool group;  // Ctrl-C reaches the whole group, SIGTERM comes to the tool alone
@@ -205,7 +122,7 @@ TEST_F(PkxarcTest, AnInterruptedExtractionLeavesNothing) {
   for (const Case& c : cases) {
     fs::remove(root + "/go");
     const std::vector<std::string> before = names_in(host(c.dest));
-    pid_t pid = start(c.line);
+    pid_t pid = start_cmd(c.line);
     // The member arc wrote, inside the tool's work folder.
     bool written = false;
     for (int i = 0; i < 3000 && !written; ++i) {

@@ -1,16 +1,11 @@
 #include "tools/tools.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,10 +13,13 @@
 #include <sstream>
 
 #include "dos/dos.h"
+#include "tools/tools_test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace tools_test;
 
 // ------------------------------------------------------------ pure helpers
 
@@ -69,84 +67,21 @@ TEST(DosText, OnlyWellFormedUtf8CountsAsUtf8) {
 
 // ------------------------------------------------------------ the programs
 
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool have(const char* program) {
   return !find_on_path(program).empty();
 }
 
-class ToolsTest : public ::testing::Test {
+// The programs run with the PATH they were given.
+class ToolsTest : public ToolFixture {
  protected:
+  ToolsTest() : ToolFixture({.name = "tools", .bin_first = false}) {}
   void SetUp() override {
     if (!have("arc") || !have("nomarch") || !have("lsar")) GTEST_SKIP() << "arc, nomarch and lsar are needed";
-    char tmpl[] = "/tmp/mivo-tools-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    fs::create_directories(root + "/c/work");
-    fs::create_directories(root + "/c/out");
-    fs::create_directories(root + "/bin");
-    map = "C=" + root + "/c";
-    setenv("MIVO_DRIVES", map.c_str(), 1);
-    std::string error;
-    ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c/work").c_str(), &error)) << error;
+    ToolFixture::SetUp();
   }
-  void TearDown() override {
-    if (!root.empty()) fs::remove_all(root);
-    unsetenv("MIVO_DRIVES");
-  }
-
-  // Runs a program in C:\WORK with extra variables; captures its output.
-  Ran run(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
-    Ran r;
-    std::string out_file = root + "/stdout", err_file = root + "/stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      if (chdir((root + "/c/work").c_str()) != 0) _exit(126);
-      if (file_size_limit > 0) {
-        // A full disk: writes past the limit fail with EFBIG.
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {file_size_limit, file_size_limit};
-        setrlimit(RLIMIT_FSIZE, &limit);
-      }
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = read_text(out_file);
-    r.err = read_text(err_file);
-    return r;
-  }
-
-  // A command line exactly as MIVO hands it to COMSPEC.
-  Ran cmd(const std::string& line, const std::map<std::string, std::string>& env = {}) {
-    return run({std::string(MIVO_TOOLS_DIR) + "/mivo-cmd", "/c", line}, env);
-  }
-
-  std::string host(const std::string& rel) const { return root + "/c/" + rel; }
 
   void write(const std::string& rel, const std::string& content, int64_t mtime = 946728000) {
-    std::ofstream(host(rel), std::ios::binary) << content;
+    put(host(rel), content);
     struct utimbuf times = {static_cast<time_t>(mtime), static_cast<time_t>(mtime)};
     utime(host(rel).c_str(), &times);
   }
@@ -190,15 +125,6 @@ class ToolsTest : public ::testing::Test {
     }
     return files;
   }
-
-  void make_archive(const std::string& line) {
-    Ran r = cmd(line);
-    ASSERT_EQ(r.status, 0) << line << "\n" << r.out << r.err;
-  }
-
-  std::string root;
-  std::string map;
-  rlim_t file_size_limit = 0;  // for the programs run, 0: none
 };
 
 const int64_t kJan2000 = 946728000;
@@ -311,9 +237,8 @@ TEST_F(ToolsTest, StoppedExtractionTidiesUp) {
   write("work/readme.txt", "read me\n");
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\README.TXT");
   // An arc that says when it runs and takes its time.
-  std::ofstream(root + "/bin/arc") << "#!/bin/sh\ntouch '" << root << "/started'\nsleep 0.3\n"
-                                   << find_on_path("arc") << " \"$@\"\ntouch '" << root << "/finished'\n";
-  fs::permissions(root + "/bin/arc", fs::perms::owner_all);
+  fake_program("arc", "touch '" + root + "/started'\nsleep 0.3\n" + find_on_path("arc") + " \"$@\"\ntouch '" + root +
+                          "/finished'\n");
   std::string script = std::string(MIVO_TOOLS_DIR) + "/pkxarc -X 'C:\\WORK\\DATA.ARC' 'C:\\OUT' README.TXT & p=$!\n"
                        "n=0; while [ ! -e '" + root + "/started' ] && [ $n -lt 300 ]; do sleep 0.01; n=$((n+1)); done\n"
                        "kill -TERM $p; wait $p; echo $?\n";
@@ -331,13 +256,13 @@ TEST_F(ToolsTest, ExtractAllAndNamedMembersIntoAFolder) {
 
   Ran r = cmd("PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT\\ONE readme.txt");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_text(host("out/one/readme.txt")), "read me\n");
+  EXPECT_EQ(read_file(host("out/one/readme.txt")), "read me\n");
   EXPECT_FALSE(exists("out/one/foo.c"));
 
   r = cmd("PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_text(host("out/readme.txt")), "read me\n");
-  EXPECT_EQ(read_text(host("out/foo.c")), "int foo;\n");
+  EXPECT_EQ(read_file(host("out/readme.txt")), "read me\n");
+  EXPECT_EQ(read_file(host("out/foo.c")), "int foo;\n");
   // The member's time comes with it.
   EXPECT_EQ(fs::last_write_time(host("out/foo.c")), fs::last_write_time(host("work/foo.c")));
   // Only the members: no work folder is left behind.
@@ -348,7 +273,7 @@ TEST_F(ToolsTest, ExtractAllAndNamedMembersIntoAFolder) {
   r = cmd("PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT FOO.C");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("C:\\OUT\\FOO.C"), std::string::npos) << r.err;
-  EXPECT_EQ(read_text(host("out/foo.c")), "mine");
+  EXPECT_EQ(read_file(host("out/foo.c")), "mine");
 }
 
 TEST_F(ToolsTest, AMissingDestinationOrArchiveIsReportedAndNothingIsMade) {
@@ -384,7 +309,7 @@ TEST_F(ToolsTest, ReplaceIntoTheTempFolderGivesAFileFoundByItsDosName) {
   std::string found;
   ASSERT_TRUE(dos_host_path("C:\\WORK\\@\\README.TXT", &found));
   EXPECT_EQ(found, host("work/@/readme.txt"));
-  EXPECT_EQ(read_text(found), "first\n");
+  EXPECT_EQ(read_file(found), "first\n");
 
   // The member can go on into another archive and the folder is left empty.
   r = cmd("PKARC -oct M C:\\WORK\\OTHER.ARC C:\\WORK\\@\\README.TXT");
@@ -398,14 +323,13 @@ TEST_F(ToolsTest, PrintSendsTheMembersTextToTheSpooler) {
   write("work/b.txt", "beta\n");
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT");
   std::string spooled = root + "/spooled";
-  std::ofstream(root + "/bin/lp") << "#!/bin/sh\ncat > \"$SPOOL_TO\"\n";
-  fs::permissions(root + "/bin/lp", fs::perms::owner_all);
+  fake_program("lp", "cat > \"$SPOOL_TO\"\n");
   std::string path = root + "/bin:" + std::getenv("PATH");
 
   // Two blanks after the archive, as MIVO's batches make them.
   Ran r = cmd("PKXARC -P C:\\WORK\\DATA.ARC  b.txt A.TXT", {{"PATH", path}, {"SPOOL_TO", spooled}});
   EXPECT_EQ(r.status, 0) << r.err;
-  std::string text = read_text(spooled);
+  std::string text = read_file(spooled);
   EXPECT_NE(text.find("alpha\n"), std::string::npos) << text;
   EXPECT_NE(text.find("beta\n"), std::string::npos) << text;
 
@@ -425,8 +349,7 @@ TEST_F(ToolsTest, PrintGivesTheSpoolerDosTextAsDosShowedIt) {
   write("work/bin.dat", std::string("\x00\x01\xC9\r\n", 5));
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\BOX.TXT C:\\WORK\\MIXED.TXT C:\\WORK\\UTF.TXT "
                "C:\\WORK\\BIN.DAT");
-  std::ofstream(root + "/bin/lp") << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > \"$ARGS_TO\"\ncat > \"$SPOOL_TO\"\n";
-  fs::permissions(root + "/bin/lp", fs::perms::owner_all);
+  fake_program("lp", "printf '%s|' \"$0\" \"$@\" > \"$ARGS_TO\"\ncat > \"$SPOOL_TO\"\n");
   const std::map<std::string, std::string> env = {
       {"PATH", root + "/bin:" + std::getenv("PATH")},
       {"SPOOL_TO", root + "/spooled"},
@@ -448,21 +371,20 @@ TEST_F(ToolsTest, PrintGivesTheSpoolerDosTextAsDosShowedIt) {
   for (const Case& c : cases) {
     Ran r = cmd(c.line, env);
     EXPECT_EQ(r.status, 0) << c.line << ": " << r.err;
-    EXPECT_EQ(read_text(root + "/spooled"), c.spooled) << c.line;
-    EXPECT_EQ(read_text(root + "/args"), root + "/bin/lp|") << c.line;
+    EXPECT_EQ(read_file(root + "/spooled"), c.spooled) << c.line;
+    EXPECT_EQ(read_file(root + "/args"), root + "/bin/lp|") << c.line;
   }
   // A member that is not there still prints the others, and says so.
   Ran r = cmd("PKXARC -P C:\\WORK\\DATA.ARC NONE.TXT UTF.TXT", env);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("NONE.TXT not found in C:\\WORK\\DATA.ARC"), std::string::npos) << r.err;
-  EXPECT_EQ(read_text(root + "/spooled"), "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n\f");
+  EXPECT_EQ(read_file(root + "/spooled"), "na\xC3\xAFve \xE2\x9C\x93\n\x1A kept\n\f");
   EXPECT_TRUE(fs::is_empty(root + "/tmp")) << "the work folder is removed";
 }
 
 TEST_F(ToolsTest, ListShowsTheHostFileWithThePager) {
   write("work/notes.txt", "some notes\n");
-  std::ofstream(root + "/bin/pager") << "#!/bin/sh\nprintf '%s|' \"$@\"\ncat \"$2\"\n";
-  fs::permissions(root + "/bin/pager", fs::perms::owner_all);
+  fake_program("pager", "printf '%s|' \"$@\"\ncat \"$2\"\n");
   Ran r = cmd("LIST C:\\WORK\\NOTES.TXT", {{"PAGER", root + "/bin/pager  -R"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "-R|" + host("work/notes.txt") + "|some notes\n");
@@ -475,8 +397,7 @@ TEST_F(ToolsTest, ListShowsTheHostFileWithThePager) {
 }
 
 TEST_F(ToolsTest, TheInterpreterFindsProgramsInAnyCaseAndReturnsTheirStatus) {
-  std::ofstream(root + "/bin/exit3") << "#!/bin/sh\necho \"$#:$1:$2\"\nexit 3\n";
-  fs::permissions(root + "/bin/exit3", fs::perms::owner_all);
+  fake_program("exit3", "echo \"$#:$1:$2\"\nexit 3\n");
   std::string path = root + "/bin:" + std::getenv("PATH");
   Ran r = cmd("EXIT3.EXE  one   two", {{"PATH", path}});
   EXPECT_EQ(r.status, 3);
@@ -554,7 +475,7 @@ TEST_F(ToolsTest, MembersWhoseNamesLeaveTheDestinationAreRefused) {
   Ran r = cmd("PKXARC -E C:\\WORK\\EVIL.ARC C:\\OUT\\DEEP");
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("../EVIL"), std::string::npos) << r.err;
-  EXPECT_EQ(read_text(host("out/deep/good.txt")), "good\n");
+  EXPECT_EQ(read_file(host("out/deep/good.txt")), "good\n");
   std::set<std::string> after = all_files();
   before.insert(host("out/deep/good.txt"));
   EXPECT_EQ(after, before);
@@ -619,7 +540,7 @@ TEST_F(ToolsTest, DeleteTakesEachNameAsItStandsNeverAsAPattern) {
   // The members kept are the bytes they were.
   fs::create_directories(host("out/x"));
   r = cmd("PKXARC -E C:\\WORK\\LIT.ARC C:\\OUT\\X");
-  EXPECT_EQ(read_text(host("out/x/note.txt")), "NOTE.TXT\n");
+  EXPECT_EQ(read_file(host("out/x/note.txt")), "NOTE.TXT\n");
 }
 
 TEST_F(ToolsTest, AnArchiveBehindALinkIsChangedWhereItIsAndTheLinkStays) {
@@ -645,7 +566,7 @@ TEST_F(ToolsTest, BothArchiversFindTheArchiveAlike) {
   // ".ARC" added and the link followed, in extracting as in adding.
   Ran r = cmd("PKXARC -E C:\\WORK\\LINK C:\\X");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_text(host("x/a.txt")), "aaa\n");
+  EXPECT_EQ(read_file(host("x/a.txt")), "aaa\n");
 
   fs::create_directories(host("work/dir.arc"));
   for (const char* line : {"PKXARC -E C:\\WORK\\DIR C:\\X", "PKXARC -P C:\\WORK\\DIR.ARC",
@@ -667,7 +588,7 @@ TEST_F(ToolsTest, AReadOnlyArchiveIsNeverRewritten) {
   write("work/b.txt", "bbb\n");
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT");
   fs::permissions(host("work/data.arc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string before = read_text(host("work/data.arc"));
+  const std::string before = read_file(host("work/data.arc"));
   std::set<std::string> files = all_files();
   for (const char* line : {"PKARC -D C:\\WORK\\DATA.ARC A.TXT", "PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT",
                            "PKARC -oct M C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT", "PKARC -oct U C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT"}) {
@@ -675,41 +596,33 @@ TEST_F(ToolsTest, AReadOnlyArchiveIsNeverRewritten) {
     EXPECT_EQ(r.status, 1) << line;
     EXPECT_NE(r.err.find("C:\\WORK\\DATA.ARC is read-only"), std::string::npos) << line << ": " << r.err;
   }
-  EXPECT_EQ(read_text(host("work/data.arc")), before);
+  EXPECT_EQ(read_file(host("work/data.arc")), before);
   EXPECT_EQ(all_files(), files);
 }
 
 TEST_F(ToolsTest, AFullDiskLeavesTheArchiveAndTheSourcesAsTheyWere) {
   write("work/a.txt", "aaa\n");
   // Bytes that do not pack, so that every archive of them outgrows the limit.
-  std::string noise;
-  uint32_t x = 2463534242u;
-  for (int i = 0; i < 200000; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    noise.push_back(static_cast<char>(x));
-  }
+  const std::string noise = tools_test::noise(200000);
   write("work/big.bin", noise);
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\BIG.BIN");
   write("work/new.bin", noise + "more");
-  const std::string archive = read_text(host("work/data.arc"));
+  const std::string archive = read_file(host("work/data.arc"));
   std::set<std::string> files = all_files();
   file_size_limit = 64 * 1024;
   for (const char* line : {"PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\NEW.BIN", "PKARC -oct M C:\\WORK\\DATA.ARC C:\\WORK\\NEW.BIN",
                            "PKARC -oct M C:\\WORK\\OTHER.ARC C:\\WORK\\NEW.BIN", "PKARC -D C:\\WORK\\DATA.ARC A.TXT"}) {
     Ran r = cmd(line);
     EXPECT_NE(r.status, 0) << line;
-    EXPECT_TRUE(read_text(host("work/data.arc")) == archive) << line;
-    EXPECT_TRUE(read_text(host("work/new.bin")) == noise + "more") << line;
+    EXPECT_TRUE(read_file(host("work/data.arc")) == archive) << line;
+    EXPECT_TRUE(read_file(host("work/new.bin")) == noise + "more") << line;
     EXPECT_EQ(all_files(), files) << line;
   }
 }
 
 TEST_F(ToolsTest, ListGivesThePagerDosTextAsDosShowedIt) {
   // The pager notes its arguments and what it read on its standard input.
-  std::ofstream(root + "/bin/pager") << "#!/bin/sh\nfor a; do printf '%s|' \"$a\"; done > \"$ARGS_TO\"\ncat > \"$TEXT_TO\"\n";
-  fs::permissions(root + "/bin/pager", fs::perms::owner_all);
+  fake_program("pager", "for a; do printf '%s|' \"$a\"; done > \"$ARGS_TO\"\ncat > \"$TEXT_TO\"\n");
   const std::string file = host("work/dos.txt");
   struct Case {
     const char* line;
@@ -732,8 +645,8 @@ TEST_F(ToolsTest, ListGivesThePagerDosTextAsDosShowedIt) {
     fs::remove(root + "/text");
     Ran r = cmd(c.line, {{"PAGER", root + "/bin/pager"}, {"ARGS_TO", root + "/args"}, {"TEXT_TO", root + "/text"}});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_text(root + "/args"), c.args) << c.bytes;
-    EXPECT_EQ(read_text(root + "/text"), c.input) << c.bytes;
+    EXPECT_EQ(read_file(root + "/args"), c.args) << c.bytes;
+    EXPECT_EQ(read_file(root + "/text"), c.input) << c.bytes;
   }
 }
 
