@@ -4,6 +4,7 @@
 
 #include "archiver/run_command.h"
 #include "dos/dos.h"
+#include "listing/entry_line.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "state/paths.h"
@@ -62,7 +63,7 @@ bool refuse_member(const char* name) {
 
 void untag_refused_members(TagTable* tags) {
   bool told = false;
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+  for (int i = 0; i < ListView.count; ++i) {
     if (tags->flags[i] != 1) continue;
     FixedText<13> name = entry_name(i);
     if (dos_member_name_safe(name.c_str())) continue;
@@ -101,7 +102,7 @@ void end_saving_run(WindowHandle saved) {
 }
 
 void clear_tags(TagTable& tags) {
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 0;
+  for (int i = 0; i < ListView.count; ++i) tags.flags[i] = 0;
   ShellState.tagged_count = 0;
 }
 

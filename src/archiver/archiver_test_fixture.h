@@ -19,6 +19,7 @@
 #include "listing/archive_screen.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
+#include "listing/listing_test_support.h"
 #include "screen/video.h"
 #include "state/globals.h"
 #include "support/fixture.h"
@@ -139,18 +140,14 @@ class ArchiverTest : public MivoTest {
 
   // A list of DOS names as the active file list (FileTable), unsorted.
   void set_file_entries(const std::vector<std::string>& names) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      std::snprintf(FileTable.slots[i], kFileLineWidth, "%-12s    %7s", names[i].c_str(), "1");
-      FileTable.lines[i] = FileTable.slots[i];
-    }
-    ListView.count = static_cast<int16_t>(names.size());
+    FileTable.clear();
+    for (const std::string& name : names) FileTable.push_back(listing_test::file_entry(name));
+    ListView.count = static_cast<int>(names.size());
   }
   void set_member_entries(const std::vector<std::string>& names) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      std::snprintf(MemberTable.slots[i], kMemberLineWidth, "%-12s   %7s", names[i].c_str(), "1");
-      MemberTable.lines[i] = MemberTable.slots[i];
-    }
-    ListView.count = static_cast<int16_t>(names.size());
+    MemberTable.clear();
+    for (const std::string& name : names) MemberTable.push_back(listing_test::member_entry(name));
+    ListView.count = static_cast<int>(names.size());
   }
 
   void tag(TagTable& tags, std::initializer_list<int> entries) {

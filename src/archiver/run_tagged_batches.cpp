@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include "archiver/archive_steps.h"
 #include "archiver/pinned_batches.h"
@@ -55,13 +56,15 @@ BatchText current_entry(const PinnedFiles& files, int i) {
 }  // namespace
 
 void pin_file(PinnedFiles* files, const char* path) {
-  if (files->count >= kMaxEntries) return;
-  int n = files->count;
-  if (!dos_pin(path, &files->pins[n]) || !files->chosen[n].assign(path)) {
+  DosPinned pin;
+  PathText chosen;
+  if (!dos_pin(path, &pin) || !chosen.assign(path)) {
     say_skipped(path);
     return;
   }
-  files->count = n + 1;
+  files->pins.push_back(std::move(pin));
+  files->chosen.push_back(chosen);
+  files->count = files->count + 1;
 }
 
 void pin_folder_files(PinnedFiles* files, const char* dir) {
@@ -98,7 +101,7 @@ void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char
   if (form == 1) {
     // Every file is held before the first batch changes the folder.
     PinnedFiles files;
-    for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+    for (int i = 0; i < ListView.count; ++i) {
       if (tags.flags[i] != 1) continue;
       PathText path;
       if (join_path(&path, dir, entry_name(i).c_str())) pin_file(&files, path.c_str());
@@ -110,7 +113,7 @@ void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char
   // Below the threshold every batch gets at least one name; above it no
   // name could ever be added.
   if (batch.prefix_length >= kBatchThreshold) return;
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+  for (int i = 0; i < ListView.count; ++i) {
     if (tags.flags[i] != 1) continue;
     BatchText entry = batch_entry(entry_name(i).c_str());
     if (entry.empty() || !batch.fits_alone(entry)) continue;

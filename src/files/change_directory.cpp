@@ -63,7 +63,7 @@ void change_directory() {
   }
 
   screen_clear(DrawAttr);
-  for (int i = 0; i < ListView.count; ++i) FileTags.flags[i] = 0;
+  FileTags.flags.clear();
   ShellState.tagged_count = 0;
   if (ListDir.contains_any("*?")) ListDir.cut(2);
 

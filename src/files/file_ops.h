@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -19,7 +20,7 @@ void change_directory();
 // named before the first change: every delete or move in the folder
 // renumbers its aliases.
 struct TaggedFiles {
-  DosPinned pins[kMaxEntries];
+  std::vector<DosPinned> pins;  // one for each entry of the list
 };
 // Pins every tagged entry of the file list (ListDir and the entry's name).
 void pin_tagged_files(const TagTable& tags, TaggedFiles* files);

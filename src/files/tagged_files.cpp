@@ -2,6 +2,7 @@
 
 #include "dos/dos.h"
 #include "files/file_ops.h"
+#include "listing/entry_line.h"
 #include "listing/file_table.h"
 #include "state/paths.h"
 
@@ -21,8 +22,8 @@ bool still_as_listed(const char* path, const char* line) {
 }  // namespace
 
 void pin_tagged_files(const TagTable& tags, TaggedFiles* files) {
+  files->pins.assign(static_cast<size_t>(ListView.count), DosPinned{});
   for (int i = 0; i < ListView.count; ++i) {
-    files->pins[i] = DosPinned{};
     if (tags.flags[i] <= 0) continue;
     take_entry_name(entry_line(i));
     PathText path;
@@ -35,5 +36,6 @@ void pin_tagged_files(const TagTable& tags, TaggedFiles* files) {
 
 bool tagged_file_now(const TaggedFiles& files, int i, PathText* path) {
   char now[kDosPathMax];
-  return dos_pinned_current(files.pins[i], now, sizeof now) && path->assign(now);
+  if (i < 0 || static_cast<size_t>(i) >= files.pins.size()) return false;
+  return dos_pinned_current(files.pins[static_cast<size_t>(i)], now, sizeof now) && path->assign(now);
 }

@@ -47,27 +47,18 @@ struct OpenArchive {
 };
 
 struct WalkState {
-  int n = 0;
   uint64_t packed_sum = 0;
   uint64_t unpacked_sum = 0;
-  bool more = false;
 };
 
 bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
   auto* walk = static_cast<WalkState*>(context);
   walk->packed_sum += h.packed_size;
   walk->unpacked_sum += h.unpacked_size;
-  // Past the lines that the list holds, the walk goes on for the totals.
-  if (walk->n >= kMaxEntries) {
-    walk->more = true;
-    return true;
-  }
-  int n = walk->n;
-  format_member_line(MemberTable.slots[n], h.name, h.packed_size, h.unpacked_size, h.method, h.date,
-                     h.time);
-  MemberTable.lines[n] = MemberTable.slots[n];
-  MemberTags.flags[n] = 0;
-  walk->n = n + 1;
+  MemberEntry e{h.packed_size, h.unpacked_size, h.date, h.time, static_cast<uint8_t>(h.method), {}};
+  std::memcpy(e.name, h.name, sizeof e.name);
+  e.name[sizeof e.name - 1] = '\0';
+  MemberTable.push_back(e);
   return true;
 }
 
@@ -116,6 +107,8 @@ void read_archive_directory() {
 
   ArcBlockSource source(dos_read_at, archive.handle, length);
   WalkState walk;
+  MemberTable.clear();
+  MemberTags.flags.clear();
   ArcWalkResult result = arc_walk(&source, list_member, &walk);
   if (result.end == ArcWalkEnd::kInvalidMarker) {
     fatal_listing_error("* INVALID ARCHIVE FORMAT DETECTED IN %s *");
@@ -125,9 +118,8 @@ void read_archive_directory() {
 
   archive.close();
   ShellState.tagged_count = 0;
-  ListView.count = static_cast<int16_t>(walk.n);
-  ArchiveSummary.more_members = walk.more;
-  if (walk.n == 0) {
+  ListView.count = static_cast<int32_t>(MemberTable.size());
+  if (MemberTable.empty()) {
     fatal_listing_error("ARCHIVE %s CONTAINS NO FILES");
   }
 

@@ -10,7 +10,6 @@ struct ArchiveSummaryFields {
   FixedText<12> packed_total;
   FixedText<12> unpacked_total;
   FixedText<12> archive_date;
-  bool more_members;  // the archive holds more members than the 300 listed
 };
 extern ArchiveSummaryFields ArchiveSummary;
 

@@ -24,6 +24,7 @@
 namespace {
 
 using listing_test::arc_end;
+using listing_test::member_table_line;
 using listing_test::arc_header;
 using listing_test::arc_member;
 using listing_test::noise;
@@ -83,7 +84,7 @@ class ArchiveReader : public MivoTest {
 
   std::vector<std::string> lines() const {
     std::vector<std::string> v;
-    for (int i = 0; i < ListView.count; ++i) v.push_back(MemberTable.lines[i]);
+    for (int i = 0; i < ListView.count; ++i) v.push_back(member_table_line(static_cast<size_t>(i)));
     return v;
   }
   std::vector<std::string> names() const {
@@ -194,7 +195,7 @@ TEST_F(ArchiveReader, AMemberOf17MiBKeepsTheWalkInStep) {
   EXPECT_EQ(ArchiveSummary.unpacked_total.c_str(), std::to_string(17 * 1024 * 1024 + 18));
 }
 
-TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySoWhileTheTotalsCountThemAll) {
+TEST_F(ArchiveReader, MoreThan300MembersAreAllListed) {
   std::vector<std::string> files;
   for (int i = 1; i <= 320; ++i) {
     char name[16];
@@ -204,17 +205,10 @@ TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySoWhileTheTotalsCou
   }
   make_arc("a", "many.arc", files);
   read_named("many.arc");
-  EXPECT_EQ(ListView.count, 300);
-  EXPECT_TRUE(ArchiveSummary.more_members);
+  EXPECT_EQ(ListView.count, 320);
   EXPECT_EQ(split_line(lines()[299]).name, "F0300.TXT");
+  EXPECT_EQ(split_line(lines()[319]).name, "F0320.TXT");
   EXPECT_EQ(ArchiveSummary.unpacked_total.c_str(), std::string("320"));
-
-  // Exactly 300 is not more.
-  std::string bytes;
-  for (int i = 0; i < 300; ++i) bytes += arc_member(2, "F.TXT", 1, 1, 0x21, 0);
-  read_bytes("exact.arc", bytes + arc_end());
-  EXPECT_EQ(ListView.count, 300);
-  EXPECT_FALSE(ArchiveSummary.more_members);
 }
 
 // ---------------------------------------------------------------- byte by byte
@@ -239,7 +233,6 @@ TEST_F(ArchiveReader, LinesInArchiveOrderWithTheirMethods) {
   EXPECT_STREQ(ArchiveSummary.archive_date.c_str(), "05 Mar 88");
   EXPECT_EQ(MemberTags.flags[0] + MemberTags.flags[2], 0);
   EXPECT_EQ(ShellState.tagged_count, 0);
-  EXPECT_FALSE(ArchiveSummary.more_members);
 }
 
 TEST_F(ArchiveReader, TheArchivesOwnDateWhateverTheMembers) {
@@ -388,7 +381,6 @@ TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         expected.push_back({name, std::to_string(packed), std::to_string(unpacked), method_names[method], "", ""});
       }
-      if (expected.size() > 300) expected.resize(300);
 
       char dos[kDosPathMax];
       ASSERT_TRUE(dos_from_host_path(file.c_str(), dos, sizeof dos));
@@ -403,7 +395,7 @@ TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
       }
       ASSERT_EQ(static_cast<size_t>(ListView.count), expected.size());
       for (size_t i = 0; i < expected.size(); ++i) {
-        Member got = split_line(MemberTable.lines[i]);
+        Member got = split_line(member_table_line(i));
         std::string name = got.name;
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(name, expected[i].name) << i;

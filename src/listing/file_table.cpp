@@ -1,7 +1,7 @@
 #include "listing/file_table.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -11,7 +11,6 @@
 const char MonthTable[48] = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
 char MonthName[4];
 FixedText<160> FatalMessage;
-bool MoreFiles = false;
 
 void lookup_month(int month) {
   if (month < 1 || month > 12) {
@@ -22,21 +21,7 @@ void lookup_month(int month) {
   MonthName[3] = '\0';
 }
 
-int compare_entry_names(const void* a, const void* b) {
-  const char* x = *static_cast<char* const*>(a);
-  const char* y = *static_cast<char* const*>(b);
-  return std::strncmp(x, y, 12);
-}
-
-namespace {
-
-bool lines_in_order(int count) {
-  for (int i = 1; i < count; ++i)
-    if (compare_entry_names(&FileTable.lines[i - 1], &FileTable.lines[i]) > 0) return false;
-  return true;
-}
-
-}  // namespace
+bool entry_before(const FileEntry& a, const FileEntry& b) { return std::strncmp(a.name, b.name, 12) < 0; }
 
 void fatal_listing_error(const char* message) {
   // Any path fits the message's buffer; one that did not would still end
@@ -99,19 +84,19 @@ void scan_directory() {
   if (!have) {
     fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
-  int i = 0;
-  while (have && i < kMaxEntries) {
-    FileTable.lines[i] = FileTable.slots[i];
-    format_file_line(FileTable.slots[i], hit.name, hit.size, hit.date, hit.time);
-    ++i;
-    have = dos_find_next(&find, i < kMaxEntries ? &hit : nullptr);
+  FileTable.clear();
+  while (have) {
+    FileEntry e{hit.size, hit.date, hit.time, {}};
+    std::memcpy(e.name, hit.name, sizeof e.name);
+    e.name[sizeof e.name - 1] = '\0';
+    FileTable.push_back(e);
+    have = dos_find_next(&find, &hit);
   }
-  MoreFiles = have;
-  ListView.count = static_cast<int16_t>(i);
+  ListView.count = static_cast<int32_t>(FileTable.size());
   // The folder is listed in host name order, which is most often the DOS
-  // names' order too: the sort then costs a third of the scan for nothing.
-  if (!lines_in_order(i)) {
-    std::qsort(FileTable.lines, static_cast<size_t>(i), sizeof FileTable.lines[0], compare_entry_names);
+  // names' order too: then the list costs no sort at all.
+  if (!std::is_sorted(FileTable.begin(), FileTable.end(), entry_before)) {
+    std::sort(FileTable.begin(), FileTable.end(), entry_before);
   }
   keep_bar_on_an_entry();
 }
@@ -119,7 +104,7 @@ void scan_directory() {
 void keep_bar_on_an_entry() {
   if (ListView.selected >= 0 && ListView.selected < ListView.count) return;
   // Files went while the list was away: the last one, on the last page.
-  ListView.selected = static_cast<int16_t>(ListView.count - 1);
-  ListView.top = static_cast<int16_t>(ListView.count > kListRows ? ListView.count - kListRows : 0);
-  ListView.bar_row = static_cast<int16_t>(kListFirstRow + ListView.selected - ListView.top);
+  ListView.selected = ListView.count - 1;
+  ListView.top = ListView.count > kListRows ? ListView.count - kListRows : 0;
+  ListView.bar_row = kListFirstRow + ListView.selected - ListView.top;
 }

@@ -15,12 +15,8 @@ extern char MonthName[4];
 // The message that fatal_listing_error writes.
 extern FixedText<160> FatalMessage;
 
-// More ordinary files match SourceSpec than the 300 that FileTable holds.
-extern bool MoreFiles;
-
-// Reads every ordinary file matching SourceSpec into FileTable (at most
-// 300), sorted by name, sets ListView.count and MoreFiles, and keeps the
-// bar on an entry (keep_bar_on_an_entry). Ends the program with
+// Reads every ordinary file matching SourceSpec into FileTable, sorted by
+// name, sets ListView.count, and keeps the bar on an entry (keep_bar_on_an_entry). Ends the program with
 // "Sorry!  I can't find any files that match '%s'" when nothing matches.
 void scan_directory();
 // A list read again may be shorter than the view kept from before: the bar,
@@ -29,8 +25,8 @@ void scan_directory();
 void keep_bar_on_an_entry();
 // Month 1-12 into MonthName; any other value gives "???".
 void lookup_month(int month);
-// The sort comparator over two pointer-array elements (char* const*).
-int compare_entry_names(const void* a, const void* b);
+// The list order: by the first 12 characters of the names.
+bool entry_before(const FileEntry& a, const FileEntry& b);
 // Puts the list's path (SourceSpec) into the message's one %s, writes the
 // mode sequence, the banner line and FatalMessage to standard output and
 // ends the program with status 1.

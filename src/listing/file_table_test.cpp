@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "listing/listing_test_support.h"
 #include "state/globals.h"
 #include "support/fixture.h"
 
@@ -82,27 +83,27 @@ TEST(FileLine, MonthLookup) {
   EXPECT_STREQ(MonthName, "???");
 }
 
-TEST(FileLine, ComparatorUsesTheBlankPaddedNameField) {
-  const char* a = "A                 1";
-  const char* a_arc = "A.ARC             1";
-  const char* ab_arc = "AB.ARC            1";
-  const char* same_name = "A.ARC             2";
-  EXPECT_LT(compare_entry_names(&a, &a_arc), 0);
-  EXPECT_LT(compare_entry_names(&a_arc, &ab_arc), 0);
-  EXPECT_GT(compare_entry_names(&ab_arc, &a), 0);
-  // Only the name field counts.
-  EXPECT_EQ(compare_entry_names(&a_arc, &same_name), 0);
+TEST(FileLine, ListOrderIsByNameAlone) {
+  FileEntry a = listing_test::file_entry("A");
+  FileEntry a_arc = listing_test::file_entry("A.ARC");
+  FileEntry ab_arc = listing_test::file_entry("AB.ARC");
+  FileEntry same_name = listing_test::file_entry("A.ARC", 2, 0x21, 0x100);
+  EXPECT_TRUE(entry_before(a, a_arc));
+  EXPECT_TRUE(entry_before(a_arc, ab_arc));
+  EXPECT_FALSE(entry_before(ab_arc, a));
+  // Only the name counts.
+  EXPECT_FALSE(entry_before(a_arc, same_name));
+  EXPECT_FALSE(entry_before(same_name, a_arc));
 }
 
 class ScanDirectory : public MivoTest {
  protected:
   std::string line_name(int i) const {
-    std::string l = FileTable.lines[i];
-    return l.substr(0, l.find(' '));
+    return FileTable.at(static_cast<size_t>(i)).name;
   }
 };
 
-TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
+TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByName) {
   int64_t t = local_time(1988, 3, 5, 14, 7, 0);
   write_file(host_c("ab.arc"), "123", t);
   write_file(host_c("a"), "", t);
@@ -124,8 +125,7 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
   EXPECT_EQ(line_name(1), "A.ARC");
   EXPECT_EQ(line_name(2), "AB.ARC");
   EXPECT_EQ(line_name(3), "B.ARC");
-  EXPECT_STREQ(FileTable.lines[1], "A.ARC                 5    5 Mar 88   14:07");
-  EXPECT_EQ(std::string(FileTable.slots[0]).substr(0, 6), "B.ARC ");
+  EXPECT_EQ(listing_test::file_table_line(1), "A.ARC                 5    5 Mar 88   14:07");
   // The view and the tags are the callers'.
   EXPECT_EQ(ListView.selected, 3);
   EXPECT_EQ(ListView.bar_row, 8);
@@ -142,8 +142,8 @@ TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {
   EXPECT_EQ(line_name(0), "ONE.ARC");
 }
 
-TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
-  for (int n : {300, 301}) {
+TEST_F(ScanDirectory, ListsEveryMatchingFilePast300) {
+  for (int n : {300, 301, 1000}) {
     SCOPED_TRACE(n);
     for (int i = 0; i < n; ++i) {
       char name[16];
@@ -152,10 +152,10 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
     }
     EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
     scan_directory();
-    ASSERT_EQ(ListView.count, 300);
-    EXPECT_EQ(MoreFiles, n > 300);
+    ASSERT_EQ(ListView.count, n);
     EXPECT_EQ(line_name(0), "F000.ARC");
     EXPECT_EQ(line_name(299), "F299.ARC");
+    EXPECT_EQ(line_name(n - 1), n == 1000 ? "F999.ARC" : n == 301 ? "F300.ARC" : "F299.ARC");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "files/file_ops.h"
 #include "help/help_screens.h"
 #include "listing/directory_screen.h"
+#include "listing/entry_line.h"
 #include "listing/select_by_name.h"
 #include "listing/selection_bar.h"
 #include "screen/direct.h"
@@ -47,9 +48,9 @@ bool file_list_is_active() { return ShellState.file_list_state == FileListState:
 bool not_in_source_picker() { return ShellState.source_loop == 0; }
 bool something_tagged() { return ShellState.tagged_count > 0; }
 
-int16_t count_tags(const TagTable& tags, int16_t count) {
-  int16_t n = 0;
-  for (int i = 0; i < count && i < kMaxEntries; ++i) n = static_cast<int16_t>(n + (tags.flags[i] > 0));
+int32_t count_tags(const TagTable& tags, int32_t count) {
+  int32_t n = 0;
+  for (int i = 0; i < count; ++i) n += tags.flags[i] > 0;
   return n;
 }
 
@@ -214,7 +215,7 @@ void open_highlighted_file(TagTable&) {
   const PathText search_spec = SourceSpec;
 
   ShellState.enter_context = EnterContext::ArchiveFromEnter;
-  const char* line = FileTable.lines[ListView.selected];
+  const char* line = entry_line(ListView.selected);
   const char* blank = line ? std::strchr(line, ' ') : nullptr;
   NameBuffer.clear();
   if (line && !NameBuffer.assign(line)) NameBuffer.clear();  // a list line always fits

@@ -55,7 +55,7 @@ void file_list_loop() {
     draw_directory_screen(FileTags);
     ShellState.enter_context = EnterContext::OuterFileList;
     ShellState.file_loop = 1;
-    int16_t selected = 0, bar_row = 0, top = 0;
+    int32_t selected = 0, bar_row = 0, top = 0;
     while (ShellState.file_loop == 1) {
       selected = ListView.selected;
       bar_row = ListView.bar_row;

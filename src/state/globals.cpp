@@ -1,7 +1,5 @@
 #include "state/globals.h"
 
-#include <cstring>
-
 ShellStateFields ShellState;
 ListViewFields ListView;
 PathText SourceSpec;
@@ -12,15 +10,10 @@ FixedText<13> SelectedName;
 WindowHandle StartScreen;
 WindowHandle MainWindow;
 int16_t DrawAttr;
-EntryTable<kFileLineWidth> FileTable;
-EntryTable<kMemberLineWidth> MemberTable;
+std::vector<FileEntry> FileTable;
+std::vector<MemberEntry> MemberTable;
 TagTable FileTags;
 TagTable MemberTags;
-
-const char* entry_line(int i) {
-  const char* line = ShellState.archive_active == 1 ? MemberTable.lines[i] : FileTable.lines[i];
-  return line ? line : "";
-}
 
 void reset_globals() {
   ShellState = {};
@@ -33,8 +26,8 @@ void reset_globals() {
   StartScreen = 0;
   MainWindow = 0;
   DrawAttr = 0;
-  std::memset(&FileTable, 0, sizeof FileTable);
-  std::memset(&MemberTable, 0, sizeof MemberTable);
+  FileTable.clear();
+  MemberTable.clear();
   FileTags = {};
   MemberTags = {};
 }

@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "screen/window.h"
 #include "state/fixed_text.h"
 
-constexpr int kMaxEntries = 300;
 constexpr int kFileLineWidth = 44;
 constexpr int kMemberLineWidth = 64;
 constexpr int kListFirstRow = 5;
@@ -47,7 +47,7 @@ enum class Operation : int16_t {
 
 struct ShellStateFields {
   InitialMode initial_mode;
-  int16_t tagged_count;      // tagged entries of the active list
+  int32_t tagged_count;      // tagged entries of the active list
   EnterContext enter_context;
   FileListState file_list_state;
   int16_t archive_active;    // 1 while the member list is the active list
@@ -59,12 +59,12 @@ struct ShellStateFields {
 extern ShellStateFields ShellState;
 
 struct ListViewFields {
-  int16_t count;
-  int16_t selected;
-  int16_t bar_row;
-  int16_t top;
-  int16_t text_col;
-  int16_t line_width;
+  int32_t count;
+  int32_t selected;
+  int32_t bar_row;
+  int32_t top;
+  int32_t text_col;
+  int32_t line_width;
 };
 extern ListViewFields ListView;
 
@@ -78,24 +78,50 @@ extern WindowHandle StartScreen;
 extern WindowHandle MainWindow;
 extern int16_t DrawAttr;
 
-// 300 fixed slots of formatted lines and the pointer array that is the list.
-template <int Width>
-struct EntryTable {
-  char slots[kMaxEntries][Width];
-  char* lines[kMaxEntries];
+// One file of the list as the scan found it. Its line is made only when
+// it is shown: a folder may hold tens of thousands of files.
+struct FileEntry {
+  uint32_t size;
+  uint16_t date;
+  uint16_t time;
+  char name[13];  // DOS name, terminated
+  bool operator==(const FileEntry&) const = default;
 };
-extern EntryTable<kFileLineWidth> FileTable;
-extern EntryTable<kMemberLineWidth> MemberTable;
+// One member of the archive as its header gave it.
+struct MemberEntry {
+  uint32_t packed;
+  uint32_t unpacked;
+  uint16_t date;
+  uint16_t time;
+  uint8_t method;
+  char name[13];  // stored name, terminated
+  bool operator==(const MemberEntry&) const = default;
+};
+// Every entry of the list, in list order.
+extern std::vector<FileEntry> FileTable;
+extern std::vector<MemberEntry> MemberTable;
 
+// One tag flag per entry, held only as far as an entry was ever tagged:
+// an entry past the flags held is untagged.
+class TagFlags {
+ public:
+  int8_t operator[](int i) const { return i >= 0 && static_cast<size_t>(i) < flags_.size() ? flags_[i] : 0; }
+  // i must not be negative.
+  int8_t& operator[](int i) {
+    if (static_cast<size_t>(i) >= flags_.size()) flags_.resize(static_cast<size_t>(i) + 1, 0);
+    return flags_[static_cast<size_t>(i)];
+  }
+  // Every flag back to 0.
+  void clear() { flags_.clear(); }
+
+ private:
+  std::vector<int8_t> flags_;
+};
 struct TagTable {
-  int16_t flags[kMaxEntries];
+  TagFlags flags;
 };
 extern TagTable FileTags;
 extern TagTable MemberTags;
-
-// The line of entry i of the active list: MemberTable while an archive is
-// the active list, else FileTable. Never null for 0 <= i < ListView.count.
-const char* entry_line(int i);
 
 // Every flag, count, tag, view field and buffer back to 0 / empty.
 void reset_globals();
