@@ -141,12 +141,12 @@ class ArchiverTest : public MivoTest {
   // A list of DOS names as the active file list (FileTable), unsorted.
   void set_file_entries(const std::vector<std::string>& names) {
     FileTable.clear();
-    for (const std::string& name : names) FileTable.push_back(listing_test::file_entry(name));
+    for (const std::string& name : names) FileTable.push_back(listing_test::listed_file(name));
     ListView.count = static_cast<int>(names.size());
   }
   void set_member_entries(const std::vector<std::string>& names) {
     MemberTable.clear();
-    for (const std::string& name : names) MemberTable.push_back(listing_test::member_entry(name));
+    for (const std::string& name : names) MemberTable.push_back(listing_test::listed_member(name));
     ListView.count = static_cast<int>(names.size());
   }
 

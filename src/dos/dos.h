@@ -140,10 +140,15 @@ enum : uint8_t {
 
 struct DosFindResult {
   char name[13];  // DOS 8.3 name
-  uint32_t size;  // held at 0xFFFFFFFF for larger files
+  uint64_t size;
   uint16_t date;  // packed DOS date
   uint16_t time;  // packed DOS time
   uint8_t attrib;
+  // The entry itself, which the name is only a view of: its host name in
+  // the folder and its identity (a link is the link itself).
+  std::string host;
+  uint64_t dev;
+  uint64_t ino;
 };
 
 // Search state between find first and find next: the names that match,
@@ -159,6 +164,7 @@ struct DosFind {
   size_t next = 0;
   int folder_fd = -1;
   std::shared_ptr<const dos_detail::Identity> who;  // read once per search
+  std::string folder;  // host folder searched, for dos_pin_found
 };
 
 // DOS find first: the pattern's folder is resolved, its final component
@@ -197,6 +203,9 @@ struct DosPinned {
 };
 // False when the path names no existing entry.
 bool dos_pin(const char* path, DosPinned* pin);
+// The pin of an entry that a search found, from what the search recorded
+// (its folder, host name and identity), never from a name looked up later.
+DosPinned dos_pin_found(const std::string& folder, const std::string& host_name, uint64_t dev, uint64_t ino);
 // Is the entry still there, and still the same file?
 bool dos_pinned_same(const DosPinned& pin);
 // The DOS path that names the pinned entry now; false when it is gone or

@@ -132,6 +132,7 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
     find->hits.push_back(static_cast<uint32_t>(i));
   }
   find->listing = std::move(listing);
+  find->folder = folder;
   find->who = std::make_shared<dos_detail::Identity>(dos_detail::current_identity());
   return dos_find_next(find, out);
 }
@@ -144,12 +145,19 @@ bool dos_find_next(DosFind* find, DosFindResult* out) {
     // Gone since find first: passed over, as if it had not been there.
     if (!dos_detail::stat_entry_at(find->folder_fd, e.host.c_str(), &st)) continue;
     if (out != nullptr) {
-      DosFindResult r = {};
-      memcpy(r.name, e.dos.c_str(), e.dos.size() + 1);
-      r.size = S_ISREG(st.st_mode) ? (st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size)) : 0;
-      pack_stamp(static_cast<int64_t>(st.st_mtime), &r.date, &r.time);
-      r.attrib = dos_detail::attributes_of(st, e.host, *find->who);
-      *out = r;
+      memcpy(out->name, e.dos.c_str(), e.dos.size() + 1);
+      out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+      pack_stamp(static_cast<int64_t>(st.st_mtime), &out->date, &out->time);
+      out->attrib = dos_detail::attributes_of(st, e.host, *find->who);
+      out->host.assign(e.host);
+      // A pin holds the entry itself: for a link, the link.
+      struct stat own;
+      const struct stat* id = &st;
+      if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+        if (fstatat(find->folder_fd, e.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) id = &own;
+      }
+      out->dev = static_cast<uint64_t>(id->st_dev);
+      out->ino = static_cast<uint64_t>(id->st_ino);
     }
     return true;
   }

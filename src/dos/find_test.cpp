@@ -128,7 +128,7 @@ TEST_F(FindTest, EachStampIsItsOwnWhetherFilesShareASecondOrNot) {
   tzset();
 }
 
-TEST_F(FindTest, LargeFilesHoldTheirSizeAtTheTop) {
+TEST_F(FindTest, LargeFilesKeepTheirWholeSize) {
   int fd = open(c("big.dat").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, 0x100000005LL), 0);  // sparse
@@ -136,7 +136,35 @@ TEST_F(FindTest, LargeFilesHoldTheirSizeAtTheTop) {
   DosFind f;
   DosFindResult r;
   ASSERT_TRUE(dos_find_first("C:\\BIG.DAT", 0, &f, &r));
-  EXPECT_EQ(r.size, 0xFFFFFFFFu);
+  EXPECT_EQ(r.size, 0x100000005ull);
+}
+
+// The search tells which host file each name is, and a pin made from that
+// holds the file, whatever name the folder gives it later.
+TEST_F(FindTest, RecordsTheHostFileBehindEachName) {
+  write(c("long Name One.arc"));
+  ASSERT_EQ(symlink("long Name One.arc", c("link.arc").c_str()), 0);
+  DosFind f;
+  DosFindResult r;
+  ASSERT_TRUE(dos_find_first("C:\\*.ARC", 0, &f, &r));
+  struct stat st;
+  ASSERT_EQ(lstat(c("link.arc").c_str(), &st), 0);
+  EXPECT_STREQ(r.name, "LINK.ARC");
+  EXPECT_EQ(r.host, "link.arc");
+  EXPECT_EQ(r.ino, static_cast<uint64_t>(st.st_ino));  // the link, not its target
+  ASSERT_TRUE(dos_find_next(&f, &r));
+  EXPECT_STREQ(r.name, "LONGNA~1.ARC");
+  EXPECT_EQ(r.host, "long Name One.arc");
+  DosPinned pin = dos_pin_found(f.folder, r.host, r.dev, r.ino);
+  EXPECT_TRUE(dos_pinned_same(pin));
+  write(c("long Name Another.arc"));  // takes ~1 in the byte order
+  dos_forget_folders();
+  char now[kDosPathMax];
+  ASSERT_TRUE(dos_pinned_current(pin, now, sizeof now));
+  EXPECT_STREQ(now, "C:\\LONGNA~2.ARC");
+  write(c("other.tmp"));  // another file under the same name
+  ASSERT_EQ(rename(c("other.tmp").c_str(), c("long Name One.arc").c_str()), 0);
+  EXPECT_FALSE(dos_pinned_same(pin));
 }
 
 TEST_F(FindTest, AttributesAndSameFile) {

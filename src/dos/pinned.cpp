@@ -26,6 +26,10 @@ bool dos_pin(const char* path, DosPinned* pin) {
   return true;
 }
 
+DosPinned dos_pin_found(const std::string& folder, const std::string& host_name, uint64_t dev, uint64_t ino) {
+  return DosPinned{dos_detail::host_join(folder, host_name), dev, ino};
+}
+
 bool dos_pinned_same(const DosPinned& pin) {
   uint64_t dev, ino;
   return !pin.host.empty() && identity(pin.host, &dev, &ino) && dev == pin.dev && ino == pin.ino;

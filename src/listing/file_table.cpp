@@ -23,6 +23,18 @@ void lookup_month(int month) {
 
 bool entry_before(const FileEntry& a, const FileEntry& b) { return std::strncmp(a.name, b.name, 12) < 0; }
 
+DosPinned file_entry_pin(int i) {
+  const FileEntry& e = file_entry(i);
+  const char* host = file_entry_host(i);
+  if (*host == '\0') return DosPinned{};
+  return dos_pin_found(FileEntries.folder, host, e.dev, e.ino);
+}
+
+bool file_entry_now(int i, PathText* path) {
+  char now[kDosPathMax];
+  return dos_pinned_current(file_entry_pin(i), now, sizeof now) && path->assign(now);
+}
+
 void fatal_listing_error(const char* message) {
   // Any path fits the message's buffer; one that did not would still end
   // the program, with the path alone.
@@ -51,7 +63,7 @@ void fit_number(char* out, int width, uint64_t value) {
 
 unsigned display_year(uint16_t date) { return ((date >> 9) + 80u) % 100u; }
 
-void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint32_t size, uint16_t date, uint16_t time) {
+void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint64_t size, uint16_t date, uint16_t time) {
   char size_text[8];
   fit_number(size_text, 7, size);
   // "%-12.12s    %7s   %2u %s %02u   %2u:%02u"
@@ -84,11 +96,24 @@ void scan_directory() {
   if (!have) {
     fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
+  FileEntries.folder = find.folder;
+  FileEntries.host_names.clear();
   FileTable.clear();
   while (have) {
-    FileEntry e{hit.size, hit.date, hit.time, {}};
+    FileEntry e;
     std::memcpy(e.name, hit.name, sizeof e.name);
     e.name[sizeof e.name - 1] = '\0';
+    e.host = static_cast<uint32_t>(FileEntries.host_names.size());
+    e.dev = hit.dev;
+    e.ino = hit.ino;
+    e.size = hit.size;
+    e.date = hit.date;
+    e.time = hit.time;
+    e.attrib = hit.attrib;
+    // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
+    // listed as far as they reach.
+    if (FileEntries.host_names.size() + hit.host.size() >= UINT32_MAX) break;
+    FileEntries.host_names.append(hit.host).push_back('\0');
     FileTable.push_back(e);
     have = dos_find_next(&find, &hit);
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dos/dos.h"
 #include "listing/line_format.h"
 #include "state/fixed_text.h"
 #include "state/globals.h"
@@ -34,7 +35,14 @@ bool entry_before(const FileEntry& a, const FileEntry& b);
 
 // One file line ("%-12s    %7s   %2u %s %02u   %2u:%02u", 43 characters),
 // with sizes and years that do not fit their fields brought within them.
-void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint32_t size, uint16_t date, uint16_t time);
+void format_file_line(char (&slot)[kFileLineWidth], const char* name, uint64_t size, uint16_t date, uint16_t time);
+
+// The host file that file list entry i showed when it was listed, held by
+// the scan's record.
+DosPinned file_entry_pin(int i);
+// The DOS path that names entry i's file now (its alias may have changed);
+// false when the listed file is gone or another file now has its name.
+bool file_entry_now(int i, PathText* path);
 
 // A number as decimal text of at most width characters (width 7 or more);
 // one that does not fit is given in KiB with K, or in MiB with M when the

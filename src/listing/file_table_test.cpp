@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <string>
 
 #include "listing/listing_test_support.h"
@@ -19,7 +22,7 @@ uint16_t time_word(int hour, int minute) { return static_cast<uint16_t>((hour <<
 
 struct LineCase {
   const char* name;
-  uint32_t size;
+  uint64_t size;
   uint16_t date;
   uint16_t time;
   const char* line;
@@ -35,6 +38,8 @@ TEST(FileLine, FormatsEveryFieldWithinTheSlot) {
       {"BIG.DAT", 999999u * 1024u, date_word(1990, 2, 2), 0, "BIG.DAT         999999K    2 Feb 90    0:00"},
       {"BIG.DAT", 999999u * 1024u + 1, date_word(1990, 2, 2), 0, "BIG.DAT            977M    2 Feb 90    0:00"},
       {"MAX.DAT", 0xFFFFFFFFu, date_word(1990, 2, 2), 0, "MAX.DAT           4096M    2 Feb 90    0:00"},
+      {"FIVE.DAT", 5ull << 30, date_word(1990, 2, 2), 0, "FIVE.DAT          5120M    2 Feb 90    0:00"},
+      {"HUGE.DAT", 100ull << 30, date_word(1990, 2, 2), 0, "HUGE.DAT        102400M    2 Feb 90    0:00"},
       // Years from 2000 on: the last two digits.
       {"Y2K.ARC", 0, date_word(2000, 1, 1), time_word(12, 0), "Y2K.ARC               0    1 Jan 00   12:00"},
       {"NEW.ARC", 1, date_word(2026, 12, 31), time_word(12, 0), "NEW.ARC               1   31 Dec 26   12:00"},
@@ -84,10 +89,10 @@ TEST(FileLine, MonthLookup) {
 }
 
 TEST(FileLine, ListOrderIsByNameAlone) {
-  FileEntry a = listing_test::file_entry("A");
-  FileEntry a_arc = listing_test::file_entry("A.ARC");
-  FileEntry ab_arc = listing_test::file_entry("AB.ARC");
-  FileEntry same_name = listing_test::file_entry("A.ARC", 2, 0x21, 0x100);
+  FileEntry a = listing_test::listed_file("A");
+  FileEntry a_arc = listing_test::listed_file("A.ARC");
+  FileEntry ab_arc = listing_test::listed_file("AB.ARC");
+  FileEntry same_name = listing_test::listed_file("A.ARC", 2, 0x21, 0x100);
   EXPECT_TRUE(entry_before(a, a_arc));
   EXPECT_TRUE(entry_before(a_arc, ab_arc));
   EXPECT_FALSE(entry_before(ab_arc, a));
@@ -196,3 +201,43 @@ TEST_F(ScanDirectory, TheBarNeverRestsOnAnEntryThatIsGone) {
 }
 
 }  // namespace
+
+// Sparse files: no disk is used, and the list shows their real sizes.
+TEST_F(ScanDirectory, SizesFrom4GiBOnShowAsTheyAre) {
+  for (auto [name, size] : {std::pair{"five.arc", 5ull << 30}, std::pair{"huge.arc", 100ull << 30}}) {
+    write_file(host_c(name), "");
+    std::filesystem::resize_file(host_c(name), size);
+  }
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
+  scan_directory();
+  ASSERT_EQ(ListView.count, 2);
+  EXPECT_EQ(listing_test::file_table_line(0).substr(0, 23), "FIVE.ARC          5120M");
+  EXPECT_EQ(listing_test::file_table_line(1).substr(0, 23), "HUGE.ARC        102400M");
+  EXPECT_EQ(file_entry(1).size, 100ull << 30);
+}
+
+// Each line's record is the host file it shows, also after the sort moved
+// the lines away from the search order.
+TEST_F(ScanDirectory, RecordsTheHostFileOfEachLine) {
+  write_file(host_c("part number 1.arc"), "1");
+  write_file(host_c("Z.ARC"), "22");  // first in the host's byte order, last in the list
+  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
+  scan_directory();
+  ASSERT_EQ(ListView.count, 2);
+  EXPECT_EQ(line_name(0), "PARTNU~1.ARC");
+  EXPECT_STREQ(file_entry_host(0), "part number 1.arc");
+  EXPECT_STREQ(file_entry(0).name, "PARTNU~1.ARC");
+  EXPECT_STREQ(file_entry_host(1), "Z.ARC");
+  EXPECT_EQ(file_entry(1).size, 2u);
+  struct stat st;
+  ASSERT_EQ(stat(host_c("part number 1.arc").c_str(), &st), 0);
+  EXPECT_EQ(file_entry(0).ino, static_cast<uint64_t>(st.st_ino));
+  PathText now;
+  ASSERT_TRUE(file_entry_now(0, &now));
+  EXPECT_STREQ(now.c_str(), "C:\\PARTNU~1.ARC");
+  // Another file takes the alias: the entry is gone, never the other file.
+  write_file(host_c("part number 0.arc"), "0");  // made while the old one still holds its inode
+  std::filesystem::remove(host_c("part number 1.arc"));
+  dos_forget_folders();
+  EXPECT_FALSE(file_entry_now(0, &now));
+}

@@ -19,12 +19,15 @@
 namespace listing_test {
 
 // Records as a scan or a header walk makes them.
-inline FileEntry file_entry(const std::string& name, uint32_t size = 1, uint16_t date = 0, uint16_t time = 0) {
-  FileEntry e{size, date, time, {}};
+inline FileEntry listed_file(const std::string& name, uint64_t size = 1, uint16_t date = 0, uint16_t time = 0) {
+  FileEntry e;
+  e.size = size;
+  e.date = date;
+  e.time = time;
   name.copy(e.name, sizeof e.name - 1);
   return e;
 }
-inline MemberEntry member_entry(const std::string& name, uint32_t packed = 1, uint32_t unpacked = 1,
+inline MemberEntry listed_member(const std::string& name, uint32_t packed = 1, uint32_t unpacked = 1,
                                 uint8_t method = 2, uint16_t date = 0, uint16_t time = 0) {
   MemberEntry e{packed, unpacked, date, time, method, {}};
   name.copy(e.name, sizeof e.name - 1);

@@ -26,7 +26,7 @@ class SelectionBar : public MivoTest {
       std::snprintf(name, sizeof name, "F%03d.ARC", i);
       // Every column differs from the entry before, the last one too.
       uint16_t time = static_cast<uint16_t>(((i % 24) << 11) | ((i % 60) << 5));
-      FileTable.push_back(listing_test::file_entry(name, static_cast<uint32_t>(i), 0x21, time));
+      FileTable.push_back(listing_test::listed_file(name, static_cast<uint32_t>(i), 0x21, time));
     }
     ListView.count = n;
     EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "screen/window.h"
@@ -78,13 +79,19 @@ extern WindowHandle StartScreen;
 extern WindowHandle MainWindow;
 extern int16_t DrawAttr;
 
-// One file of the list as the scan found it. Its line is made only when
-// it is shown: a folder may hold tens of thousands of files.
+// What the scan recorded of one listed file: the host file that its line
+// shows. Its DOS name is only how that file looks in this folder now; every
+// operation on the entry acts on the host file. The line itself is made
+// only when it is shown: a folder may hold tens of thousands of files.
 struct FileEntry {
-  uint32_t size;
-  uint16_t date;
-  uint16_t time;
-  char name[13];  // DOS name, terminated
+  uint64_t size = 0;
+  uint64_t dev = 0;  // identity: a link is the link itself
+  uint64_t ino = 0;
+  uint32_t host = 0;  // where its host name starts in FileEntries.host_names
+  uint16_t date = 0;
+  uint16_t time = 0;
+  uint8_t attrib = 0;
+  char name[13] = {};  // DOS name as listed
   bool operator==(const FileEntry&) const = default;
 };
 // One member of the archive as its header gave it.
@@ -100,6 +107,18 @@ struct MemberEntry {
 // Every entry of the list, in list order.
 extern std::vector<FileEntry> FileTable;
 extern std::vector<MemberEntry> MemberTable;
+
+// The host folder that FileTable was read from, and the host names of its
+// files, each terminated, in one buffer.
+struct FileRecords {
+  std::string folder;
+  std::string host_names;
+};
+extern FileRecords FileEntries;
+// The record of file list entry i; an empty record outside the list.
+const FileEntry& file_entry(int i);
+// The host name of file list entry i; "" outside the list.
+const char* file_entry_host(int i);
 
 // One tag flag per entry, held only as far as an entry was ever tagged:
 // an entry past the flags held is untagged.
