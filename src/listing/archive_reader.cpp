@@ -83,6 +83,15 @@ void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32
   write_date_and_time(w, date, time);
 }
 
+bool file_holds_archive(const char* path) {
+  OpenArchive file{dos_open(path, kDosRead)};
+  if (file.handle < 0) return false;
+  int64_t length = dos_seek(file.handle, 0, SEEK_END);
+  if (length <= 0) return false;
+  ArcBlockSource source(dos_read_at, file.handle, length);
+  return arc_has_member_header(&source);
+}
+
 void read_archive_directory() {
   OpenArchive archive{dos_open(SourceSpec.c_str(), kDosRead)};
   if (archive.handle < 0) {

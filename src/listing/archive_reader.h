@@ -13,6 +13,10 @@ struct ArchiveSummaryFields {
 };
 extern ArchiveSummaryFields ArchiveSummary;
 
+// Does the file at the DOS path begin as an ARC archive, whatever its
+// extension (CP/M archives are .ARK)? False when it cannot be read.
+bool file_holds_archive(const char* path);
+
 // Walks the headers of the archive named by SourceSpec into MemberTable.
 // Ends the program on the four fatal conditions.
 void read_archive_directory();

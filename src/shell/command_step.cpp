@@ -5,6 +5,7 @@
 #include "archiver/run_command.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
+#include "listing/archive_reader.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"
 #include "listing/select_by_name.h"
@@ -224,7 +225,7 @@ void open_highlighted_file(TagTable&) {
 
   if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str()))
     show_list_error(kPathTooLong);
-  else if (SourceSpec.ends_with(".ARC"))
+  else if (SourceSpec.ends_with(".ARC") || file_holds_archive(SourceSpec.c_str()))
     open_archive_in_place();
   else
     list_file();
