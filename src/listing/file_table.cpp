@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "dos/dos.h"
 #include "screen/console.h"
@@ -89,40 +90,118 @@ void write_date_and_time(LineWriter& w, uint16_t date, uint16_t time) {
   w.end();
 }
 
-void scan_directory() {
-  DosFind find;
+namespace {
+
+// The search of the last scan while some of its entries are still to be
+// looked at: its folder stays open for them.
+std::optional<DosFind> PendingFind;
+bool ScanPending = false;
+
+void take_look(FileEntry& e, const DosFindResult& hit) {
+  e.dev = hit.dev;
+  e.ino = hit.ino;
+  e.size = hit.size;
+  e.date = hit.date;
+  e.time = hit.time;
+  e.attrib = hit.attrib;
+  e.known = true;
+}
+
+// Reads every matching name into FileTable, in list order; only the first
+// entry is looked at.
+void read_names() {
   DosFindResult hit;
-  bool have = dos_find_first(SourceSpec.c_str(), 0, &find, &hit);
+  PendingFind.emplace();
+  bool have = dos_find_first(SourceSpec.c_str(), 0, &*PendingFind, &hit);
   if (!have) {
     fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
-  FileEntries.folder = find.folder;
+  FileEntries.folder = PendingFind->folder;
   FileEntries.host_names.clear();
   FileTable.clear();
+  bool first = true;
   while (have) {
+    // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
+    // listed as far as they reach.
+    if (FileEntries.host_names.size() + hit.host.size() >= UINT32_MAX) break;
     FileEntry e;
     std::memcpy(e.name, hit.name, sizeof e.name);
     e.name[sizeof e.name - 1] = '\0';
     e.host = static_cast<uint32_t>(FileEntries.host_names.size());
-    e.dev = hit.dev;
-    e.ino = hit.ino;
-    e.size = hit.size;
-    e.date = hit.date;
-    e.time = hit.time;
-    e.attrib = hit.attrib;
-    // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
-    // listed as far as they reach.
-    if (FileEntries.host_names.size() + hit.host.size() >= UINT32_MAX) break;
+    if (first) take_look(e, hit);
+    first = false;
     FileEntries.host_names.append(hit.host).push_back('\0');
     FileTable.push_back(e);
-    have = dos_find_next(&find, &hit);
+    have = dos_find_next_name(&*PendingFind, &hit);
   }
-  ListView.count = static_cast<int32_t>(FileTable.size());
   // The folder is listed in host name order, which is most often the DOS
   // names' order too: then the list costs no sort at all.
   if (!std::is_sorted(FileTable.begin(), FileTable.end(), entry_before)) {
     std::sort(FileTable.begin(), FileTable.end(), entry_before);
   }
+  ScanPending = true;
+}
+
+// Looks at entry i; false when it is gone since its name was read.
+bool look_at(size_t i) {
+  FileEntry& e = FileTable[i];
+  if (e.known) return true;
+  DosFindResult hit;
+  hit.host.assign(FileEntries.host_names.c_str() + e.host);
+  if (!PendingFind || !dos_find_entry(*PendingFind, &hit)) return false;
+  take_look(e, hit);
+  return true;
+}
+
+void count_entries() { ListView.count = static_cast<int32_t>(FileTable.size()); }
+
+}  // namespace
+
+bool finish_scan() {
+  if (!ScanPending) return false;
+  size_t kept = 0;
+  for (size_t i = 0; i < FileTable.size(); ++i) {
+    // Gone since find first: passed over, as if it had not been there.
+    if (!look_at(i)) continue;
+    if (kept != i) FileTable[kept] = FileTable[i];
+    ++kept;
+  }
+  bool dropped = kept != FileTable.size();
+  FileTable.resize(kept);
+  ScanPending = false;
+  PendingFind.reset();
+  count_entries();
+  if (dropped) keep_bar_on_an_entry();
+  return dropped;
+}
+
+void scan_first_page() {
+  read_names();
+  count_entries();
+  keep_bar_on_an_entry();
+  // The page that the view shows, and the bar's entry: the first frame
+  // needs nothing else.
+  for (;;) {
+    size_t top = ListView.top < 0 ? 0 : static_cast<size_t>(ListView.top);
+    size_t gone = FileTable.size();
+    for (size_t i = top; i < FileTable.size() && i < top + kListRows; ++i) {
+      if (!look_at(i)) {
+        gone = i;
+        break;
+      }
+    }
+    if (gone == FileTable.size()) break;
+    FileTable.erase(FileTable.begin() + static_cast<std::ptrdiff_t>(gone));
+    count_entries();
+    if (FileTable.empty()) fatal_listing_error("Sorry!  I can't find any files that match '%s'");
+    keep_bar_on_an_entry();
+  }
+}
+
+void scan_directory() {
+  read_names();
+  finish_scan();
+  if (FileTable.empty()) fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   keep_bar_on_an_entry();
 }
 

@@ -171,6 +171,35 @@ TEST_F(ScanDirectory, NothingMatchingEndsTheProgram) {
   EXPECT_EQ(out, "\x1b[=3h---- MIVO 3.0 ----\nSorry!  I can't find any files that match 'C:\\*.ARC'\n");
 }
 
+// A large folder is on the screen once its names are read and its page is
+// looked at; the rest is looked at after, and a file gone by then leaves
+// the list rather than showing as an empty file.
+TEST_F(ScanDirectory, TheFirstPageFirstAndTheRestAfter) {
+  for (int i = 0; i < 100; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), std::string(static_cast<size_t>(i + 1), 'x'));
+  EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.ARC"));
+  ListView.selected = 45;
+  ListView.bar_row = 10;
+  ListView.top = 40;
+  scan_first_page();
+  ASSERT_EQ(ListView.count, 100);
+  for (int i = 40; i < 58; ++i) {
+    EXPECT_TRUE(file_entry(i).known) << i;
+    EXPECT_EQ(file_entry(i).size, static_cast<uint64_t>(i + 1)) << i;
+  }
+  EXPECT_FALSE(file_entry(70).known);
+
+  std::filesystem::remove(host_c("list/f170.arc"));
+  EXPECT_TRUE(finish_scan());
+  ASSERT_EQ(ListView.count, 99);
+  EXPECT_EQ(line_name(70), "F171.ARC");
+  for (int i = 0; i < 99; ++i) {
+    EXPECT_TRUE(file_entry(i).known) << i;
+    EXPECT_EQ(file_entry(i).size, static_cast<uint64_t>(i < 70 ? i + 1 : i + 2)) << i;
+  }
+  EXPECT_EQ(ListView.selected, 45);
+  EXPECT_FALSE(finish_scan());
+}
+
 // The view kept from before a command, and the list read again after it.
 TEST_F(ScanDirectory, TheBarNeverRestsOnAnEntryThatIsGone) {
   struct Case {

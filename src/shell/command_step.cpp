@@ -8,6 +8,7 @@
 #include "listing/archive_reader.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"
+#include "listing/file_table.h"
 #include "listing/select_by_name.h"
 #include "listing/selection_bar.h"
 #include "screen/direct.h"
@@ -265,6 +266,10 @@ void leave(TagTable&) {
 void command_step(TagTable& tags) {
   DrawAttr = 3;
   int key = read_key();
+  // The list's first frame looked at its page only; the rest is read now,
+  // before the key acts on the list.
+  if (finish_scan() && ShellState.file_list_state == FileListState::Active && ShellState.archive_active == 0)
+    draw_directory_screen(tags);
   // What was listed before the key may have changed while we waited.
   dos_forget_folders();
   if (key == 0) {

@@ -50,7 +50,7 @@ void file_list_loop() {
   ShellState.file_list_state = FileListState::Active;
   ShellState.archive_active = 0;
   while (ShellState.file_list_state == FileListState::Active) {
-    scan_directory();
+    scan_first_page();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     ShellState.enter_context = EnterContext::OuterFileList;

@@ -91,6 +91,7 @@ struct FileEntry {
   uint16_t date = 0;
   uint16_t time = 0;
   uint8_t attrib = 0;
+  bool known = false;  // size, date, attributes and identity read
   char name[13] = {};  // DOS name as listed
   bool operator==(const FileEntry&) const = default;
 };
