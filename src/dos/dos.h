@@ -181,6 +181,8 @@ bool dos_find_next(DosFind* find, DosFindResult* out);
 // find next that gives only the DOS and host names, without looking at the
 // entry (size, date, attributes and identity 0)...
 bool dos_find_next_name(DosFind* find, DosFindResult* out);
+// How many entries the search found in all.
+size_t dos_find_count(const DosFind& find);
 // ... and the rest of what find next gives, for the entry of out->host in
 // the folder of the same search (which must still be open); false when the
 // entry is gone.

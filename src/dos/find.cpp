@@ -188,6 +188,8 @@ bool dos_find_next_name(DosFind* find, DosFindResult* out) {
   return true;
 }
 
+size_t dos_find_count(const DosFind& find) { return find.hits.size(); }
+
 bool dos_find_entry(const DosFind& find, DosFindResult* out) {
   if (!find.listing || find.folder_fd < 0) return false;
   return look_at_entry(find, out->host, DT_UNKNOWN, out);

@@ -119,6 +119,9 @@ void read_names() {
   FileEntries.folder = PendingFind->folder;
   FileEntries.host_names.clear();
   FileTable.clear();
+  // The table is made to size: growing it would hold two copies at once.
+  FileTable.reserve(dos_find_count(*PendingFind));
+  FileEntries.host_names.reserve(dos_find_count(*PendingFind) * 13);
   bool first = true;
   while (have) {
     // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
