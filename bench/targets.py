@@ -173,23 +173,35 @@ def changed_cells(before, after):
     return cells, floor
 
 
+# A bar of the file list covers 45 cells of its row. A Down within the page
+# changes only colours, which the emulator does not keep: its floor is the
+# two bar rows, each a move, one colour change and its 45 glyphs.
+BAR_ROW_FLOOR = 4 + 5 + 45
+
+
 def key_bytes(root, mivo, env):
-    cwd = os.path.join(root, "files")
-    s = Session([mivo], cwd, env)
-    if s.wait_for(lambda sc: "F018.ARC" in sc.text() and "Cancel" in sc.row(24), timeout=10) is None:
-        raise SystemExit("mivo: no first frame")
-    s.settle(quiet=0.3)
+    """The bytes that each key costs: Down, PgDn, End and Home in the list
+    of 300 files, Enter on BIG.ARC and Esc back in the folder of archives."""
     out = []
-    for name, keys in (("Down", DOWN), ("PgDn", PGDN), ("End", END), ("Home", b"\x1b[H"), ("Enter", ENTER),
-                       ("Esc", ESC)):
-        before = s.screen.text()
-        n0 = s.total_bytes()
-        s.send(keys)
+    for folder, ready, keys in (
+            ("files", lambda sc: "F018.ARC" in sc.text() and "Cancel" in sc.row(24),
+             (("Down", DOWN), ("PgDn", PGDN), ("End", END), ("Home", b"\x1b[H"))),
+            ("arcs", lambda sc: "BIG.ARC" in sc.text() and "Cancel" in sc.row(24),
+             (("Enter", ENTER), ("Esc", ESC)))):
+        s = Session([mivo], os.path.join(root, folder), env)
+        if s.wait_for(ready, timeout=10) is None:
+            raise SystemExit("mivo: no first frame in %s" % folder)
         s.settle(quiet=0.3)
-        after = s.screen.text()
-        cells, floor = changed_cells(before, after)
-        out.append({"key": name, "bytes": s.total_bytes() - n0, "changed_cells": cells, "floor": floor})
-    s.close(MIVO_QUIT)
+        for name, key in keys:
+            before = s.screen.text()
+            n0 = s.total_bytes()
+            s.send(key)
+            s.settle(quiet=0.3)
+            cells, floor = changed_cells(before, s.screen.text())
+            if cells == 0:
+                floor = 2 * BAR_ROW_FLOOR
+            out.append({"key": name, "bytes": s.total_bytes() - n0, "changed_cells": cells, "floor": floor})
+        s.close(MIVO_QUIT)
     return out
 
 
@@ -225,7 +237,7 @@ def report(path):
                      "%.1f ms against %.1f: %.2f x" % (pk, ar, pk / ar), pk <= ar * 1.05, "w-pkxarc's"))
     for k in r["keys"]:
         floor = max(k["floor"], 1)
-        lines.append(row("bytes for %s in the 300-file list" % k["key"], "<= 1.2 x the floor",
+        lines.append(row("bytes for %s" % k["key"], "<= 1.2 x the floor",
                          "%d bytes, floor %d (%d cells changed): %.2f x" % (k["bytes"], k["floor"], k["changed_cells"],
                                                                            k["bytes"] / floor),
                          k["bytes"] <= 1.2 * floor, "w-term's renderer"))
