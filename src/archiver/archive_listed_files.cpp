@@ -72,11 +72,17 @@ void archive_listed_files(TagTable& tags, char letter) {
   }
   ListDir = source_dir;
 
-  reset_text_mode();
   CommandText command;
   if (ShellState.tagged_count == 0) {
-    if (command.format("%s %s %s", prefix.c_str(), archive.c_str(), file_path.c_str())) run_command(command.c_str());
+    // The listed file by the name it has now; gone, nothing runs and the
+    // list is read again.
+    if (listed_file_now(ListView.selected, &file_path) &&
+        command.format("%s %s %s", prefix.c_str(), archive.c_str(), file_path.c_str())) {
+      reset_text_mode();
+      run_command(command.c_str());
+    }
   } else {
+    reset_text_mode();
     if (command.format("%s %s", prefix.c_str(), archive.c_str()))
       run_tagged_batches(1, tags, command.c_str(), ListDir.c_str());
   }

@@ -118,18 +118,22 @@ void add_picked_files(const char* prefix, const char* archive) {
   PathText source_dir = ListDir;
   cut_to_drive_if_wild(&source_dir);
   if (ShellState.file_list_state != FileListState::Confirmed) return;
-  reset_text_mode();
   ShellState.file_list_state = FileListState::Active;
   CommandText command;
   if (ShellState.tagged_count == 0) {
     FixedText<13> name = highlighted_name();
     PathText file_path;
     if (!join_path(&file_path, source_dir.c_str(), name.c_str())) {
+      reset_text_mode();
       refuse_path();
       return;
     }
+    // The picked file by the name it has now; gone, nothing runs.
+    if (!listed_file_now(ListView.selected, &file_path)) return;
+    reset_text_mode();
     if (command.format("%s %s %s", prefix, archive, file_path.c_str())) run_command(command.c_str());
   } else {
+    reset_text_mode();
     if (command.format("%s %s", prefix, archive)) run_tagged_batches(1, FileTags, command.c_str(), source_dir.c_str());
   }
 }

@@ -144,6 +144,12 @@ class ArchiverTest : public MivoTest {
     for (const std::string& name : names) FileTable.push_back(listing_test::listed_file(name));
     ListView.count = static_cast<int>(names.size());
   }
+  // The file list of the files that match the pattern, as the scan reads it.
+  void list_files(const std::string& pattern) {
+    ASSERT_TRUE(SourceSpec.assign(pattern.c_str()));
+    dos_forget_folders();
+    scan_directory();
+  }
   void set_member_entries(const std::vector<std::string>& names) {
     MemberTable.clear();
     for (const std::string& name : names) MemberTable.push_back(listing_test::listed_member(name));

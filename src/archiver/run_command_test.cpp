@@ -106,12 +106,12 @@ TEST_F(RunCommandTest, FortyTwelveCharacterNamesMakeSixBatchesOfSixAndOneOfFour)
 }
 
 TEST_F(RunCommandTest, OnlyTaggedEntriesOfTheActiveListInListOrder) {
-  set_file_entries({"A.C", "B.C", "C.C", "D.C"});
+  for (const char* f : {"a.c", "b.c", "c.c", "d.c"}) write_file(host_c(f), f);
+  list_files("C:\\*.C");
   set_member_entries({"W.TXT", "X.TXT", "Y.TXT", "Z.TXT"});
   FileTags.flags[3] = 1;
   FileTags.flags[1] = 1;
   FileTags.flags[2] = 2;  // only a flag of 1 counts
-  for (const char* f : {"a.c", "b.c", "c.c", "d.c"}) write_file(host_c(f), f);
   ShellState.archive_active = 0;
   run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:\\");
   run_tagged_batches(1, FileTags, "PKARC -oct A C:\\N.ARC", "C:");
@@ -154,7 +154,8 @@ TEST_F(RunCommandTest, FormOneNeverPassesTheCommandLimit) {
       names.push_back(name_of(i));
       write_file(host_c(host_dir.empty() ? names.back() : host_dir.substr(1) + "/" + names.back()), "x");
     }
-    set_file_entries(names);
+    list_files(dir + "\\*.TXT");
+    ASSERT_EQ(ListView.count, 9);
     for (int i = 0; i < 9; ++i) FileTags.flags[i] = 1;
 
     run_tagged_batches(1, FileTags, prefix.c_str(), dir.c_str());

@@ -4,6 +4,7 @@
 #include "archiver/archive_steps.h"
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
+#include "listing/file_table.h"
 #include "screen/console.h"
 #include "state/paths.h"
 
@@ -67,6 +68,19 @@ void pin_file(PinnedFiles* files, const char* path) {
   files->count = files->count + 1;
 }
 
+// A file of the list, held by the scan's record of it.
+void pin_listed_file(PinnedFiles* files, int i, const char* path) {
+  DosPinned pin = file_entry_pin(i);
+  PathText chosen;
+  if (!dos_pinned_same(pin) || !chosen.assign(path)) {
+    say_skipped(path);
+    return;
+  }
+  files->pins.push_back(std::move(pin));
+  files->chosen.push_back(chosen);
+  files->count = files->count + 1;
+}
+
 void pin_folder_files(PinnedFiles* files, const char* dir) {
   PathText pattern;
   if (!join_path(&pattern, dir, "*.*")) return;
@@ -104,7 +118,7 @@ void run_tagged_batches(int form, TagTable& tags, const char* prefix, const char
     for (int i = 0; i < ListView.count; ++i) {
       if (tags.flags[i] != 1) continue;
       PathText path;
-      if (join_path(&path, dir, entry_name(i).c_str())) pin_file(&files, path.c_str());
+      if (join_path(&path, dir, entry_name(i).c_str())) pin_listed_file(&files, i, path.c_str());
     }
     run_pinned_batches(prefix, files);
     return;

@@ -223,6 +223,33 @@ bool dos_pinned_same(const DosPinned& pin);
 // its name now holds another file, or the path does not fit.
 bool dos_pinned_current(const DosPinned& pin, char* out, size_t size);
 
+// Opens the pinned file for reading; -1 when it is gone or its name now
+// holds another file.
+int dos_open_pinned(const DosPinned& pin);
+// Deletes the pinned file as dos_delete does; false when it is gone, holds
+// another file, is read-only or its folder refuses.
+bool dos_delete_pinned(const DosPinned& pin);
+
+// ---------------------------------------------------------------- targets
+
+// The entry that a copy or a move writes: the host file that it would
+// really replace, never a file that happens to have the alias.
+struct DosTarget {
+  std::string host;  // host path
+};
+// The entry of the host name kept from a source in a DOS folder; false when
+// the folder does not exist or the name is not one entry's name.
+bool dos_target_named(const char* dos_folder, const std::string& host_name, DosTarget* target);
+// The entry that a typed DOS path names: an existing file by its DOS name
+// (an alias included), else a new one under the name's lower-case form.
+bool dos_target_typed(const char* path, DosTarget* target);
+// Is something there? Its attributes when so.
+bool dos_target_exists(const DosTarget& target, uint8_t* attrib);
+// The DOS path that names the target now, or would name it once written.
+bool dos_target_dos_path(const DosTarget& target, char* out, size_t size);
+// Is the target the pinned file itself (also through a link)?
+bool dos_target_is(const DosTarget& target, const DosPinned& pin);
+
 // ---------------------------------------------------------------- files
 
 enum DosOpenMode { kDosRead = 0, kDosWrite = 1, kDosReadWrite = 2 };
@@ -267,6 +294,10 @@ struct DosNewFile {
 // it: a missing folder, an invalid name, a read-only file, a folder, a
 // device. An existing file lends the new one its permissions.
 bool dos_new_file(const char* path, DosNewFile* file);
+// The same for a target. The new file gets the permission bits of the file
+// open at like_handle, never wider: over an existing file, only the bits
+// that both have.
+bool dos_new_file_at(const DosTarget& target, int like_handle, DosNewFile* file);
 // Flushes the new file to the disk, closes it and renames it over the path;
 // false, with the temporary file removed, when any of that fails.
 bool dos_new_file_commit(DosNewFile* file);
@@ -280,6 +311,9 @@ enum DosMoveResult { kDosMoved, kDosMoveFailed, kDosMoveOtherFileSystem };
 // `to` lies on another mounted file system of the drive: the caller copies
 // and deletes, as between drives.
 DosMoveResult dos_move(const char* from, const char* to, bool replace);
+// The same for a pinned file and a target (the caller has checked that
+// both lie on one drive); kDosMoveFailed when the pin no longer holds.
+DosMoveResult dos_move_pinned(const DosPinned& from, const DosTarget& to, bool replace);
 
 // ---------------------------------------------------------------- time
 

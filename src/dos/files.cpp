@@ -167,3 +167,17 @@ bool dos_delete(const char* path) {
   if (!existing(path, &host, &attrib) || (attrib & (kAttrReadOnly | kAttrDirectory))) return false;
   return unlink(host.c_str()) == 0;
 }
+
+int dos_open_pinned(const DosPinned& pin) {
+  if (!dos_pinned_same(pin)) return -1;
+  return open_file(pin.host, O_RDONLY);
+}
+
+bool dos_delete_pinned(const DosPinned& pin) {
+  dos_detail::ForgetFoldersAfter forget;
+  struct stat st;
+  if (!dos_pinned_same(pin) || !dos_detail::stat_entry(pin.host, &st)) return false;
+  uint8_t attrib = dos_detail::attributes_of(st, pin.host.substr(pin.host.rfind('/') + 1));
+  if (attrib & (kAttrReadOnly | kAttrDirectory)) return false;
+  return unlink(pin.host.c_str()) == 0;
+}

@@ -62,28 +62,57 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool dos_new_file(const char* path, DosNewFile* file) {
+namespace {
+
+// like_mode: the permission bits of the file being copied, or -1 to keep
+// those of the file replaced.
+bool new_file_for(const std::string& host, int like_mode, DosNewFile* file) {
   file->handle = -1;
   file->temp.clear();
-  std::string host;
   struct stat st;
   bool exists = false;
-  if (!dos_host_path(path, &host) || !resolve_target(host, &file->target, &st, &exists)) return false;
+  if (!resolve_target(host, &file->target, &st, &exists)) return false;
+  mode_t mode = 0;
+  bool set_mode = exists || like_mode >= 0;
+  if (exists) mode = st.st_mode & 07777;
+  if (like_mode >= 0) mode = exists ? (mode & static_cast<mode_t>(like_mode)) : static_cast<mode_t>(like_mode);
   // Hidden by its dot, so a list read meanwhile does not show it.
   std::string folder = folder_of(file->target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];
     snprintf(name, sizeof name, ".mivo-%ld-%d.tmp", static_cast<long>(getpid()), attempt);
     std::string temp = dos_detail::host_join(folder, name);
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made private, so no one reads the copy before it has its bits.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, set_mode ? 0600 : 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return false;
-    if (exists) fchmod(fd, st.st_mode & 07777);
+    if (set_mode && fchmod(fd, mode) != 0) {
+      close(fd);
+      unlink(temp.c_str());
+      return false;
+    }
     file->handle = fd;
     file->temp = temp;
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool dos_new_file(const char* path, DosNewFile* file) {
+  std::string host;
+  file->handle = -1;
+  file->temp.clear();
+  return dos_host_path(path, &host) && new_file_for(host, -1, file);
+}
+
+bool dos_new_file_at(const DosTarget& target, int like_handle, DosNewFile* file) {
+  struct stat like;
+  file->handle = -1;
+  file->temp.clear();
+  if (target.host.empty() || fstat(like_handle, &like) != 0) return false;
+  return new_file_for(target.host, static_cast<int>(like.st_mode & 0777), file);
 }
 
 bool dos_new_file_commit(DosNewFile* file) {
@@ -107,14 +136,11 @@ void dos_new_file_discard(DosNewFile* file) {
   file->temp.clear();
 }
 
-DosMoveResult dos_move(const char* from, const char* to, bool replace) {
-  dos_detail::DosParts a, b;
-  if (!dos_detail::canonical_parts(from, &a) || !dos_detail::canonical_parts(to, &b)) return kDosMoveFailed;
-  if (a.drive != b.drive || a.parts.empty() || b.parts.empty()) return kDosMoveFailed;
-  std::string host_from, host_to;
+namespace {
+
+DosMoveResult move_host(const std::string& host_from, const std::string& host_to, bool replace) {
   struct stat st;
-  if (!dos_host_path(from, &host_from) || !dos_detail::stat_entry(host_from, &st)) return kDosMoveFailed;
-  if (!dos_host_path(to, &host_to)) return kDosMoveFailed;
+  if (!dos_detail::stat_entry(host_from, &st)) return kDosMoveFailed;
   bool moved;
   if (lstat(host_to.c_str(), &st) == 0) {
     // A link at `to` goes as DOS deletes it: the file it points to stays.
@@ -125,4 +151,21 @@ DosMoveResult dos_move(const char* from, const char* to, bool replace) {
   }
   if (moved) return kDosMoved;
   return errno == EXDEV ? kDosMoveOtherFileSystem : kDosMoveFailed;
+}
+
+}  // namespace
+
+DosMoveResult dos_move(const char* from, const char* to, bool replace) {
+  dos_detail::DosParts a, b;
+  if (!dos_detail::canonical_parts(from, &a) || !dos_detail::canonical_parts(to, &b)) return kDosMoveFailed;
+  if (a.drive != b.drive || a.parts.empty() || b.parts.empty()) return kDosMoveFailed;
+  std::string host_from, host_to;
+  if (!dos_host_path(from, &host_from) || !dos_host_path(to, &host_to)) return kDosMoveFailed;
+  return move_host(host_from, host_to, replace);
+}
+
+DosMoveResult dos_move_pinned(const DosPinned& from, const DosTarget& to, bool replace) {
+  dos_detail::ForgetFoldersAfter forget;
+  if (!dos_pinned_same(from) || to.host.empty()) return kDosMoveFailed;
+  return move_host(from.host, to.host, replace);
 }

@@ -40,8 +40,12 @@ using WidePath = FixedText<kDosPathMax * 2>;
 struct CopyMoveJob {
   bool move = false;
   bool refresh = false;
-  PathText source;
-  PathText destination;
+  PathText source;       // the listed file's DOS path now
+  PathText destination;  // the destination as the answer gives it
+  PathText shown;        // the DOS path that names the target
+  DosPinned from;        // the listed file itself
+  DosTarget to;          // the host file written
+  PathText kept_folder;  // the destination's folder when the name is the source's
   FixedText<16> verb;
   char blank[kBlankWidth + 1];
   uint8_t rows_5_6[kSavedWidth * 2 * 2];
@@ -56,7 +60,30 @@ void restore_row_4(const CopyMoveJob& job) { screen_copy_in(kSavedLeft, 4, kSave
 // Two spellings of one file (C:\WORK\A.TXT and \WORK\A.TXT, a "." on the
 // way, a second drive letter on the same folder) are the same file: taking
 // them for two would delete the source as the "existing destination".
-bool names_same_file(const char* a, const char* b) { return std::strcmp(a, b) == 0 || dos_same_file(a, b); }
+bool is_the_source(const CopyMoveJob& job) {
+  return std::strcmp(job.source.c_str(), job.destination.c_str()) == 0 || dos_target_is(job.to, job.from);
+}
+
+// An ordinary file (hidden ones too) that the copy or move would replace.
+bool replaces_a_file(const DosTarget& target) {
+  uint8_t attrib = 0;
+  return dos_target_exists(target, &attrib) && (attrib & (kAttrDirectory | kAttrSystem)) == 0;
+}
+
+// The target of a name kept from the source is its host name in the
+// folder; a typed name means the file it names there, an alias included.
+// The destination shown is the DOS path that names that file.
+void find_target(CopyMoveJob& job, const char* host_name) {
+  job.shown = job.destination;
+  bool found = job.kept_folder.empty() ? dos_target_typed(job.destination.c_str(), &job.to)
+                                       : dos_target_named(job.kept_folder.c_str(), host_name, &job.to);
+  if (!found) {
+    job.to = DosTarget{};  // nothing can be written: the destination error follows
+    return;
+  }
+  char shown[kDosPathMax];
+  if (dos_target_dos_path(job.to, shown, sizeof shown)) (void)job.shown.assign(shown);  // it fits
+}
 
 bool is_yes(int key) { return key == 'y' || key == 'Y'; }
 
@@ -87,7 +114,7 @@ void show_error_line(WindowHandle w, const char* blank, const char* message) {
 
 void show_progress(WindowHandle w, const CopyMoveJob& job, const char* what) {
   FixedText<kDosPathMax * 3> line;  // holds a verb, a name and a path
-  (void)line.format(" %s %s to %s ", job.verb.c_str(), what, job.destination.c_str());
+  (void)line.format(" %s %s to %s ", job.verb.c_str(), what, job.shown.c_str());
   wn_putsa(w, 0, 1, job.blank, kProgressAttr);
   prompt_put(w, 0, 1, line.c_str(), kProgressAttr);
 }
@@ -133,26 +160,42 @@ bool build_single_destination(CopyMoveJob& job) {
   } else {
     fits &= dest.append(answer.has_drive ? "\\" : list_dir.c_str());
   }
+  WidePath folder = dest;
   const char* name = answer.has_name ? answer.name : SelectedName.c_str();
   fits &= dest.append(name);
   if (answer.has_ext && std::strchr(name, '.') == nullptr) fits &= dest.append(answer.ext);
   if (!fits) return false;
 
+  // A name that comes from the source is the source's host name.
+  job.kept_folder.clear();
+  if (!answer.has_name && !job.kept_folder.assign(folder.c_str())) return false;
   WidePath probe = dest;
   if (probe.append("\\*.*") && matches_ordinary_file(probe.c_str())) {
+    if (!job.kept_folder.assign(dest.c_str())) return false;
     if (!dest.append("\\") || !dest.append(SelectedName.c_str())) return false;
   }
   return job.destination.assign(dest.c_str());
 }
 
+// The source of a move that was copied goes last; one that stays says so.
+void delete_moved_source(WindowHandle w, const CopyMoveJob& job) {
+  if (dos_delete_pinned(job.from)) return;
+  PromptText message;  // a path always fits; the line is shown cut to the window
+  (void)message.format("* UNABLE TO DELETE %s *", job.source.c_str());
+  wn_putsa(w, 2, 1, job.blank, kErrorAttr);
+  prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
+  beep(kBeepFrequency, kBeepLength);
+  pause_ms(2300);
+}
+
 // A move within one drive is one rename; where the drive spans two file
 // systems it is what a move between drives is: a complete copy, and only
 // then the source deleted.
-bool move_file(const char* source, const char* destination, bool replace) {
-  DosMoveResult moved = dos_move(source, destination, replace);
+bool move_file(WindowHandle w, const CopyMoveJob& job, bool replace) {
+  DosMoveResult moved = dos_move_pinned(job.from, job.to, replace);
   if (moved != kDosMoveOtherFileSystem) return moved == kDosMoved;
-  if (copy_file(source, destination) != 0) return false;
-  dos_delete(source);
+  if (copy_pinned_file(job.from, job.source.c_str(), job.to) != 0) return false;
+  delete_moved_source(w, job);
   return true;
 }
 
@@ -167,9 +210,18 @@ void show_skipped(WindowHandle w, const char* blank, const char* name) {
 }
 
 void carry_out_single(WindowHandle w, CopyMoveJob& job) {
+  // The listed file, under the name it has now; the folder may have
+  // changed while the answer was typed.
+  job.from = file_entry_pin(ListView.selected);
+  if (!file_entry_now(ListView.selected, &job.source)) {
+    show_skipped(w, job.blank, SelectedName.c_str());
+    job.refresh = true;
+    return;
+  }
+  find_target(job, file_entry_host(ListView.selected));
   const char* source = job.source.c_str();
   const char* destination = job.destination.c_str();
-  if (names_same_file(source, destination)) {
+  if (is_the_source(job)) {
     show_error_line(w, job.blank, " INVALID RESPONSE!  YOU MUST USE A UNIQUE NAME.");
     pause_ms(3000);
     return;
@@ -178,20 +230,20 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
 
   // The old destination goes only in the rename that puts the new file in
   // its place, so a failed move or copy leaves both files as they were.
-  bool replacing = matches_ordinary_file(destination);
+  bool replacing = replaces_a_file(job.to);
   PromptText message;
-  if (!is_yes(confirm_overwrite(w, job.blank, &message, destination))) return;
+  if (!is_yes(confirm_overwrite(w, job.blank, &message, job.to))) return;
   restore_rows_5_6(job);
   show_progress(w, job, source);
 
   bool done;
   if (source[0] == destination[0]) {
-    done = job.move ? move_file(source, destination, replacing) : copy_file(source, destination) == 0;
+    done = job.move ? move_file(w, job, replacing) : copy_pinned_file(job.from, source, job.to) == 0;
     job.refresh = done;
   } else {
-    done = copy_file(source, destination) == 0;
+    done = copy_pinned_file(job.from, source, job.to) == 0;
     if (done && job.move) {
-      dos_delete(source);
+      delete_moved_source(w, job);
       job.refresh = true;
     }
   }
@@ -204,33 +256,37 @@ void untag(TagTable& tags, int i) {
 }
 
 void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
-  TaggedFiles files;
-  pin_tagged_files(tags, &files);
+  // Every file goes under its own host name into the folder typed.
+  if (!join_path(&job.kept_folder, InputLine, "")) {
+    beep(kBeepFrequency, kBeepLength);
+    return;
+  }
   for (int i = 0; i < ListView.count; ++i) {
     if (tags.flags[i] <= 0) continue;
-    // The destination keeps the listed name; the source is the listed
-    // file under the name it has now.
+    // The source is the listed file under the name it has now.
     take_entry_name(entry_line(i));
     if (!join_path(&job.destination, InputLine, SelectedName.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       return;
     }
-    if (!tagged_file_now(files, i, &job.source)) {
+    job.from = file_entry_pin(i);
+    if (!file_entry_now(i, &job.source)) {
       show_skipped(w, job.blank, SelectedName.c_str());
       untag(tags, i);
       job.refresh = true;
       continue;
     }
+    find_target(job, file_entry_host(i));
     const char* source = job.source.c_str();
     const char* destination = job.destination.c_str();
-    if (names_same_file(source, destination)) {
+    if (is_the_source(job)) {
       show_copy_to_itself_error(w, job.blank);
       return;
     }
-    bool replacing = matches_ordinary_file(destination);
+    bool replacing = replaces_a_file(job.to);
     if (replacing) {
       PromptText message;  // a path always fits
-      (void)message.format(" %s ALREADY EXISTS! ", destination);
+      (void)message.format(" %s ALREADY EXISTS! ", job.shown.c_str());
       save_rows_5_6(job);
       show_overwrite_question(w, job.blank, message.c_str());
       job.refresh = true;
@@ -248,14 +304,14 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // Only the first characters are compared: \BACKUP is never the same
     // drive, so such a move always copies and deletes.
     if (job.move && source[0] == destination[0]) {
-      if (!move_file(source, destination, replacing)) show_destination_error(w, job.blank);
+      if (!move_file(w, job, replacing)) show_destination_error(w, job.blank);
     } else {
-      if (copy_file(source, destination) != 0) {
+      if (copy_pinned_file(job.from, source, job.to) != 0) {
         show_destination_error(w, job.blank);
         job.refresh = false;
         return;
       }
-      if (job.move) dos_delete(source);
+      if (job.move) delete_moved_source(w, job);
     }
     restore_row_4(job);
     untag(tags, i);
@@ -288,10 +344,12 @@ void end_command(bool refresh, TagTable& tags) {
 
 }  // namespace
 
-char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, const char* destination) {
-  if (!matches_ordinary_file(destination)) return 'y';
+char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, const DosTarget& destination) {
+  if (!replaces_a_file(destination)) return 'y';
+  char shown[kDosPathMax];
+  if (!dos_target_dos_path(destination, shown, sizeof shown)) shown[0] = '\0';
   cursor_off();
-  (void)message->format(" %s ALREADY EXISTS!", destination);  // a path always fits
+  (void)message->format(" %s ALREADY EXISTS!", shown);  // a path always fits
   show_overwrite_question(w, blank, message->c_str());
   beep(kBeepFrequency, kBeepLength);
   return static_cast<char>(read_answer_key());

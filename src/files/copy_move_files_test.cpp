@@ -1,5 +1,8 @@
 #include <signal.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -554,30 +557,31 @@ TEST_F(AliasMoveTest, TaggedMoveTakesExactlyTheTaggedFiles) {
     run(kAltM, c.answer);
     EXPECT_EQ(names_in(host_c("work")), std::vector<std::string>{"backup-2022.arc"});
     std::string to = root + "/" + c.folder + "/";
-    EXPECT_EQ(names_in(to), (std::vector<std::string>{"backup~1.arc", "backup~2.arc", "backup~4.arc"}));
-    EXPECT_EQ(read_file(to + "backup~1.arc"), "2020");
-    EXPECT_EQ(read_file(to + "backup~2.arc"), "2021");
-    EXPECT_EQ(read_file(to + "backup~4.arc"), "2023");
+    // Each under its own host name, not the alias it was listed by.
+    EXPECT_EQ(names_in(to), (std::vector<std::string>{"backup-2020.arc", "backup-2021.arc", "backup-2023.arc"}));
+    EXPECT_EQ(read_file(to + "backup-2020.arc"), "2020");
+    EXPECT_EQ(read_file(to + "backup-2021.arc"), "2021");
+    EXPECT_EQ(read_file(to + "backup-2023.arc"), "2023");
     EXPECT_TRUE(nothing_tagged());
     std::filesystem::remove_all(to);
     std::filesystem::remove_all(host_c("work"));
   }
 }
 
-// A listed name that holds another file by the time of the command is
-// skipped with a message, and that other file stays where it is.
-TEST_F(AliasMoveTest, ANameThatNowHoldsAnotherFileIsSkipped) {
+// A listed file that is gone by the time of the command is skipped with a
+// message; the file that has its alias now is never taken in its place,
+// and the other tagged file still goes.
+TEST_F(AliasMoveTest, AListedFileThatIsGoneIsSkippedNeverAnotherInItsPlace) {
   make_backups();
-  show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 1});
+  show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 2});
   std::remove(host_c("work/backup-2020.arc").c_str());  // BACKUP~1.ARC is 2021 now
   int beeps = sound_beep_count();
   run(kAltM, "C:\\DEST\r");
-  EXPECT_EQ(sound_beep_count(), beeps + 2);
-  EXPECT_EQ(at_beep(kMessageRow), padded(" BACKUP~2.ARC IS GONE OR CHANGED, SKIPPED."));
+  EXPECT_EQ(sound_beep_count(), beeps + 1);
+  EXPECT_EQ(at_beep(kMessageRow), padded(" BACKUP~1.ARC IS GONE OR CHANGED, SKIPPED."));
   EXPECT_EQ(sound_last_beep_screen().cells[kMessageRow][kTextCol].attr, 0x4E);
-  EXPECT_TRUE(names_in(host_c("dest")).empty());
-  EXPECT_EQ(names_in(host_c("work")),
-            (std::vector<std::string>{"backup-2021.arc", "backup-2022.arc", "backup-2023.arc"}));
+  EXPECT_EQ(names_in(host_c("dest")), std::vector<std::string>{"backup-2022.arc"});
+  EXPECT_EQ(names_in(host_c("work")), (std::vector<std::string>{"backup-2021.arc", "backup-2023.arc"}));
   EXPECT_TRUE(nothing_tagged());
 }
 
@@ -628,3 +632,194 @@ TEST_F(TaggedCopyMoveTest, TaggedDestinationThatIsTheSourceIsRefused) {
 }
 
 }  // namespace
+
+// A file listed by an alias is copied or moved under its own host name
+// whenever the name comes from the source.
+class HostNameTest : public TaggedCopyMoveTest {
+ protected:
+  std::vector<std::string> names_in(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(HostNameTest, CopiesAndMovesKeepTheHostNames) {
+  struct Case {
+    int scan;
+    bool tagged;
+    const char* answer;
+    std::string folder;  // where they land, inside the temporary folder
+  };
+  const Case cases[] = {
+      {kAltC, false, "C:\\DEST\r", "c/dest"}, {kAltM, false, "C:\\DEST\r", "c/dest"},  // a rename
+      {kAltC, false, "D:\r", "d"},            {kAltM, false, "D:\r", "d"},
+      {kAltC, true, "C:\\DEST\r", "c/dest"},  {kAltM, true, "C:\\DEST\r", "c/dest"},
+      {kAltM, true, "\\DEST\r", "c/dest"},    {kAltC, true, "D:\r", "d"},
+  };
+  const std::vector<std::string> sources = {"my thesis backup.arc", "part number 1.arc", "part number 2.arc"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scan == kAltM ? "move " : "copy ") + (c.tagged ? "tagged " : "") + c.answer);
+    std::filesystem::remove_all(root + "/c");
+    std::filesystem::remove_all(root + "/d");
+    make_dir(root + "/c");
+    make_dir(root + "/d");
+    map_drives(true);
+    for (const std::string& name : sources) write_file(host_c("work/" + name), name);
+    write_file(host_c("dest/keep.txt"), "keep");  // a folder that holds a file
+    write_file(host_c("work/stays.txt"), "");     // the list is never left empty
+    wn_reset();
+    reset_globals();
+    show_list("C:\\WORK", "C:\\WORK\\*.*", c.tagged ? std::initializer_list<int>{0, 1, 2} : std::initializer_list<int>{},
+              1);
+    ASSERT_EQ(text(7, 18, 12), "PARTNU~1.ARC");
+    run(c.scan, c.answer);
+    std::string to = root + "/" + c.folder + "/";
+    const std::vector<std::string> moved =
+        c.tagged ? sources : std::vector<std::string>{"part number 1.arc"};
+    for (const std::string& name : moved) EXPECT_EQ(read_file(to + name), name);
+    for (const std::string& name : names_in(to))
+      EXPECT_EQ(name.find('~'), std::string::npos) << name;
+    EXPECT_EQ(exists(host_c("work/part number 1.arc")), c.scan == kAltC);
+  }
+}
+
+// report-february.arc in A and report-march.arc in B are both REPORT~1.ARC
+// in their folders: February copied into B arrives under its own name and
+// March stays. Typed, B's alias does mean March, and the question says so.
+TEST_F(HostNameTest, AnAliasInTheDestinationNeverStandsForTheFileWritten) {
+  for (bool tagged : {false, true}) {
+    SCOPED_TRACE(tagged);
+    std::filesystem::remove_all(root + "/c");
+    map_drives();
+    write_file(host_c("a/report-february.arc"), "february");
+    write_file(host_c("b/report-march.arc"), "march");
+    wn_reset();
+    reset_globals();
+    show_list("C:\\A", "C:\\A\\*.*", tagged ? std::initializer_list<int>{0} : std::initializer_list<int>{}, 0);
+    ASSERT_EQ(text(6, 18, 12), "REPORT~1.ARC");
+    int beeps = sound_beep_count();
+    run(kAltC, "C:\\B\r");
+    EXPECT_EQ(sound_beep_count(), beeps);  // nothing to overwrite: no question
+    EXPECT_EQ(names_in(host_c("b")), (std::vector<std::string>{"report-february.arc", "report-march.arc"}));
+    EXPECT_EQ(read_file(host_c("b/report-march.arc")), "march");
+    EXPECT_EQ(read_file(host_c("b/report-february.arc")), "february");
+  }
+  // The same copy again: now the file it would replace is February's copy.
+  wn_reset();
+  show_list("C:\\A", "C:\\A\\*.*", {}, 0);
+  run(kAltC, "C:\\B\rN");
+  EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\B\\REPORT~1.ARC ALREADY EXISTS!"));
+  // Typed by the name March has in B.
+  wn_reset();
+  show_list("C:\\A", "C:\\A\\*.*", {}, 0);
+  run(kAltC, "C:\\B\\REPORT~2.ARC\rN");
+  EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\B\\REPORT~2.ARC ALREADY EXISTS!"));
+  EXPECT_EQ(read_file(host_c("b/report-march.arc")), "march");
+}
+
+// .backup.arc is hidden and shows as BACKUP~1.ARC: a copy that would
+// replace it asks first, and one under its own name leaves it alone.
+TEST_F(HostNameTest, AHiddenFileIsNeverReplacedWithoutAQuestion) {
+  map_drives();
+  write_file(host_c("a/backup copy.arc"), "new");
+  write_file(host_c("b/.backup.arc"), "hidden");
+  write_file(host_c("b/other.txt"), "other");
+  show_list("C:\\A", "C:\\A\\*.*", {}, 0);
+  run(kAltC, "C:\\B\\BACKUP~1.ARC\rN");
+  EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\B\\BACKUP~1.ARC ALREADY EXISTS!"));
+  EXPECT_EQ(read_file(host_c("b/.backup.arc")), "hidden");
+
+  for (bool tagged : {false, true}) {
+    wn_reset();
+    show_list("C:\\A", "C:\\A\\*.*", tagged ? std::initializer_list<int>{0} : std::initializer_list<int>{}, 0);
+    int beeps = sound_beep_count();
+    run(kAltC, "C:\\B\r");
+    EXPECT_EQ(sound_beep_count(), beeps);
+    EXPECT_EQ(read_file(host_c("b/.backup.arc")), "hidden");
+    EXPECT_EQ(read_file(host_c("b/backup copy.arc")), "new");
+    std::remove(host_c("b/backup copy.arc").c_str());
+  }
+}
+
+mode_t mode_of(const std::string& host_path) {
+  struct stat st;
+  return stat(host_path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A private file stays private: a copy gets the source's bits, and over an
+// existing file only the bits that both have.
+TEST_F(CopyMoveTest, ACopyNeverGetsWiderPermissionsThanItsSource) {
+  make_work(true);
+  chmod(host_c("work/old.txt").c_str(), 0600);
+  show_work();
+  run(kAltC, "D:\r");
+  EXPECT_EQ(read_file(host_d("old.txt")), "old data");
+  EXPECT_EQ(mode_of(host_d("old.txt")), 0600u);
+
+  write_file(host_d("open.txt"), "readable by all");
+  chmod(host_d("open.txt").c_str(), 0644);
+  show_work();
+  run(kAltC, "D:\\OPEN.TXT\rY");
+  EXPECT_EQ(read_file(host_d("open.txt")), "old data");
+  EXPECT_EQ(mode_of(host_d("open.txt")), 0600u);
+
+  chmod(host_c("work/old.txt").c_str(), 0751);  // never wider than the source, never narrowed by a umask
+  show_work();
+  run(kAltC, "D:\\EXEC.TXT\r");
+  EXPECT_EQ(mode_of(host_d("exec.txt")), 0751u);
+}
+
+TEST_F(OtherFileSystemTest, AMoveKeepsThePermissionBits) {
+  chmod(host_c("work/old.txt").c_str(), 0600);
+  show_work();
+  run(kAltM, "\\SHM\\MOVED.TXT\r");
+  EXPECT_EQ(read_file(on_shm("moved.txt")), "old data");
+  EXPECT_EQ(mode_of(on_shm("moved.txt")), 0600u);
+}
+
+// Runs f as a user without privileges (root ignores permissions) in a
+// child process; its result, or -1 when it could not drop them.
+int as_normal_user(const std::vector<std::string>& owned, const std::function<bool()>& f) {
+  if (geteuid() != 0) return f() ? 1 : 0;
+  for (const std::string& top : owned) {
+    if (lchown(top.c_str(), 65534, 65534) != 0) return -1;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top))
+      if (lchown(e.path().c_str(), 65534, 65534) != 0) return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      _exit(3);
+    _exit(f() ? 1 : 0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 3) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The source folder may not be written: the copy is made, the source stays,
+// and the move says so, as D does.
+TEST_F(OtherFileSystemTest, AMovedSourceThatCannotBeDeletedSaysSo) {
+  for (bool tagged : {false, true}) {
+    SCOPED_TRACE(tagged);
+    std::filesystem::remove(on_shm("old.txt"));
+    write_file(on_shm("other.txt"), "");  // \\SHM holds a file: a folder
+    chmod(host_c("work").c_str(), 0755);
+    show_list("C:\\WORK", "C:\\WORK\\*.*", tagged ? std::initializer_list<int>{1} : std::initializer_list<int>{}, 1);
+    chmod(host_c("work").c_str(), 0555);
+    keys("\\SHM\r");
+    int seen = as_normal_user({root, shm_}, [] {
+      copy_move_files(kAltM, FileTags);
+      const VideoMemory& v = sound_last_beep_screen();
+      return screen_text(v, kMessageRow, kTextCol, 36) == "* UNABLE TO DELETE C:\\WORK\\OLD.TXT *" &&
+             v.cells[kMessageRow][kTextCol].attr == 0x4E;
+    });
+    chmod(host_c("work").c_str(), 0755);
+    if (seen < 0) GTEST_SKIP() << "cannot run as a user without privileges";
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(read_file(on_shm("old.txt")), "old data");
+    EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+  }
+}

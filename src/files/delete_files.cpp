@@ -77,18 +77,32 @@ void show_row_error(int row, int col, bool whole_row, const char* message) {
   pause_ms(2300);
 }
 
-// A file that stays (read-only, a folder that refuses) says so.
-void delete_or_say(const char* path, int row, int col, bool whole_row) {
-  if (dos_delete(path)) return;
-  FixedText<kDosPathMax + 32> message;
-  (void)message.format("* UNABLE TO DELETE %s *", path);  // a path always fits
-  show_row_error(row, col, whole_row, message.c_str());
-}
-
-void delete_entry_file(int i, const DeleteQuestion& q) {
-  take_entry_name(entry_line(i));
+// The listed file itself, under the name it has now: a folder changed
+// since it was listed may have given its alias to another file, which is
+// never deleted in its place. A file that stays (read-only, a folder that
+// refuses) says so.
+void delete_listed_file(int i, int row, int col, bool whole_row) {
   PathText path;
-  if (join_path(&path, ListDir.c_str(), SelectedName.c_str())) delete_or_say(path.c_str(), q.row, q.message_col, false);
+  FixedText<kDosPathMax + 32> message;
+  if (!file_entry_now(i, &path)) {
+    // On the bar's row the name alone fits beside the list.
+    take_entry_name(entry_line(i));
+    PathText listed;
+    (void)join_path(&listed, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
+    (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", whole_row ? listed.c_str() : SelectedName.c_str());
+    show_row_error(row, col, whole_row, message.c_str());
+    return;
+  }
+  if (whole_row) {
+    FixedText<kDosPathMax + 16> progress;
+    (void)progress.format("DELETING FILE %s", path.c_str());  // a path always fits
+    console_locate(1, 3);
+    console_clear_to_eol();
+    wn_putsa(MainWindow, 1, 1, progress.c_str(), kProgressAttr);
+  }
+  if (dos_delete_pinned(file_entry_pin(i))) return;
+  (void)message.format("* UNABLE TO DELETE %s *", path.c_str());  // a path always fits
+  show_row_error(row, col, whole_row, message.c_str());
 }
 
 // The view moves back by one entry, as if the entry above had taken the
@@ -102,30 +116,13 @@ void step_view_back() {
   }
 }
 
-// Every tagged file is held before the first goes, and each is deleted
-// by the name it has then; a name that holds another file now is skipped.
+// Each tagged file is the one that was listed, whatever the deletes
+// before it did to the aliases of the folder.
 void delete_tagged_files(TagTable& tags) {
-  TaggedFiles files;
-  pin_tagged_files(tags, &files);
   for (int i = 0; i < ListView.count; ++i) {
     if (tags.flags[i] <= 0) continue;
     tags.flags[i] = 0;
-    PathText path;
-    if (!tagged_file_now(files, i, &path)) {
-      take_entry_name(entry_line(i));
-      PathText listed;
-      join_path(&listed, ListDir.c_str(), SelectedName.c_str());
-      FixedText<kDosPathMax + 32> message;
-      (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", listed.c_str());  // a path always fits
-      show_row_error(1, 1, true, message.c_str());
-      continue;
-    }
-    FixedText<kDosPathMax + 16> progress;
-    (void)progress.format("DELETING FILE %s", path.c_str());  // a path always fits
-    console_locate(1, 3);
-    console_clear_to_eol();
-    wn_putsa(MainWindow, 1, 1, progress.c_str(), kProgressAttr);
-    delete_or_say(path.c_str(), 1, 1, true);
+    delete_listed_file(i, 1, 1, true);
   }
   ShellState.tagged_count = 0;
 }
@@ -142,7 +139,7 @@ void delete_files(TagTable& tags) {
 
   if (ShellState.file_list_state != FileListState::Inactive) {
     if (!tagged) {
-      delete_entry_file(ListView.selected, question);
+      delete_listed_file(ListView.selected, question.row, question.message_col, false);
       step_view_back();
       scan_directory();
     } else {

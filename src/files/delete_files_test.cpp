@@ -243,32 +243,57 @@ TEST_F(AliasDeleteTest, TaggedDeleteTakesExactlyTheTaggedFiles) {
   }
 }
 
-// A name that holds another file by the time of the delete is skipped with
-// a message; the file that now has the name stays.
-TEST_F(AliasDeleteTest, ANameThatNowHoldsAnotherFileIsSkipped) {
-  make_backups();
-  show_files({0, 1}, 0, 0);
-  std::remove(host_c(backup(2020)).c_str());  // BACKUP~1.ARC is 2021 now, ~2 is 2022
-  int beeps = sound_beep_count();
-  keys("Y");
-  delete_files(FileTags);
-  EXPECT_EQ(sound_beep_count(), beeps + 2);
-  const VideoMemory& seen = sound_last_beep_screen();
-  EXPECT_EQ(screen_text(seen, 2, 2, 52), "* C:\\WORK\\BACKUP~2.ARC IS GONE OR CHANGED, SKIPPED *");
-  EXPECT_EQ(seen.cells[2][2].attr, 0x4E);
-  EXPECT_EQ(screen_text(seen, 2, 54, 24), std::string(24, ' '));
-  EXPECT_GE(paused(), 460);  // two pauses of 2.3 seconds
-  EXPECT_EQ(left(), (std::vector<std::string>{"backup-2021.arc", "backup-2022.arc", "backup-2023.arc"}));
-  EXPECT_EQ(ShellState.tagged_count, 0);
-
-  // A tagged file that is gone is skipped, the rest of the batch goes on.
-  wn_reset();
-  reset_globals();
-  show_files({0, 2}, 0, 0);  // 2021 and 2023
-  std::remove(host_c(backup(2023)).c_str());
-  keys("Y");
-  delete_files(FileTags);
-  EXPECT_EQ(left(), std::vector<std::string>{"backup-2022.arc"});
+// backup-set-1.arc to -5.arc, all of one size and time, are listed as
+// BACKUP~1.ARC to ~5; then another program removes backup-set-1.arc, and
+// every alias after it names the next file.
+TEST_F(AliasDeleteTest, AChangedFolderNeverGivesTheDeleteAnotherFile) {
+  auto make_set = [&] {
+    for (int n = 1; n <= 5; ++n)
+      write_file(host_c("work/backup-set-" + std::to_string(n) + ".arc"), "same", local_time(2024, 5, 5, 9, 0, 0));
+  };
+  auto set = [](std::initializer_list<int> ns) {
+    std::vector<std::string> names;
+    for (int n : ns) names.push_back("backup-set-" + std::to_string(n) + ".arc");
+    return names;
+  };
+  struct Case {
+    std::initializer_list<int> tagged;
+    int selected;
+    std::vector<std::string> left;
+    const char* message;  // "" when none
+    int row, col;         // screen position of the message
+  } cases[] = {
+      // The bar on ~3: backup-set-3 goes, not backup-set-4 that has ~3 now.
+      {{}, 2, set({2, 4, 5}), "", 0, 0},
+      // The bar on ~1, whose file is gone: nothing goes.
+      {{}, 0, set({2, 3, 4, 5}), "* BACKUP~1.ARC IS GONE OR CHANGED, SKIPPED *", 6, 32},
+      // Tagged: exactly the listed files that are still there.
+      {{0, 1, 3}, 0, set({3, 5}), "* C:\\WORK\\BACKUP~1.ARC IS GONE OR CHANGED, SKIPPED *", 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selected);
+    std::filesystem::remove_all(host_c("work"));
+    make_set();
+    wn_reset();
+    reset_globals();
+    show_files(c.tagged, c.selected, 0);
+    ASSERT_EQ(text(8, 18, 12), "BACKUP~3.ARC");
+    std::remove(host_c("work/backup-set-1.arc").c_str());
+    dos_forget_folders();
+    int beeps = sound_beep_count();
+    keys("Y");
+    delete_files(FileTags);
+    EXPECT_EQ(left(), c.left);
+    EXPECT_EQ(ShellState.tagged_count, 0);
+    if (*c.message == '\0') {
+      EXPECT_EQ(sound_beep_count(), beeps);
+      continue;
+    }
+    EXPECT_EQ(sound_beep_count(), beeps + 1);
+    const VideoMemory& seen = sound_last_beep_screen();
+    EXPECT_EQ(screen_text(seen, c.row, c.col, static_cast<int>(std::strlen(c.message))), c.message);
+    EXPECT_EQ(seen.cells[c.row][c.col].attr, 0x4E);
+  }
 }
 
 TEST_F(DeleteTest, AFileThatIsNotDeletedSaysSo) {

@@ -13,29 +13,21 @@
 void copy_move_files(int scan_code, TagTable& tags);
 // 0 for a finished copy, -1 when the destination cannot be opened.
 int16_t copy_file(const char* source, const char* destination);
+// The same for the pinned source file (source_path names it in the
+// messages) and the host file that the copy is to become.
+int16_t copy_pinned_file(const DosPinned& source, const char* source_path, const DosTarget& destination);
 void delete_files(TagTable& tags);
 void change_directory();
-
-// The files of a tagged batch, held by the host files that the listed names
-// named before the first change: every delete or move in the folder
-// renumbers its aliases.
-struct TaggedFiles {
-  std::vector<DosPinned> pins;  // one for each entry of the list
-};
-// Pins every tagged entry of the file list (ListDir and the entry's name).
-void pin_tagged_files(const TagTable& tags, TaggedFiles* files);
-// The DOS path that names entry i's file now; false when it is gone or its
-// name now holds another file.
-bool tagged_file_now(const TaggedFiles& files, int i, PathText* path);
 
 // The prompt window's messages: room for a full path and the text around it.
 using PromptText = FixedText<128>;
 
-// 'y' at once when no normal file matches the destination; otherwise asks
-// whether to overwrite it and returns the key (the scan code of an
-// extended key).
+// 'y' at once when the destination is no file that would be replaced (a
+// hidden one counts); otherwise asks whether to overwrite it, by the DOS
+// path that names it, and returns the key (the scan code of an extended
+// key).
 char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message,
-                       const char* destination);
+                       const DosTarget& destination);
 // The message on row 1 and " Overwrite it? (Y/N) " on row 2, in 0x4E.
 void show_overwrite_question(WindowHandle w, const char* blank, const char* message);
 void show_destination_error(WindowHandle w, const char* blank);

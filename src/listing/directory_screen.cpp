@@ -97,6 +97,14 @@ void show_list_error(const char* message) {
   pause_ms(2300);
 }
 
+bool listed_file_now(int i, PathText* path) {
+  if (file_entry_now(i, path)) return true;
+  FixedText<48> message;
+  (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", file_entry(i).name);  // a DOS name fits
+  show_list_error(message.c_str());
+  return false;
+}
+
 void draw_key_legend() {
   if (BlankLine.size() != 80) fill_blank_line(80);
   wn_color(MainWindow, 0x1E, 0x00);

@@ -32,6 +32,10 @@ const char* bar_blanks();
 // A message on the list's column-header row in the error style: 0x4E,
 // beep, 2.3 seconds to read it. The caller draws the screen again.
 void show_list_error(const char* message);
+// The DOS path that names file list entry i's file now. When the listed
+// file is gone or another file has its name, says so with show_list_error
+// and gives false: the entry is skipped, never taken for another file.
+bool listed_file_now(int i, PathText* path);
 // The key legend of the bottom line (shared with the archive screen).
 void draw_key_legend();
 

@@ -47,16 +47,20 @@ void fatal_listing_error(const char* message) {
 }
 
 void fit_number(char* out, int width, uint64_t value) {
+  // MiB that do not fit either (from about 9.5 TiB in seven columns) go on
+  // to GiB and beyond rather than lose their leading digits.
+  const char suffixes[] = {'\0', 'K', 'M', 'G', 'T', 'P', 'E'};
   char digits[21];
-  const uint64_t units[] = {1, 1024, 1024 * 1024};
-  const char* suffixes[] = {"", "K", "M"};
-  for (int i = 0; i < 3; ++i) {
-    int n = decimal_text((value + units[i] - 1) / units[i], digits);
+  uint64_t unit = 1;
+  for (int i = 0;; ++i, unit *= 1024) {
+    uint64_t scaled = value / unit + (value % unit != 0 ? 1 : 0);  // rounded up
+    int n = decimal_text(scaled, digits);
     int suffix = i == 0 ? 0 : 1;
-    if (n + suffix <= width || i == 2) {
-      int keep = n + suffix <= width ? n : width - suffix;  // MiB that do not fit: never past the field
+    if (n + suffix <= width || i == 6) {
+      int keep = n + suffix <= width ? n : width - suffix;  // never past the field
       std::memcpy(out, digits, static_cast<size_t>(keep));
-      std::memcpy(out + keep, suffixes[i], static_cast<size_t>(suffix) + 1);
+      out[keep] = suffixes[i];
+      out[keep + suffix] = '\0';
       return;
     }
   }

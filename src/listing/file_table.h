@@ -54,7 +54,8 @@ bool file_entry_now(int i, PathText* path);
 
 // A number as decimal text of at most width characters (width 7 or more);
 // one that does not fit is given in KiB with K, or in MiB with M when the
-// KiB do not fit either, rounded up. out holds width + 1 bytes.
+// KiB do not fit either (then G, T, ...), rounded up. out holds width + 1
+// bytes.
 void fit_number(char* out, int width, uint64_t value);
 // The two-digit year of a DOS date word: 80-99, and from 2000 on its last
 // two digits.

@@ -40,6 +40,10 @@ TEST(FileLine, FormatsEveryFieldWithinTheSlot) {
       {"MAX.DAT", 0xFFFFFFFFu, date_word(1990, 2, 2), 0, "MAX.DAT           4096M    2 Feb 90    0:00"},
       {"FIVE.DAT", 5ull << 30, date_word(1990, 2, 2), 0, "FIVE.DAT          5120M    2 Feb 90    0:00"},
       {"HUGE.DAT", 100ull << 30, date_word(1990, 2, 2), 0, "HUGE.DAT        102400M    2 Feb 90    0:00"},
+      {"MIBMAX.DAT", 999999ull << 20, date_word(1990, 2, 2), 0, "MIBMAX.DAT      999999M    2 Feb 90    0:00"},
+      {"GIB.DAT", (999999ull << 20) + 1, date_word(1990, 2, 2), 0, "GIB.DAT            977G    2 Feb 90    0:00"},
+      {"TEN.DAT", 10ull << 40, date_word(1990, 2, 2), 0, "TEN.DAT          10240G    2 Feb 90    0:00"},
+      {"TOP.DAT", ~0ull, date_word(1990, 2, 2), 0, "TOP.DAT          16384P    2 Feb 90    0:00"},
       // Years from 2000 on: the last two digits.
       {"Y2K.ARC", 0, date_word(2000, 1, 1), time_word(12, 0), "Y2K.ARC               0    1 Jan 00   12:00"},
       {"NEW.ARC", 1, date_word(2026, 12, 31), time_word(12, 0), "NEW.ARC               1   31 Dec 26   12:00"},

@@ -224,12 +224,18 @@ void open_highlighted_file(TagTable&) {
   if (blank) NameBuffer.cut(static_cast<size_t>(blank - line));
   if (ListDir.contains_any("*?")) ListDir.cut(2);
 
-  if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str()))
+  // The listed file by the name it has now; gone, it is skipped and the
+  // list is read again.
+  PathText now;
+  if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str())) {
     show_list_error(kPathTooLong);
-  else if (SourceSpec.ends_with(".ARC") || file_holds_archive(SourceSpec.c_str()))
-    open_archive_in_place();
-  else
-    list_file();
+  } else if (listed_file_now(ListView.selected, &now)) {
+    SourceSpec = now;
+    if (SourceSpec.ends_with(".ARC") || file_holds_archive(SourceSpec.c_str()))
+      open_archive_in_place();
+    else
+      list_file();
+  }
 
   ListView = view;
   // The count is taken from the tags: the source picker, used during the

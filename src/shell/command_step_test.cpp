@@ -381,4 +381,43 @@ TEST_F(CommandStep, AListingIsNotKeptAcrossCommands) {
   EXPECT_EQ(text(8, 18, 5), "C.ARC");
 }
 
+// A clock that moves a tenth of a second a read, so the message's pause
+// ends at once.
+DosTime moving_clock() {
+  static int tenths = 0;
+  ++tenths;
+  return {12, tenths / 600 % 60, tenths / 10 % 60, tenths % 10 * 10};
+}
+
+// Enter takes the listed file by the name it has now; one that is gone is
+// skipped with a message and never stands in for another.
+TEST_F(CommandStep, EnterTakesTheListedFileAsItIsNamedNow) {
+  dos_set_clock(moving_clock);
+  write_file(host_c("docs/long doc a.txt"), "a");
+  write_file(host_c("docs/long doc b.txt"), "b");
+  const std::string log = recording_comspec();
+  start({"C:\\DOCS\\*.TXT"});
+  keys(" ");
+  step(FileTags);
+  EXPECT_EQ(text(7, 18, 12), "LONGDO~2.TXT");
+  std::remove(host_c("docs/long doc a.txt").c_str());  // b is ~1 now
+  key(13);
+  step(FileTags);
+  EXPECT_EQ(read_file(log), "LIST C:\\DOCS\\LONGDO~1.TXT\n");
+
+  // The bar on ~1 (b), which then goes; a new file takes ~1.
+  std::remove(log.c_str());
+  start({"C:\\DOCS\\*.TXT"});
+  write_file(host_c("docs/long doc 0.txt"), "0");
+  std::remove(host_c("docs/long doc b.txt").c_str());
+  int beeps = sound_beep_count();
+  key(13);
+  step(FileTags);
+  EXPECT_FALSE(exists(log));
+  EXPECT_EQ(sound_beep_count(), beeps + 1);
+  std::string shown;
+  for (int c = 2; c < 2 + 44; ++c) shown += static_cast<char>(sound_last_beep_screen().cells[4][c].ch);
+  EXPECT_EQ(shown, "* LONGDO~1.TXT IS GONE OR CHANGED, SKIPPED *");
+}
+
 }  // namespace

@@ -174,6 +174,54 @@ TEST_F(FileOpsE2E, TaggedDeleteTakesTheTaggedFilesWhoseAliasesRenumber) {
   quit_with_esc();
 }
 
+// backup-set-1.arc to -5.arc, of one size and time, are BACKUP~1 to ~5;
+// another program removes files while the list is shown, and every alias
+// after a removed file names the next one. D acts on the listed files only.
+TEST_F(FileOpsE2E, DeleteInAFolderChangedUnderTheListTakesTheListedFile) {
+  for (int n = 1; n <= 5; ++n) write_file("sets/backup-set-" + std::to_string(n) + ".arc", "same\n");
+  start("sets", "");
+  ASSERT_TRUE(session_->wait_for("DIRECTORY OF ARCHIVED FILES")) << dump();
+  session_->send_keys("Down Down");
+  EXPECT_TRUE(plain_bar_on(8)) << dump();
+  EXPECT_TRUE(shows_at(8, 18, "BACKUP~3.ARC"));
+  fs::remove(host("sets/backup-set-1.arc"));
+  session_->send_keys("d");
+  ASSERT_TRUE(shows_at(8, 32, "  <-- DELETE THIS FILE? ")) << dump();
+  session_->send_keys("y");
+  ASSERT_TRUE(shows_at(2, 58, "QTY FILES: 3")) << dump();
+  EXPECT_FALSE(exists("sets/backup-set-3.arc"));
+  EXPECT_TRUE(exists("sets/backup-set-4.arc"));
+
+  // Tagged: ~1 (set 2) and ~3 (set 5); set 2 goes behind the list's back.
+  session_->send_keys("Home t Down Down t");
+  EXPECT_TRUE(tagged_bar_on(8)) << dump();
+  fs::remove(host("sets/backup-set-2.arc"));
+  session_->send_keys("d");
+  ASSERT_TRUE(shows_at(2, 11, " ARE YOU SURE YOU WANT TO DELETE THE TAGGED FILES? ")) << dump();
+  session_->send_keys("y");
+  EXPECT_TRUE(session_->wait_for("* C:\\SETS\\BACKUP~1.ARC IS GONE OR CHANGED, SKIPPED *")) << dump();
+  ASSERT_TRUE(shows_at(2, 58, "QTY FILES: 1")) << dump();
+  EXPECT_TRUE(exists("sets/backup-set-4.arc"));
+  EXPECT_FALSE(exists("sets/backup-set-5.arc"));
+  quit_with_esc();
+}
+
+// report-february.arc in A and report-march.arc in B are each REPORT~1.ARC
+// in their folders: February copied into B arrives under its own name, with
+// no question, and March stays.
+TEST_F(FileOpsE2E, ACopyIntoAFolderWhereItsAliasIsTakenKeepsItsName) {
+  write_file("a/report-february.arc", "february\n");
+  write_file("b/report-march.arc", "march\n");
+  start("a", "");
+  ASSERT_TRUE(session_->wait_for("DIRECTORY OF ARCHIVED FILES")) << dump();
+  EXPECT_TRUE(shows_at(6, 18, "REPORT~1.ARC"));
+  copy_or_move("M-c", " COPY C:\\A\\REPORT~1.ARC TO:", "\\b");
+  ASSERT_TRUE(eventually([&] { return slurp(host("b/report-february.arc")) == "february\n"; })) << dump();
+  EXPECT_EQ(slurp(host("b/report-march.arc")), "march\n");
+  EXPECT_TRUE(screen_lacks("ALREADY EXISTS"));
+  quit_with_esc();
+}
+
 class TaggedFileOpsE2E : public FileOpsE2E {
  protected:
   void SetUp() override {

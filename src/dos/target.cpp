@@ -1,0 +1,75 @@
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace {
+
+void split_host(const std::string& host, std::string* folder, std::string* name) {
+  size_t slash = host.rfind('/');
+  *folder = slash == 0 ? "/" : host.substr(0, slash);
+  *name = host.substr(slash + 1);
+}
+
+}  // namespace
+
+bool dos_target_named(const char* dos_folder, const std::string& host_name, DosTarget* target) {
+  if (host_name.empty() || host_name == "." || host_name == ".." || host_name.find('/') != std::string::npos)
+    return false;
+  std::string folder;
+  struct stat st;
+  if (!dos_host_path(dos_folder, &folder) || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  target->host = dos_detail::host_join(folder, host_name);
+  return true;
+}
+
+bool dos_target_typed(const char* path, DosTarget* target) { return dos_host_path(path, &target->host); }
+
+bool dos_target_exists(const DosTarget& target, uint8_t* attrib) {
+  struct stat st;
+  if (target.host.empty() || !dos_detail::stat_entry(target.host, &st)) return false;
+  *attrib = dos_detail::attributes_of(st, target.host.substr(target.host.rfind('/') + 1));
+  return true;
+}
+
+bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
+  if (target.host.find('/') == std::string::npos) return false;
+  std::string folder, name;
+  split_host(target.host, &folder, &name);
+  char dos_folder[kDosPathMax];
+  if (!dos_from_host_path(folder.c_str(), dos_folder, sizeof dos_folder)) return false;
+  dos_detail::Listing listing = dos_detail::list_folder(folder);
+  if (!listing) return false;
+  // A name not yet there gets the alias that the folder would give it.
+  std::vector<std::string> names;
+  names.reserve(listing->entries.size() + 1);
+  size_t mine = listing->entries.size();
+  for (size_t i = 0; i < listing->entries.size(); ++i) {
+    if (listing->entries[i].host == name) mine = i;
+    names.push_back(listing->entries[i].host);
+  }
+  std::string dos;
+  if (mine < listing->entries.size()) {
+    dos = listing->entries[mine].dos;
+  } else {
+    names.push_back(name);
+    dos = dos_names_for_folder(names).back();
+  }
+  std::string path = dos_folder;
+  if (path.back() != '\\') path += '\\';
+  path += dos;
+  if (path.size() + 1 > size || path.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool dos_target_is(const DosTarget& target, const DosPinned& pin) {
+  struct stat a, b;
+  if (!dos_pinned_same(pin) || target.host.empty()) return false;
+  if (!dos_detail::stat_entry(target.host, &a) || !dos_detail::stat_entry(pin.host, &b)) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
