@@ -129,7 +129,7 @@ void scan(benchmark::State& state, const char* folder, int expected, bool cold) 
     benchmark::DoNotOptimize(FileTable);
   }
   state.counters["listed"] = ListView.count;
-  if (ListView.count != (expected < kMaxEntries ? expected : kMaxEntries))
+  if (ListView.count != expected)
     state.SkipWithError("the scan did not list the files expected");
 }
 

@@ -19,16 +19,30 @@ bool is_member_method(uint8_t method) { return method >= 1 && method <= 9; }
 
 int64_t arc_first_marker(ArcSource* src) {
   const int64_t length = src->length();
+  const int64_t end = length < kArcMarkerSearchLimit ? length : kArcMarkerSearchLimit;
   uint8_t chunk[4096];
   int64_t offset = 0;
-  while (offset < length) {
-    size_t got = src->read_at(offset, chunk, sizeof chunk);
+  while (offset < end) {
+    size_t want = end - offset < static_cast<int64_t>(sizeof chunk) ? static_cast<size_t>(end - offset) : sizeof chunk;
+    size_t got = src->read_at(offset, chunk, want);
     if (got == 0) break;
     const void* hit = std::memchr(chunk, kArcMarker, got);
     if (hit != nullptr) return offset + (static_cast<const uint8_t*>(hit) - chunk);
     offset += static_cast<int64_t>(got);
   }
   return length;
+}
+
+bool arc_has_member_header(ArcSource* src) {
+  const int64_t length = src->length();
+  const int64_t position = arc_first_marker(src);
+  if (position >= length) return false;
+  uint8_t bytes[kArcHeaderSize];
+  size_t got = src->read_at(position, bytes, sizeof bytes);
+  ArcHeader header;
+  if (got == 0 || !arc_decode_header(bytes, got, &header)) return false;
+  if (!is_member_method(header.method) || header.name[0] == '\0') return false;
+  return header.packed_size <= length - position - static_cast<int64_t>(header.header_size);
 }
 
 bool arc_decode_header(const uint8_t* bytes, size_t count, ArcHeader* out) {

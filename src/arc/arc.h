@@ -28,8 +28,19 @@ struct ArcSource {
   virtual size_t read_at(int64_t offset, uint8_t* buf, size_t count) = 0;
 };
 
-// Offset of the first 0x1A byte, or the length when there is none.
+// How far the first marker is looked for: past a self-extracting stub (a
+// few tens of KiB), never through the whole of a large file that is no
+// archive.
+constexpr int64_t kArcMarkerSearchLimit = int64_t{1} << 20;
+
+// Offset of the first 0x1A byte within the first kArcMarkerSearchLimit
+// bytes, or the length when there is none there.
 int64_t arc_first_marker(ArcSource* src);
+
+// Does the source hold an archive whatever its name: the first marker
+// followed by a member header (method 1 to 9, a name, a packed size within
+// the file)?
+bool arc_has_member_header(ArcSource* src);
 
 // Decodes a header from the bytes at a header position (count of them
 // available). Returns false when fewer bytes are there than the header of

@@ -258,6 +258,69 @@ TEST(ArcFirstMarker, SkipsALongStubInFewReads) {
   EXPECT_LT(empty.reads, 20);
 }
 
+// A file of 5 GiB of zeros, as a sparse file reads, that counts the bytes
+// asked for.
+struct ZeroSource : ArcSource {
+  int64_t size;
+  int64_t bytes_read = 0;
+  explicit ZeroSource(int64_t n) : size(n) {}
+  int64_t length() override { return size; }
+  size_t read_at(int64_t offset, uint8_t* buf, size_t count) override {
+    if (offset < 0 || offset >= size) return 0;
+    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), size - offset));
+    std::memset(buf, 0, n);
+    bytes_read += static_cast<int64_t>(n);
+    return n;
+  }
+};
+
+TEST(ArcFirstMarker, AHugeFileWithoutAMarkerIsSearchedOnlyToTheLimit) {
+  ZeroSource big(int64_t{5} << 30);
+  EXPECT_EQ(arc_first_marker(&big), big.size);
+  EXPECT_LE(big.bytes_read, kArcMarkerSearchLimit);
+  EXPECT_FALSE(arc_has_member_header(&big));
+  EXPECT_LE(big.bytes_read, 2 * kArcMarkerSearchLimit);
+
+  ArcWalkResult r = arc_walk(&big, nullptr, nullptr);
+  EXPECT_EQ(r.end, ArcWalkEnd::kEndOfFile);
+
+  // A marker just inside the limit is found; one just past it is not.
+  for (int64_t stub : {kArcMarkerSearchLimit - 1, kArcMarkerSearchLimit}) {
+    std::vector<uint8_t> bytes = cat({std::vector<uint8_t>(static_cast<size_t>(stub), 'S'), member(2, "A", 1, 1), kEnd});
+    ArcMemorySource src(bytes.data(), bytes.size());
+    bool inside = stub < kArcMarkerSearchLimit;
+    EXPECT_EQ(arc_first_marker(&src), inside ? stub : static_cast<int64_t>(bytes.size())) << stub;
+    EXPECT_EQ(arc_has_member_header(&src), inside) << stub;
+  }
+}
+
+TEST(ArcHasMemberHeader, TellsArchivesFromOtherFilesWhateverTheName) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool archive;
+  };
+  std::vector<uint8_t> cpm_text = {'H', 'i', '\r', '\n', 0x1A, 0x1A, 0x1A, 0x1A};
+  std::vector<uint8_t> cut = member(8, "A.TXT", 100, 200, false);
+  std::vector<uint8_t> unnamed = member(2, "", 1, 1);
+  const Case cases[] = {
+      {"stored member", cat({member(2, "A.TXT", 3, 3), kEnd}), true},
+      {"old header", cat({member(1, "A.TXT", 3), kEnd}), true},
+      {"behind a stub", cat({std::vector<uint8_t>(4000, 'M'), member(9, "B", 1, 1), kEnd}), true},
+      {"empty archive", kEnd, false},
+      {"CP/M text padded with ^Z", cpm_text, false},
+      {"method above 9", cat({member(10, "A.TXT", 1, 1), kEnd}), false},
+      {"member without a name", unnamed, false},
+      {"packed size past the end", cut, false},
+      {"no marker", std::vector<uint8_t>(100, 'x'), false},
+      {"empty file", {}, false},
+  };
+  for (const Case& c : cases) {
+    ArcMemorySource src(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(arc_has_member_header(&src), c.archive) << c.what;
+  }
+}
+
 // ------------------------------------------------------------ real archives
 
 // Runs a program with arguments in a folder; returns its standard output.

@@ -19,7 +19,7 @@ struct SavedArchiveView {
   PathText list_dir;
   ListViewFields view;
   EnterContext enter_context;
-  int16_t tagged_count;
+  int32_t tagged_count;
 };
 
 SavedArchiveView save_archive_view() {

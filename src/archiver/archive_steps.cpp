@@ -4,6 +4,7 @@
 
 #include "archiver/run_command.h"
 #include "dos/dos.h"
+#include "listing/entry_line.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "state/paths.h"
@@ -16,8 +17,7 @@ constexpr int kBottomRow = 24;
 }  // namespace
 
 FixedText<13> file_entry_name(int i) {
-  const char* line = FileTable.lines[i];
-  take_entry_name(line ? line : "");
+  if (!SelectedName.assign(file_entry(i).name)) SelectedName.clear();
   return SelectedName;
 }
 
@@ -52,10 +52,10 @@ CommandWord command_word(const char* name) {
 CommandWord entry_word(int i) {
   FixedText<13> name = entry_name(i);
   DosMemberPlace place;
-  if (!archive_is_active() || (!MemberPlaces[i].shared_name && !dos_member_place(name.c_str(), &place)))
+  if (!archive_is_active() || (!MemberTable[static_cast<size_t>(i)].shared_name && !dos_member_place(name.c_str(), &place)))
     return command_word(name.c_str());
   FixedText<24> placed;
-  if (!placed.format("%s:%d", name.c_str(), static_cast<int>(MemberPlaces[i].position))) return {};
+  if (!placed.format("%s:%d", name.c_str(), static_cast<int>(MemberTable[static_cast<size_t>(i)].position))) return {};
   return command_word(placed.c_str());
 }
 
@@ -69,7 +69,7 @@ bool refuse_member(const char* name) {
 
 void untag_refused_members(TagTable* tags) {
   bool told = false;
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+  for (int i = 0; i < ListView.count; ++i) {
     if (!is_tagged(*tags, i)) continue;
     FixedText<13> name = entry_name(i);
     if (dos_member_name_safe(name.c_str())) continue;

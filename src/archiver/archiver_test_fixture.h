@@ -20,6 +20,7 @@
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/sound.h"
+#include "listing/listing_test_support.h"
 #include "screen/video.h"
 #include "state/globals.h"
 #include "support/fixture.h"
@@ -167,11 +168,9 @@ class ArchiverTest : public MivoTest {
 
   // A list of DOS names as the active file list (FileTable), unsorted.
   void set_file_entries(const std::vector<std::string>& names) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      std::snprintf(FileTable.slots[i], kFileLineWidth, "%-12s    %7s", names[i].c_str(), "1");
-      FileTable.lines[i] = FileTable.slots[i];
-    }
-    ListView.count = static_cast<int16_t>(names.size());
+    FileTable.clear();
+    for (const std::string& name : names) FileTable.push_back(listing_test::listed_file(name));
+    ListView.count = static_cast<int>(names.size());
   }
   // The file list of the files that match the pattern, as the scan reads it.
   void list_files(const std::string& pattern) {
@@ -180,11 +179,9 @@ class ArchiverTest : public MivoTest {
     scan_directory();
   }
   void set_member_entries(const std::vector<std::string>& names) {
-    for (size_t i = 0; i < names.size(); ++i) {
-      std::snprintf(MemberTable.slots[i], kMemberLineWidth, "%-12s   %7s", names[i].c_str(), "1");
-      MemberTable.lines[i] = MemberTable.slots[i];
-    }
-    ListView.count = static_cast<int16_t>(names.size());
+    MemberTable.clear();
+    for (const std::string& name : names) MemberTable.push_back(listing_test::listed_member(name));
+    ListView.count = static_cast<int>(names.size());
   }
 
   void tag(TagTable& tags, std::initializer_list<int> entries) {

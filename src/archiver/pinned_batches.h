@@ -3,12 +3,14 @@
 // of the folder, and a later batch must still name the same files.
 #pragma once
 
+#include <vector>
+
 #include "dos/dos.h"
 #include "state/globals.h"
 
 struct PinnedFiles {
-  DosPinned pins[kMaxEntries];
-  PathText chosen[kMaxEntries];  // the DOS path each had when chosen
+  std::vector<DosPinned> pins;
+  std::vector<PathText> chosen;  // the DOS path each had when chosen
   int count = 0;
 };
 

@@ -63,16 +63,14 @@ class RealToolsTest : public ArchiverTest {
     read_archive_directory();
     std::vector<std::string> names;
     for (int i = 0; i < ListView.count; ++i) {
-      take_entry_name(MemberTable.lines[i]);
-      names.push_back(SelectedName.c_str());
+      names.push_back(MemberTable.at(static_cast<size_t>(i)).name);
     }
     SourceSpec = kept;
     return names;
   }
   bool file_list_shows(const char* name) {
     for (int i = 0; i < ListView.count; ++i) {
-      take_entry_name(FileTable.lines[i]);
-      if (std::string(SelectedName.c_str()) == name) return true;
+      if (std::string(FileTable.at(static_cast<size_t>(i)).name) == name) return true;
     }
     return false;
   }
@@ -165,8 +163,7 @@ TEST_F(AliasBatchesTest, TaggedMoveIntoAnArchiveTakesExactlyTheTaggedFiles) {
   PathText pattern;
   ASSERT_TRUE(join_path(&pattern, kLongDir, "*.*"));
   show_file_list(kLongDir, pattern.c_str());
-  take_entry_name(FileTable.lines[1]);
-  ASSERT_STREQ(SelectedName.c_str(), "BACKUP~2.ARC");
+  ASSERT_STREQ(FileTable.at(1).name, "BACKUP~2.ARC");
   tag(FileTags, {0, 1});
   keys("c:\\t.arc\r");
   archive_listed_files(FileTags, 'M');

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include "archiver/archive_steps.h"
 #include "archiver/pinned_batches.h"
@@ -57,25 +58,28 @@ BatchText current_entry(const PinnedFiles& files, int i) {
 }  // namespace
 
 void pin_file(PinnedFiles* files, const char* path) {
-  if (files->count >= kMaxEntries) return;
-  int n = files->count;
-  if (!dos_pin(path, &files->pins[n]) || !files->chosen[n].assign(path)) {
+  DosPinned pin;
+  PathText chosen;
+  if (!dos_pin(path, &pin) || !chosen.assign(path)) {
     say_skipped(path);
     return;
   }
-  files->count = n + 1;
+  files->pins.push_back(std::move(pin));
+  files->chosen.push_back(chosen);
+  files->count = files->count + 1;
 }
 
 // A file of the list, held by the scan's record of it.
 void pin_listed_file(PinnedFiles* files, int i, const char* path) {
-  if (files->count >= kMaxEntries) return;
-  int n = files->count;
-  files->pins[n] = file_entry_pin(i);
-  if (!dos_pinned_same(files->pins[n]) || !files->chosen[n].assign(path)) {
+  DosPinned pin = file_entry_pin(i);
+  PathText chosen;
+  if (!dos_pinned_same(pin) || !chosen.assign(path)) {
     say_skipped(path);
     return;
   }
-  files->count = n + 1;
+  files->pins.push_back(std::move(pin));
+  files->chosen.push_back(chosen);
+  files->count = files->count + 1;
 }
 
 void pin_folder_files(PinnedFiles* files, const char* dir) {
@@ -111,7 +115,7 @@ void run_pinned_batches(const char* prefix, const PinnedFiles& files) {
 void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir) {
   // Every file is held before the first batch changes the folder.
   PinnedFiles files;
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+  for (int i = 0; i < ListView.count; ++i) {
     if (!is_tagged(tags, i)) continue;
     PathText path;
     if (join_path(&path, dir, file_entry_name(i).c_str())) pin_listed_file(&files, i, path.c_str());
@@ -125,7 +129,7 @@ bool run_tagged_name_batches(TagTable& tags, const char* prefix, bool stop_at_fa
   // name could ever be added.
   if (batch.prefix_length >= kBatchThreshold) return false;
   bool ok = true;
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
+  for (int i = 0; i < ListView.count; ++i) {
     if (!is_tagged(tags, i)) continue;
     BatchText entry = batch_entry(entry_word(i));
     if (entry.empty() || !batch.fits_alone(entry)) {

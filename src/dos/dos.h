@@ -189,6 +189,17 @@ struct DosFind {
 // (find next then only tells whether one more is there).
 bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindResult* out);
 bool dos_find_next(DosFind* find, DosFindResult* out);
+// For a list that takes every name first and looks at the entries later
+// (a folder of tens of thousands of files, of which one page is shown):
+// find next that gives only the DOS and host names, without looking at the
+// entry (size, date, attributes and identity 0)...
+bool dos_find_next_name(DosFind* find, DosFindResult* out);
+// How many entries the search found in all.
+size_t dos_find_count(const DosFind& find);
+// ... and the rest of what find next gives, for the entry of out->host in
+// the folder of the same search (which must still be open); false when the
+// entry is gone.
+bool dos_find_entry(const DosFind& find, DosFindResult* out);
 
 // Listings of folders are kept within one command only: the shell calls
 // this when a new command begins; a program that ran and every change of

@@ -137,29 +137,60 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   return dos_find_next(find, out);
 }
 
+namespace {
+
+// What find next tells of an entry from the entry itself; false when it is
+// gone. The type may be unknown (DT_UNKNOWN): the entry is then asked.
+bool look_at_entry(const DosFind& find, const std::string& host, unsigned type, DosFindResult* out) {
+  struct stat st;
+  if (!dos_detail::stat_entry_at(find.folder_fd, host.c_str(), &st)) return false;
+  if (out == nullptr) return true;
+  out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  pack_stamp(static_cast<int64_t>(st.st_mtime), &out->date, &out->time);
+  out->attrib = dos_detail::attributes_of(st, host, *find.who);
+  // A pin holds the entry itself: for a link, the link.
+  struct stat own;
+  const struct stat* id = &st;
+  if (type == DT_LNK || type == DT_UNKNOWN) {
+    if (fstatat(find.folder_fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) id = &own;
+  }
+  out->dev = static_cast<uint64_t>(id->st_dev);
+  out->ino = static_cast<uint64_t>(id->st_ino);
+  return true;
+}
+
+}  // namespace
+
 bool dos_find_next(DosFind* find, DosFindResult* out) {
   if (find == nullptr || !find->listing) return false;
   while (find->next < find->hits.size()) {
     const dos_detail::FolderEntry& e = find->listing->entries[find->hits[find->next++]];
-    struct stat st;
     // Gone since find first: passed over, as if it had not been there.
-    if (!dos_detail::stat_entry_at(find->folder_fd, e.host.c_str(), &st)) continue;
+    if (!look_at_entry(*find, e.host, e.type, out)) continue;
     if (out != nullptr) {
       memcpy(out->name, e.dos.c_str(), e.dos.size() + 1);
-      out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-      pack_stamp(static_cast<int64_t>(st.st_mtime), &out->date, &out->time);
-      out->attrib = dos_detail::attributes_of(st, e.host, *find->who);
       out->host.assign(e.host);
-      // A pin holds the entry itself: for a link, the link.
-      struct stat own;
-      const struct stat* id = &st;
-      if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
-        if (fstatat(find->folder_fd, e.host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) id = &own;
-      }
-      out->dev = static_cast<uint64_t>(id->st_dev);
-      out->ino = static_cast<uint64_t>(id->st_ino);
     }
     return true;
   }
   return false;
+}
+
+bool dos_find_next_name(DosFind* find, DosFindResult* out) {
+  if (find == nullptr || !find->listing || find->next >= find->hits.size()) return false;
+  const dos_detail::FolderEntry& e = find->listing->entries[find->hits[find->next++]];
+  memcpy(out->name, e.dos.c_str(), e.dos.size() + 1);
+  out->host.assign(e.host);
+  out->size = 0;
+  out->date = out->time = 0;
+  out->attrib = 0;
+  out->dev = out->ino = 0;
+  return true;
+}
+
+size_t dos_find_count(const DosFind& find) { return find.hits.size(); }
+
+bool dos_find_entry(const DosFind& find, DosFindResult* out) {
+  if (!find.listing || find.folder_fd < 0) return false;
+  return look_at_entry(find, out->host, DT_UNKNOWN, out);
 }

@@ -105,13 +105,22 @@ Listing read_folder(const std::string& folder) {
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a] < found[b]; });
   std::vector<std::string> names;
   names.reserve(found.size());
-  for (uint32_t i : order) names.push_back(std::move(found[i]));
+  std::vector<uint8_t> sorted_types;
+  sorted_types.reserve(found.size());
+  for (uint32_t i : order) {
+    names.push_back(std::move(found[i]));
+    sorted_types.push_back(types[i]);
+  }
+  // A folder may hold a hundred thousand names: what is done with goes
+  // before the next copy of them is made, so that the peak stays low.
+  std::vector<std::string>().swap(found);
+  std::vector<uint32_t>().swap(order);
   // In byte order already, so the aliasing does not sort them again.
   std::vector<std::string> dos = dos_names_for_folder(names);
   auto listing = std::make_shared<FolderListing>();
   listing->entries.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i)
-    listing->entries.push_back({std::move(names[i]), std::move(dos[i]), types[order[i]]});
+    listing->entries.push_back({std::move(names[i]), std::move(dos[i]), sorted_types[i]});
   return listing;
 }
 

@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
+#include "listing/entry_line.h"
 #include "listing/file_table.h"
 #include "screen/console.h"
 #include "screen/direct.h"
@@ -217,7 +218,7 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
     job.refresh = true;
     return;
   }
-  find_target(job, file_entry(ListView.selected).host.c_str());
+  find_target(job, file_entry_host(ListView.selected));
   const char* source = job.source.c_str();
   const char* destination = job.destination.c_str();
   if (is_the_source(job)) {
@@ -275,7 +276,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
       job.refresh = true;
       continue;
     }
-    find_target(job, file_entry(i).host.c_str());
+    find_target(job, file_entry_host(i));
     const char* source = job.source.c_str();
     const char* destination = job.destination.c_str();
     if (is_the_source(job)) {

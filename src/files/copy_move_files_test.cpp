@@ -436,7 +436,7 @@ class TaggedCopyMoveTest : public CopyMoveTest {
   }
   void show_abc(std::initializer_list<int> tagged) { show_list("C:\\WORK", "C:\\WORK\\*.*", tagged, 3); }
   bool nothing_tagged() const {
-    for (int i = 0; i < kMaxEntries; ++i)
+    for (int i = 0; i < 1000; ++i)
       if (FileTags.flags[i] != 0) return false;
     return ShellState.tagged_count == 0;
   }

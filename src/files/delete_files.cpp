@@ -4,6 +4,7 @@
 #include "dos/dos.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
+#include "listing/entry_line.h"
 #include "listing/file_table.h"
 #include "screen/console.h"
 #include "screen/direct.h"

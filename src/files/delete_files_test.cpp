@@ -44,11 +44,9 @@ class DeleteTest : public FilesTest {
     EXPECT_TRUE(SourceSpec.assign("C:\\WORK\\DATA.ARC"));
     ListView.text_col = 7;
     ListView.line_width = kMemberLineWidth;
+    MemberTable.clear();
     for (int i = 0; i < 5; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "M%d.TXT", i);
-      MemberTable.lines[i] = MemberTable.slots[i];
-      format_member_line(MemberTable.slots[i], name, 10, 20, 8, 0x2A21, 0x6000);
+      MemberTable.push_back(listing_test::listed_member("M" + std::to_string(i) + ".TXT", 10, 20, 8, 0x2A21, 0x6000));
     }
     ListView.count = 5;
     draw_archive_screen(MemberTags);
@@ -174,9 +172,9 @@ TEST_F(DeleteTest, DeletingTheHighlightedFileMovesTheViewBackByOne) {
     EXPECT_EQ(ListView.top, c.after_top);
     EXPECT_EQ(ListView.bar_row, c.after_bar_row);
     // The page starts at the first visible entry, the bar on the selected one.
-    std::string top_line = FileTable.lines[c.after_top];
+    std::string top_line = listing_test::file_table_line(static_cast<size_t>(c.after_top));
     EXPECT_EQ(text(6, 18, 7), top_line.substr(0, 7));
-    std::string bar_line = FileTable.lines[c.after_selected];
+    std::string bar_line = listing_test::file_table_line(static_cast<size_t>(c.after_selected));
     EXPECT_EQ(text(c.after_bar_row + 1, 18, 7), bar_line.substr(0, 7));
     EXPECT_EQ(attr(c.after_bar_row + 1, 18), 0x4B);
     chmod(host_c(file_name(c.selected)).c_str(), 0644);
@@ -195,7 +193,7 @@ TEST_F(DeleteTest, TaggedDeleteInTheRootLeavesNothingTagged) {
   EXPECT_TRUE(exists(host_c("e.txt")));
   EXPECT_EQ(ListView.count, 3);
   EXPECT_EQ(ShellState.tagged_count, 0);
-  for (int i = 0; i < kMaxEntries; ++i) EXPECT_EQ(FileTags.flags[i], 0);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(FileTags.flags[i], 0);
   EXPECT_EQ(ListView.selected, 0);
   EXPECT_EQ(ListView.bar_row, 5);
   EXPECT_EQ(ListView.top, 0);

@@ -37,16 +37,15 @@ class FilesTest : public MivoTest {
       FileTags.flags[i] = 1;
       ++ShellState.tagged_count;
     }
-    ListView.selected = static_cast<int16_t>(selected);
-    ListView.top = static_cast<int16_t>(top);
-    ListView.bar_row = static_cast<int16_t>(kListFirstRow + selected - top);
+    ListView.selected = selected;
+    ListView.top = top;
+    ListView.bar_row = kListFirstRow + selected - top;
     draw_directory_screen(FileTags);
   }
 
   int index_of(const char* name) const {
     for (int i = 0; i < ListView.count; ++i) {
-      std::string line = FileTable.lines[i];
-      if (line.substr(0, line.find(' ')) == name) return i;
+      if (std::string(FileTable.at(static_cast<size_t>(i)).name) == name) return i;
     }
     return -1;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "arc/arc.h"
 #include "dos/dos.h"
@@ -58,35 +59,20 @@ int compare_names(const char* a, const char* b) {
 }
 
 struct WalkState {
-  int n = 0;
   uint64_t packed_sum = 0;
   uint64_t unpacked_sum = 0;
-  bool more = false;
-  char names[kMaxEntries][sizeof ArcHeader::name];  // as stored, of the listed members
-  int by_name[kMaxEntries];                         // the listed members in name order, once sorted
-  bool sorted = false;
 
-  void sort_by_name() {
-    if (sorted) return;
-    for (int i = 0; i < n; ++i) by_name[i] = i;
-    std::stable_sort(by_name, by_name + n, [this](int a, int b) { return compare_names(names[a], names[b]) < 0; });
-    sorted = true;
-  }
-  // Every listed member called like a member past the list shares its name.
-  void mark_shared_with(const char* name) {
-    sort_by_name();
-    auto below = [this](int i, const char* key) { return compare_names(names[i], key) < 0; };
-    for (const int* i = std::lower_bound(by_name, by_name + n, name, below);
-         i < by_name + n && compare_names(names[*i], name) == 0; ++i)
-      MemberPlaces[*i].shared_name = true;
-  }
   // Members called alike stand side by side in name order.
   void mark_shared_names() {
-    sort_by_name();
-    for (int k = 1; k < n; ++k) {
-      if (compare_names(names[by_name[k - 1]], names[by_name[k]]) != 0) continue;
-      MemberPlaces[by_name[k - 1]].shared_name = true;
-      MemberPlaces[by_name[k]].shared_name = true;
+    std::vector<int32_t> by_name(MemberTable.size());
+    for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<int32_t>(i);
+    auto name_of = [](int32_t i) { return MemberTable[static_cast<size_t>(i)].name; };
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
+    for (size_t k = 1; k < by_name.size(); ++k) {
+      if (compare_names(name_of(by_name[k - 1]), name_of(by_name[k])) != 0) continue;
+      MemberTable[static_cast<size_t>(by_name[k - 1])].shared_name = true;
+      MemberTable[static_cast<size_t>(by_name[k])].shared_name = true;
     }
   }
 };
@@ -95,21 +81,11 @@ bool list_member(void* context, const ArcHeader& h, int64_t /*position*/) {
   auto* walk = static_cast<WalkState*>(context);
   walk->packed_sum += h.packed_size;
   walk->unpacked_sum += h.unpacked_size;
-  // Past the lines that the list holds, the walk goes on for the totals,
-  // and for the names that listed members share.
-  if (walk->n >= kMaxEntries) {
-    walk->more = true;
-    walk->mark_shared_with(h.name);
-    return true;
-  }
-  int n = walk->n;
-  format_member_line(MemberTable.slots[n], h.name, h.packed_size, h.unpacked_size, h.method, h.date,
-                     h.time);
-  MemberTable.lines[n] = MemberTable.slots[n];
-  MemberTags.flags[n] = 0;
-  MemberPlaces[n] = {n + 1, false};
-  std::memcpy(walk->names[n], h.name, sizeof h.name);
-  walk->n = n + 1;
+  MemberEntry e{h.packed_size, h.unpacked_size, h.date, h.time, static_cast<uint8_t>(h.method), {},
+                static_cast<int32_t>(MemberTable.size() + 1), false};
+  std::memcpy(e.name, h.name, sizeof e.name);
+  e.name[sizeof e.name - 1] = '\0';
+  MemberTable.push_back(e);
   return true;
 }
 
@@ -132,6 +108,15 @@ void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32
   w.right(method_name(method), 8);
   w.blanks(3);
   write_date_and_time(w, date, time);
+}
+
+bool file_holds_archive(const char* path) {
+  OpenArchive file{dos_open(path, kDosRead)};
+  if (file.handle < 0) return false;
+  int64_t length = dos_seek(file.handle, 0, SEEK_END);
+  if (length <= 0) return false;
+  ArcBlockSource source(dos_read_at, file.handle, length);
+  return arc_has_member_header(&source);
 }
 
 void read_archive_directory() {
@@ -158,6 +143,8 @@ void read_archive_directory() {
 
   ArcBlockSource source(dos_read_at, archive.handle, length);
   WalkState walk;
+  MemberTable.clear();
+  MemberTags.flags.clear();
   ArcWalkResult result = arc_walk(&source, list_member, &walk);
   if (result.end == ArcWalkEnd::kInvalidMarker) {
     fatal_listing_error("* INVALID ARCHIVE FORMAT DETECTED IN %s *");
@@ -169,9 +156,8 @@ void read_archive_directory() {
 
   archive.close();
   ShellState.tagged_count = 0;
-  ListView.count = static_cast<int16_t>(walk.n);
-  ArchiveSummary.more_members = walk.more;
-  if (walk.n == 0) {
+  ListView.count = static_cast<int32_t>(MemberTable.size());
+  if (MemberTable.empty()) {
     fatal_listing_error("ARCHIVE %s CONTAINS NO FILES");
   }
 

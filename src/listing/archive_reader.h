@@ -10,9 +10,12 @@ struct ArchiveSummaryFields {
   FixedText<12> packed_total;
   FixedText<12> unpacked_total;
   FixedText<12> archive_date;
-  bool more_members;  // the archive holds more members than the 300 listed
 };
 extern ArchiveSummaryFields ArchiveSummary;
+
+// Does the file at the DOS path begin as an ARC archive, whatever its
+// extension (CP/M archives are .ARK)? False when it cannot be read.
+bool file_holds_archive(const char* path);
 
 // Walks the headers of the archive named by SourceSpec into MemberTable.
 // Ends the program on the four fatal conditions.

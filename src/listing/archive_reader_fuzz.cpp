@@ -9,6 +9,7 @@
 
 #include "dos/dos.h"
 #include "listing/archive_reader.h"
+#include "listing/entry_line.h"
 #include "screen/console.h"
 #include "state/globals.h"
 
@@ -53,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.status != 1) std::abort();
     return 0;
   }
-  if (ListView.count < 1 || ListView.count > kMaxEntries) std::abort();
+  if (ListView.count < 1 || static_cast<size_t>(ListView.count) != MemberTable.size()) std::abort();
+  ShellState.modes = {};
+  enter_mode(ShellMode::FileList);
+  enter_mode(ShellMode::Archive);
   for (int i = 0; i < ListView.count; ++i) {
-    if (MemberTable.lines[i] != MemberTable.slots[i]) std::abort();
-    if (std::strlen(MemberTable.lines[i]) != kMemberLineWidth - 1) std::abort();
-    if (MemberPlaces[i].position != i + 1) std::abort();
+    if (std::strlen(entry_line(i)) != kMemberLineWidth - 1) std::abort();
+    if (MemberTable[static_cast<size_t>(i)].position != i + 1) std::abort();
   }
   if (ArchiveSummary.packed_total.size() > 9 || ArchiveSummary.unpacked_total.size() > 9) std::abort();
   if (ArchiveSummary.archive_date.size() != 9) std::abort();

@@ -24,6 +24,7 @@
 namespace {
 
 using listing_test::arc_end;
+using listing_test::member_table_line;
 using listing_test::arc_header;
 using listing_test::arc_member;
 using listing_test::noise;
@@ -83,7 +84,7 @@ class ArchiveReader : public MivoTest {
 
   std::vector<std::string> lines() const {
     std::vector<std::string> v;
-    for (int i = 0; i < ListView.count; ++i) v.push_back(MemberTable.lines[i]);
+    for (int i = 0; i < ListView.count; ++i) v.push_back(member_table_line(static_cast<size_t>(i)));
     return v;
   }
   std::vector<std::string> names() const {
@@ -194,7 +195,7 @@ TEST_F(ArchiveReader, AMemberOf17MiBKeepsTheWalkInStep) {
   EXPECT_EQ(ArchiveSummary.unpacked_total.c_str(), std::to_string(17 * 1024 * 1024 + 18));
 }
 
-TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySoWhileTheTotalsCountThemAll) {
+TEST_F(ArchiveReader, MoreThan300MembersAreAllListed) {
   std::vector<std::string> files;
   for (int i = 1; i <= 320; ++i) {
     char name[16];
@@ -204,17 +205,10 @@ TEST_F(ArchiveReader, MoreThan300MembersFillThe300SlotsAndSaySoWhileTheTotalsCou
   }
   make_arc("a", "many.arc", files);
   read_named("many.arc");
-  EXPECT_EQ(ListView.count, 300);
-  EXPECT_TRUE(ArchiveSummary.more_members);
+  EXPECT_EQ(ListView.count, 320);
   EXPECT_EQ(split_line(lines()[299]).name, "F0300.TXT");
+  EXPECT_EQ(split_line(lines()[319]).name, "F0320.TXT");
   EXPECT_EQ(ArchiveSummary.unpacked_total.c_str(), std::string("320"));
-
-  // Exactly 300 is not more.
-  std::string bytes;
-  for (int i = 0; i < 300; ++i) bytes += arc_member(2, "F.TXT", 1, 1, 0x21, 0);
-  read_bytes("exact.arc", bytes + arc_end());
-  EXPECT_EQ(ListView.count, 300);
-  EXPECT_FALSE(ArchiveSummary.more_members);
 }
 
 // ---------------------------------------------------------------- byte by byte
@@ -227,17 +221,17 @@ TEST_F(ArchiveReader, EachMemberKnowsItsPlaceAndWhetherAnotherIsCalledAlike) {
   std::vector<int> positions;
   std::vector<bool> shared;
   for (int i = 0; i < ListView.count; ++i) {
-    positions.push_back(MemberPlaces[i].position);
-    shared.push_back(MemberPlaces[i].shared_name);
+    positions.push_back(MemberTable[static_cast<size_t>(i)].position);
+    shared.push_back(MemberTable[static_cast<size_t>(i)].shared_name);
   }
   EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(shared, (std::vector<bool>{true, false, true, true, false, true, true, false}));
 
   // Read again, an archive of unique names keeps none of the old marks.
   read_bytes("alike.arc", arc_member(2, "DUP.TXT", 1, 1, 0x21, 0) + arc_member(2, "README.TXT", 1, 1, 0x21, 0));
-  EXPECT_FALSE(MemberPlaces[0].shared_name || MemberPlaces[1].shared_name);
+  EXPECT_FALSE(MemberTable[0].shared_name || MemberTable[1].shared_name);
 
-  // A name shared with a member past the 300 listed is shared all the same.
+  // Past 300 members every one is listed, and names are shared across them.
   bytes.clear();
   for (int i = 1; i <= 300; ++i) {
     char name[16];
@@ -246,13 +240,13 @@ TEST_F(ArchiveReader, EachMemberKnowsItsPlaceAndWhetherAnotherIsCalledAlike) {
   }
   bytes += arc_member(2, "f0007.txt", 1, 1, 0x21, 0) + arc_member(2, "NEW.TXT", 1, 1, 0x21, 0);
   read_bytes("many.arc", bytes + arc_end());
-  ASSERT_EQ(ListView.count, 300);
+  ASSERT_EQ(ListView.count, 302);
   std::vector<int> shared_ones;
-  for (int i = 0; i < 300; ++i) {
-    if (MemberPlaces[i].shared_name) shared_ones.push_back(i);
+  for (int i = 0; i < ListView.count; ++i) {
+    if (MemberTable[static_cast<size_t>(i)].shared_name) shared_ones.push_back(i);
   }
-  EXPECT_EQ(shared_ones, std::vector<int>{6});
-  EXPECT_EQ(MemberPlaces[299].position, 300);
+  EXPECT_EQ(shared_ones, (std::vector<int>{6, 300}));
+  EXPECT_EQ(MemberTable[301].position, 302);
 }
 
 TEST_F(ArchiveReader, LinesInArchiveOrderWithTheirMethods) {
@@ -275,7 +269,6 @@ TEST_F(ArchiveReader, LinesInArchiveOrderWithTheirMethods) {
   EXPECT_STREQ(ArchiveSummary.archive_date.c_str(), "05 Mar 88");
   EXPECT_EQ(MemberTags.flags[0] + MemberTags.flags[2], 0);
   EXPECT_EQ(ShellState.tagged_count, 0);
-  EXPECT_FALSE(ArchiveSummary.more_members);
 }
 
 TEST_F(ArchiveReader, TheArchivesOwnDateWhateverTheMembers) {
@@ -424,7 +417,6 @@ TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         expected.push_back({name, std::to_string(packed), std::to_string(unpacked), method_names[method], "", ""});
       }
-      if (expected.size() > 300) expected.resize(300);
 
       char dos[kDosPathMax];
       ASSERT_TRUE(dos_from_host_path(file.c_str(), dos, sizeof dos));
@@ -439,7 +431,7 @@ TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
       }
       ASSERT_EQ(static_cast<size_t>(ListView.count), expected.size());
       for (size_t i = 0; i < expected.size(); ++i) {
-        Member got = split_line(MemberTable.lines[i]);
+        Member got = split_line(member_table_line(i));
         std::string name = got.name;
         for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(name, expected[i].name) << i;

@@ -18,9 +18,7 @@ void draw_archive_screen(TagTable& tags) {
   wn_color(MainWindow, 0x0E, 0x00);
   wn_puts(MainWindow, 0, 9, header_path(SourceSpec.c_str(), 57 - 9).c_str());
   char count[8];
-  // An archive of more members than the list holds shows that there are
-  // more than the ones listed.
-  std::snprintf(count, sizeof count, ArchiveSummary.more_members ? "%d+" : "%-3d", ListView.count);
+  std::snprintf(count, sizeof count, "%-3d", ListView.count);
   wn_puts(MainWindow, 0, 68, count);
   wn_puts(MainWindow, 1, 22, ArchiveSummary.packed_total.c_str());
   wn_puts(MainWindow, 1, 42, ArchiveSummary.unpacked_total.c_str());

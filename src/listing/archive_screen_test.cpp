@@ -158,9 +158,9 @@ TEST_F(ArchiveScreen, FortyMembersShowTheFirstEighteen) {
   listing_test::expect_screen(p);
 }
 
-TEST_F(ArchiveScreen, MoreMembersThanTheListHoldsShowAPlus) {
+TEST_F(ArchiveScreen, MoreThan300MembersShowTheirRealCount) {
   open_archive("lots.arc", many_archive(320));
-  EXPECT_EQ(text(1, 58, 15), "QTY FILES: 300+");
+  EXPECT_EQ(text(1, 58, 15), "QTY FILES: 320 ");
 }
 
 TEST_F(ArchiveScreen, TheBarSpansTheMemberColumnsWhenItMoves) {

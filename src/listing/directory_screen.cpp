@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/dos.h"
+#include "listing/entry_line.h"
 #include "listing/file_table.h"
 #include "listing/scrambled_text.h"
 #include "screen/sound.h"
@@ -33,7 +35,7 @@ constexpr int kUntagged = 0x03;
 constexpr int kBarTagged = 0x1C;
 constexpr int kBarUntagged = 0x4B;
 
-bool entry_valid(int i) { return i >= 0 && i < kMaxEntries; }
+bool entry_valid(int i) { return i >= 0; }
 
 bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && is_tagged(tags, i); }
 
@@ -174,8 +176,7 @@ void draw_directory_screen(TagTable& tags) {
   }
   wn_puts(MainWindow, 1, 15, header_path(SourceSpec.c_str(), 57 - 15).c_str());
   char count[8];
-  // As on the member list: more files match than the list holds.
-  std::snprintf(count, sizeof count, MoreFiles ? "%d+" : "%-3d", ListView.count);
+  std::snprintf(count, sizeof count, "%-3d", ListView.count);
   wn_puts(MainWindow, 1, 68, count);
   wn_puts(MainWindow, 3, 16, "   Filename       Size       Date      Time");
   wn_puts(MainWindow, 4, 16, " ============   ========   =========   =====");

@@ -193,7 +193,7 @@ TEST(Banner, IsOursAndFitsItsPlaces) {
   EXPECT_EQ(shown_banner().size(), 49u);
 }
 
-TEST_F(DirectoryScreen, MoreThan300MatchingFilesAreAnnounced) {
+TEST_F(DirectoryScreen, MoreThan300MatchingFilesShowTheirRealCount) {
   for (int n : {300, 301}) {
     for (int i = 0; i < n; ++i) {
       char name[16];
@@ -201,7 +201,7 @@ TEST_F(DirectoryScreen, MoreThan300MatchingFilesAreAnnounced) {
       write_file(host_c(name), "");
     }
     show("C:\\*.ARC");
-    EXPECT_EQ(text(2, 58, 15), n > 300 ? "QTY FILES: 300+" : "QTY FILES: 300 ") << n;
+    EXPECT_EQ(text(2, 58, 15), n > 300 ? "QTY FILES: 301 " : "QTY FILES: 300 ") << n;
   }
 }
 

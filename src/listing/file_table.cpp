@@ -1,8 +1,9 @@
 #include "listing/file_table.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "dos/dos.h"
 #include "screen/console.h"
@@ -11,7 +12,6 @@
 const char MonthTable[48] = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
 char MonthName[4];
 FixedText<160> FatalMessage;
-bool MoreFiles = false;
 
 void lookup_month(int month) {
   if (month < 1 || month > 12) {
@@ -22,37 +22,13 @@ void lookup_month(int month) {
   MonthName[3] = '\0';
 }
 
-int compare_entry_names(const void* a, const void* b) {
-  const char* x = *static_cast<char* const*>(a);
-  const char* y = *static_cast<char* const*>(b);
-  return std::strncmp(x, y, 12);
-}
-
-namespace {
-
-bool lines_in_order(int count) {
-  for (int i = 1; i < count; ++i)
-    if (compare_entry_names(&FileTable.lines[i - 1], &FileTable.lines[i]) > 0) return false;
-  return true;
-}
-
-void record_entry(FileEntry& e, const DosFindResult& hit) {
-  std::memcpy(e.name, hit.name, sizeof e.name);
-  e.host = hit.host;
-  e.dev = hit.dev;
-  e.ino = hit.ino;
-  e.size = hit.size;
-  e.date = hit.date;
-  e.time = hit.time;
-  e.attrib = hit.attrib;
-}
-
-}  // namespace
+bool entry_before(const FileEntry& a, const FileEntry& b) { return std::strncmp(a.name, b.name, 12) < 0; }
 
 DosPinned file_entry_pin(int i) {
   const FileEntry& e = file_entry(i);
-  if (e.host.empty()) return DosPinned{};
-  return dos_pin_found(FileEntries.folder, e.host, e.dev, e.ino);
+  const char* host = file_entry_host(i);
+  if (*host == '\0') return DosPinned{};
+  return dos_pin_found(FileEntries.folder, host, e.dev, e.ino);
 }
 
 bool file_entry_now(int i, PathText* path) {
@@ -118,36 +94,128 @@ void write_date_and_time(LineWriter& w, uint16_t date, uint16_t time) {
   w.end();
 }
 
-void scan_directory() {
-  DosFind find;
+namespace {
+
+// The search of the last scan while some of its entries are still to be
+// looked at: its folder stays open for them.
+std::optional<DosFind> PendingFind;
+bool ScanPending = false;
+
+void take_look(FileEntry& e, const DosFindResult& hit) {
+  e.dev = hit.dev;
+  e.ino = hit.ino;
+  e.size = hit.size;
+  e.date = hit.date;
+  e.time = hit.time;
+  e.attrib = hit.attrib;
+  e.known = true;
+}
+
+// Reads every matching name into FileTable, in list order; only the first
+// entry is looked at.
+void read_names() {
   DosFindResult hit;
-  bool have = dos_find_first(SourceSpec.c_str(), 0, &find, &hit);
+  PendingFind.emplace();
+  bool have = dos_find_first(SourceSpec.c_str(), 0, &*PendingFind, &hit);
   if (!have) {
     fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
-  FileEntries.folder = find.folder;
-  int i = 0;
-  while (have && i < kMaxEntries) {
-    FileTable.lines[i] = FileTable.slots[i];
-    format_file_line(FileTable.slots[i], hit.name, hit.size, hit.date, hit.time);
-    record_entry(FileEntries.entries[i], hit);
-    ++i;
-    have = dos_find_next(&find, i < kMaxEntries ? &hit : nullptr);
+  FileEntries.folder = PendingFind->folder;
+  FileEntries.host_names.clear();
+  FileTable.clear();
+  // The table is made to size: growing it would hold two copies at once.
+  FileTable.reserve(dos_find_count(*PendingFind));
+  FileEntries.host_names.reserve(dos_find_count(*PendingFind) * 13);
+  bool first = true;
+  while (have) {
+    // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
+    // listed as far as they reach.
+    if (FileEntries.host_names.size() + hit.host.size() >= UINT32_MAX) break;
+    FileEntry e;
+    std::memcpy(e.name, hit.name, sizeof e.name);
+    e.name[sizeof e.name - 1] = '\0';
+    e.host = static_cast<uint32_t>(FileEntries.host_names.size());
+    if (first) take_look(e, hit);
+    first = false;
+    FileEntries.host_names.append(hit.host).push_back('\0');
+    FileTable.push_back(e);
+    have = dos_find_next_name(&*PendingFind, &hit);
   }
-  MoreFiles = have;
-  ListView.count = static_cast<int16_t>(i);
   // The folder is listed in host name order, which is most often the DOS
-  // names' order too: the sort then costs a third of the scan for nothing.
-  if (!lines_in_order(i)) {
-    std::qsort(FileTable.lines, static_cast<size_t>(i), sizeof FileTable.lines[0], compare_entry_names);
+  // names' order too: then the list costs no sort at all.
+  if (!std::is_sorted(FileTable.begin(), FileTable.end(), entry_before)) {
+    std::sort(FileTable.begin(), FileTable.end(), entry_before);
   }
+  ScanPending = true;
+}
+
+// Looks at entry i; false when it is gone since its name was read.
+bool look_at(size_t i) {
+  FileEntry& e = FileTable[i];
+  if (e.known) return true;
+  DosFindResult hit;
+  hit.host.assign(FileEntries.host_names.c_str() + e.host);
+  if (!PendingFind || !dos_find_entry(*PendingFind, &hit)) return false;
+  take_look(e, hit);
+  return true;
+}
+
+void count_entries() { ListView.count = static_cast<int32_t>(FileTable.size()); }
+
+}  // namespace
+
+bool finish_scan() {
+  if (!ScanPending) return false;
+  size_t kept = 0;
+  for (size_t i = 0; i < FileTable.size(); ++i) {
+    // Gone since find first: passed over, as if it had not been there.
+    if (!look_at(i)) continue;
+    if (kept != i) FileTable[kept] = FileTable[i];
+    ++kept;
+  }
+  bool dropped = kept != FileTable.size();
+  FileTable.resize(kept);
+  ScanPending = false;
+  PendingFind.reset();
+  count_entries();
+  if (dropped) keep_bar_on_an_entry();
+  return dropped;
+}
+
+void scan_first_page() {
+  read_names();
+  count_entries();
+  keep_bar_on_an_entry();
+  // The page that the view shows, and the bar's entry: the first frame
+  // needs nothing else.
+  for (;;) {
+    size_t top = ListView.top < 0 ? 0 : static_cast<size_t>(ListView.top);
+    size_t gone = FileTable.size();
+    for (size_t i = top; i < FileTable.size() && i < top + kListRows; ++i) {
+      if (!look_at(i)) {
+        gone = i;
+        break;
+      }
+    }
+    if (gone == FileTable.size()) break;
+    FileTable.erase(FileTable.begin() + static_cast<std::ptrdiff_t>(gone));
+    count_entries();
+    if (FileTable.empty()) fatal_listing_error("Sorry!  I can't find any files that match '%s'");
+    keep_bar_on_an_entry();
+  }
+}
+
+void scan_directory() {
+  read_names();
+  finish_scan();
+  if (FileTable.empty()) fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   keep_bar_on_an_entry();
 }
 
 void keep_bar_on_an_entry() {
   if (ListView.selected >= 0 && ListView.selected < ListView.count) return;
   // Files went while the list was away: the last one, on the last page.
-  ListView.selected = static_cast<int16_t>(ListView.count - 1);
-  ListView.top = static_cast<int16_t>(ListView.count > kListRows ? ListView.count - kListRows : 0);
-  ListView.bar_row = static_cast<int16_t>(kListFirstRow + ListView.selected - ListView.top);
+  ListView.selected = ListView.count - 1;
+  ListView.top = ListView.count > kListRows ? ListView.count - kListRows : 0;
+  ListView.bar_row = kListFirstRow + ListView.selected - ListView.top;
 }

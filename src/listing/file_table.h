@@ -16,22 +16,26 @@ extern char MonthName[4];
 // The message that fatal_listing_error writes.
 extern FixedText<160> FatalMessage;
 
-// More ordinary files match SourceSpec than the 300 that FileTable holds.
-extern bool MoreFiles;
-
-// Reads every ordinary file matching SourceSpec into FileTable (at most
-// 300), sorted by name, sets ListView.count and MoreFiles, and keeps the
-// bar on an entry (keep_bar_on_an_entry). Ends the program with
+// Reads every ordinary file matching SourceSpec into FileTable, sorted by
+// name, sets ListView.count, and keeps the bar on an entry (keep_bar_on_an_entry). Ends the program with
 // "Sorry!  I can't find any files that match '%s'" when nothing matches.
 void scan_directory();
+// As scan_directory, but only the entries of the page that the view shows
+// are looked at (size, date, attributes): a folder of tens of thousands of
+// files is on the screen as soon as its names are read...
+void scan_first_page();
+// ... and the rest before the list is used for anything else. True when
+// entries were gone by then and left the list (the view is kept on an
+// entry); false when nothing was pending or nothing went.
+bool finish_scan();
 // A list read again may be shorter than the view kept from before: the bar,
 // its row and the first row stay when the bar's entry is still there, and
 // else go to the last entry, on the page that ends the list.
 void keep_bar_on_an_entry();
 // Month 1-12 into MonthName; any other value gives "???".
 void lookup_month(int month);
-// The sort comparator over two pointer-array elements (char* const*).
-int compare_entry_names(const void* a, const void* b);
+// The list order: by the first 12 characters of the names.
+bool entry_before(const FileEntry& a, const FileEntry& b);
 // Puts the list's path (SourceSpec) into the message's one %s, writes the
 // mode sequence, the banner line and FatalMessage to standard output and
 // ends the program with status 1.

@@ -9,6 +9,7 @@
 #include <utility>
 #include <string>
 
+#include "listing/listing_test_support.h"
 #include "state/globals.h"
 #include "support/fixture.h"
 
@@ -91,27 +92,27 @@ TEST(FileLine, MonthLookup) {
   EXPECT_STREQ(MonthName, "???");
 }
 
-TEST(FileLine, ComparatorUsesTheBlankPaddedNameField) {
-  const char* a = "A                 1";
-  const char* a_arc = "A.ARC             1";
-  const char* ab_arc = "AB.ARC            1";
-  const char* same_name = "A.ARC             2";
-  EXPECT_LT(compare_entry_names(&a, &a_arc), 0);
-  EXPECT_LT(compare_entry_names(&a_arc, &ab_arc), 0);
-  EXPECT_GT(compare_entry_names(&ab_arc, &a), 0);
-  // Only the name field counts.
-  EXPECT_EQ(compare_entry_names(&a_arc, &same_name), 0);
+TEST(FileLine, ListOrderIsByNameAlone) {
+  FileEntry a = listing_test::listed_file("A");
+  FileEntry a_arc = listing_test::listed_file("A.ARC");
+  FileEntry ab_arc = listing_test::listed_file("AB.ARC");
+  FileEntry same_name = listing_test::listed_file("A.ARC", 2, 0x21, 0x100);
+  EXPECT_TRUE(entry_before(a, a_arc));
+  EXPECT_TRUE(entry_before(a_arc, ab_arc));
+  EXPECT_FALSE(entry_before(ab_arc, a));
+  // Only the name counts.
+  EXPECT_FALSE(entry_before(a_arc, same_name));
+  EXPECT_FALSE(entry_before(same_name, a_arc));
 }
 
 class ScanDirectory : public MivoTest {
  protected:
   std::string line_name(int i) const {
-    std::string l = FileTable.lines[i];
-    return l.substr(0, l.find(' '));
+    return FileTable.at(static_cast<size_t>(i)).name;
   }
 };
 
-TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
+TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByName) {
   int64_t t = local_time(1988, 3, 5, 14, 7, 0);
   write_file(host_c("ab.arc"), "123", t);
   write_file(host_c("a"), "", t);
@@ -133,8 +134,7 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByNameOnlyThePointersMove) {
   EXPECT_EQ(line_name(1), "A.ARC");
   EXPECT_EQ(line_name(2), "AB.ARC");
   EXPECT_EQ(line_name(3), "B.ARC");
-  EXPECT_STREQ(FileTable.lines[1], "A.ARC                 5    5 Mar 88   14:07");
-  EXPECT_EQ(std::string(FileTable.slots[0]).substr(0, 6), "B.ARC ");
+  EXPECT_EQ(listing_test::file_table_line(1), "A.ARC                 5    5 Mar 88   14:07");
   // The view and the tags are the callers'.
   EXPECT_EQ(ListView.selected, 3);
   EXPECT_EQ(ListView.bar_row, 8);
@@ -151,8 +151,8 @@ TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {
   EXPECT_EQ(line_name(0), "ONE.ARC");
 }
 
-TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
-  for (int n : {300, 301}) {
+TEST_F(ScanDirectory, ListsEveryMatchingFilePast300) {
+  for (int n : {300, 301, 1000}) {
     SCOPED_TRACE(n);
     for (int i = 0; i < n; ++i) {
       char name[16];
@@ -161,10 +161,10 @@ TEST_F(ScanDirectory, KeepsTheFirst300InSearchOrderAndSaysWhenThereAreMore) {
     }
     EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
     scan_directory();
-    ASSERT_EQ(ListView.count, 300);
-    EXPECT_EQ(MoreFiles, n > 300);
+    ASSERT_EQ(ListView.count, n);
     EXPECT_EQ(line_name(0), "F000.ARC");
     EXPECT_EQ(line_name(299), "F299.ARC");
+    EXPECT_EQ(line_name(n - 1), n == 1000 ? "F999.ARC" : n == 301 ? "F300.ARC" : "F299.ARC");
   }
 }
 
@@ -173,6 +173,35 @@ TEST_F(ScanDirectory, NothingMatchingEndsTheProgram) {
   EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   EXPECT_EQ(exit_status([] { scan_directory(); }), 1);
   EXPECT_EQ(out, "\x1b[=3h---- MIVO 3.0 ----\nSorry!  I can't find any files that match 'C:\\*.ARC'\n");
+}
+
+// A large folder is on the screen once its names are read and its page is
+// looked at; the rest is looked at after, and a file gone by then leaves
+// the list rather than showing as an empty file.
+TEST_F(ScanDirectory, TheFirstPageFirstAndTheRestAfter) {
+  for (int i = 0; i < 100; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), std::string(static_cast<size_t>(i + 1), 'x'));
+  EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.ARC"));
+  ListView.selected = 45;
+  ListView.bar_row = 10;
+  ListView.top = 40;
+  scan_first_page();
+  ASSERT_EQ(ListView.count, 100);
+  for (int i = 40; i < 58; ++i) {
+    EXPECT_TRUE(file_entry(i).known) << i;
+    EXPECT_EQ(file_entry(i).size, static_cast<uint64_t>(i + 1)) << i;
+  }
+  EXPECT_FALSE(file_entry(70).known);
+
+  std::filesystem::remove(host_c("list/f170.arc"));
+  EXPECT_TRUE(finish_scan());
+  ASSERT_EQ(ListView.count, 99);
+  EXPECT_EQ(line_name(70), "F171.ARC");
+  for (int i = 0; i < 99; ++i) {
+    EXPECT_TRUE(file_entry(i).known) << i;
+    EXPECT_EQ(file_entry(i).size, static_cast<uint64_t>(i < 70 ? i + 1 : i + 2)) << i;
+  }
+  EXPECT_EQ(ListView.selected, 45);
+  EXPECT_FALSE(finish_scan());
 }
 
 // The view kept from before a command, and the list read again after it.
@@ -215,8 +244,8 @@ TEST_F(ScanDirectory, SizesFrom4GiBOnShowAsTheyAre) {
   EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
   scan_directory();
   ASSERT_EQ(ListView.count, 2);
-  EXPECT_EQ(std::string(FileTable.lines[0], 23), "FIVE.ARC          5120M");
-  EXPECT_EQ(std::string(FileTable.lines[1], 23), "HUGE.ARC        102400M");
+  EXPECT_EQ(listing_test::file_table_line(0).substr(0, 23), "FIVE.ARC          5120M");
+  EXPECT_EQ(listing_test::file_table_line(1).substr(0, 23), "HUGE.ARC        102400M");
   EXPECT_EQ(file_entry(1).size, 100ull << 30);
 }
 
@@ -229,9 +258,9 @@ TEST_F(ScanDirectory, RecordsTheHostFileOfEachLine) {
   scan_directory();
   ASSERT_EQ(ListView.count, 2);
   EXPECT_EQ(line_name(0), "PARTNU~1.ARC");
-  EXPECT_EQ(file_entry(0).host, "part number 1.arc");
+  EXPECT_STREQ(file_entry_host(0), "part number 1.arc");
   EXPECT_STREQ(file_entry(0).name, "PARTNU~1.ARC");
-  EXPECT_EQ(file_entry(1).host, "Z.ARC");
+  EXPECT_STREQ(file_entry_host(1), "Z.ARC");
   EXPECT_EQ(file_entry(1).size, 2u);
   struct stat st;
   ASSERT_EQ(stat(host_c("part number 1.arc").c_str(), &st), 0);

@@ -11,9 +11,42 @@
 #include <string>
 #include <vector>
 
+#include "listing/archive_reader.h"
+#include "listing/file_table.h"
 #include "screen/video.h"
+#include "state/globals.h"
 
 namespace listing_test {
+
+// Records as a scan or a header walk makes them.
+inline FileEntry listed_file(const std::string& name, uint64_t size = 1, uint16_t date = 0, uint16_t time = 0) {
+  FileEntry e;
+  e.size = size;
+  e.date = date;
+  e.time = time;
+  name.copy(e.name, sizeof e.name - 1);
+  return e;
+}
+inline MemberEntry listed_member(const std::string& name, uint32_t packed = 1, uint32_t unpacked = 1,
+                                uint8_t method = 2, uint16_t date = 0, uint16_t time = 0) {
+  MemberEntry e{packed, unpacked, date, time, method, {}};
+  name.copy(e.name, sizeof e.name - 1);
+  return e;
+}
+
+// The lines that the list shows for FileTable[i] and MemberTable[i].
+inline std::string file_table_line(size_t i) {
+  const FileEntry& e = FileTable.at(i);
+  char line[kFileLineWidth];
+  format_file_line(line, e.name, e.size, e.date, e.time);
+  return line;
+}
+inline std::string member_table_line(size_t i) {
+  const MemberEntry& e = MemberTable.at(i);
+  char line[kMemberLineWidth];
+  format_member_line(line, e.name, e.packed, e.unpacked, e.method, e.date, e.time);
+  return line;
+}
 
 // An expected screen: the characters and attributes of every cell.
 struct Picture {

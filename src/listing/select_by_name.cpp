@@ -5,6 +5,7 @@
 
 #include "dos/dos.h"
 #include "listing/directory_screen.h"
+#include "listing/entry_line.h"
 #include "listing/selection_bar.h"
 #include "screen/direct.h"
 #include "screen/keyboard.h"
@@ -20,10 +21,12 @@ constexpr int kNameMax = 12;
 constexpr const char* kPromptBlanks = "                             ";  // 29
 
 // The first entry whose line begins with the typed characters; entry 0
-// when nothing is typed; -1 when none does.
+// when nothing is typed; -1 when none does. A line begins with its name in
+// a field of 12, so the names are compared without making the lines.
 int find_entry(const char* typed, size_t n) {
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-    if (std::strncmp(entry_line(i), typed, n) == 0) return i;
+  if (n > 12) return -1;
+  for (int i = 0; i < ListView.count; ++i) {
+    if (std::strncmp(entry_record_name(i), typed, n) == 0) return i;
   }
   return -1;
 }
@@ -32,16 +35,16 @@ void jump_to(TagTable& tags, int i) {
   int top = ListView.top;
   erase_bar(tags);
   if (top <= i && i <= top + kListRows - 1) {
-    ListView.selected = static_cast<int16_t>(i);
-    ListView.bar_row = static_cast<int16_t>(i + kListFirstRow - top);
+    ListView.selected = i;
+    ListView.bar_row = i + kListFirstRow - top;
   } else {
     // Off the page: the found entry comes onto the last row of the new
     // page, or onto its own row of the first page.
     int new_top = i - (kListRows - 1) < 0 ? 0 : i - (kListRows - 1);
-    ListView.top = static_cast<int16_t>(new_top);
+    ListView.top = new_top;
     draw_page(tags, new_top, kListFirstRow);
-    ListView.selected = static_cast<int16_t>(i);
-    ListView.bar_row = static_cast<int16_t>(i <= kListRows - 1 ? i + kListFirstRow : kListLastRow);
+    ListView.selected = i;
+    ListView.bar_row = i <= kListRows - 1 ? i + kListFirstRow : kListLastRow;
   }
   draw_bar(tags);
 }

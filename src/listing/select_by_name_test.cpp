@@ -42,8 +42,7 @@ class SelectByName : public MivoTest {
   }
 
   std::string selected_name() const {
-    std::string l = FileTable.lines[ListView.selected];
-    return l.substr(0, l.find(' '));
+    return FileTable.at(static_cast<size_t>(ListView.selected)).name;
   }
   // The input field of the prompt, screen row 4 from column 18.
   std::string field() const { return text(4, 18, 12); }

@@ -25,9 +25,9 @@ void scroll_list(bool up) {
 }
 
 void set_view(int selected, int bar_row, int top) {
-  ListView.selected = static_cast<int16_t>(selected);
-  ListView.bar_row = static_cast<int16_t>(bar_row);
-  ListView.top = static_cast<int16_t>(top);
+  ListView.selected = selected;
+  ListView.bar_row = bar_row;
+  ListView.top = top;
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void draw_page(TagTable& tags, int first, int row) {
 
 void toggle_tag(TagTable& tags) {
   int i = ListView.selected;
-  if (i < 0 || i >= kMaxEntries) return;
+  if (i < 0 || i >= ListView.count) return;
   if (!is_tagged(tags, i)) {
     tags.flags[i] = 1;
     ++ShellState.tagged_count;
@@ -130,17 +130,14 @@ void toggle_tag(TagTable& tags) {
 }
 
 void untag_all(TagTable& tags) {
-  int16_t selected = ListView.selected;
-  int16_t top = ListView.top;
-  int16_t bar_row = ListView.bar_row;
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) {
-    bool on_page = top <= i && i <= top + kListRows - 1;
-    if (is_tagged(tags, i) && on_page) {
-      tags.flags[i] = 0;
-      erase_bar_at(tags, i, i + kListFirstRow - top);
-    } else {
-      tags.flags[i] = 0;
-    }
+  int selected = ListView.selected;
+  int top = ListView.top;
+  int bar_row = ListView.bar_row;
+  const TagTable before = tags;
+  tags.flags.clear();
+  // Only the rows of the page show their tags.
+  for (int i = top; i < ListView.count && i <= top + kListRows - 1; ++i) {
+    if (is_tagged(before, i)) erase_bar_at(tags, i, i + kListFirstRow - top);
   }
   set_view(selected, bar_row, top);
   draw_bar(tags);

@@ -24,12 +24,11 @@ class SelectionBar : public MivoTest {
     for (int i = 0; i < n; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "F%03d.ARC", i);
-      FileTable.lines[i] = FileTable.slots[i];
       // Every column differs from the entry before, the last one too.
       uint16_t time = static_cast<uint16_t>(((i % 24) << 11) | ((i % 60) << 5));
-      format_file_line(FileTable.slots[i], name, static_cast<uint32_t>(i), 0x21, time);
+      FileTable.push_back(listing_test::listed_file(name, static_cast<uint32_t>(i), 0x21, time));
     }
-    ListView.count = static_cast<int16_t>(n);
+    ListView.count = n;
     EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
     ListView.selected = 0;
     ListView.bar_row = 5;

@@ -1,7 +1,6 @@
 #include "screen/terminal.h"
 
 #include <errno.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,7 +8,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,11 +122,23 @@ void read_size() {
   }
 }
 
-// Whether the terminal takes UTF-8, from the locale the user set.
-bool locale_is_utf8() {
-  setlocale(LC_CTYPE, "");
-  return strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}  // namespace
+
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+  // The variable that names the character set, as the C library picks it;
+  // loading the locale itself would cost more than the first frame's scan.
+  const char* name = lc_all && *lc_all ? lc_all : lc_ctype && *lc_ctype ? lc_ctype : lang;
+  if (name == nullptr) return false;
+  const char* dot = strchr(name, '.');
+  if (dot == nullptr) return false;
+  std::string codeset;
+  for (const char* c = dot + 1; *c != '\0' && *c != '@'; ++c) {
+    if (*c != '-') codeset.push_back(static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c));
+  }
+  return codeset == "utf8";
 }
+
+namespace {
 
 // Once, at the first key wait: the terminal's description, its modes as
 // found, and the way back that a signal handler can write.
@@ -137,7 +147,7 @@ void start() {
   termios_saved = 1;
   TermLoad loaded = term_caps_load(nullptr, &renderer.caps);
   if (loaded != TermLoad::kLoaded) unknown_terminal(loaded);
-  renderer.caps.utf8 = locale_is_utf8();
+  renderer.caps.utf8 = locale_is_utf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
   struct sigaction sa = {};
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);

@@ -12,6 +12,10 @@ void terminal_render();
 // As terminal_render, but only once full-screen mode has been entered (and
 // not ended): a bell or a pause before the first key needs no terminal.
 void terminal_update();
+// Does the locale that the variables name (LC_ALL, else LC_CTYPE, else
+// LANG; empty ones skipped) use UTF-8? Its codeset is read from the name
+// ("C.UTF-8", "en_GB.utf8@euro"), without loading the locale.
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
 // Rings the terminal bell, when standard output is a terminal.
 void terminal_bell();
 // The program's text for the normal screen: written there at once, or, while

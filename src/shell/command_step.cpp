@@ -5,7 +5,10 @@
 #include "archiver/run_command.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
+#include "listing/archive_reader.h"
 #include "listing/directory_screen.h"
+#include "listing/entry_line.h"
+#include "listing/file_table.h"
 #include "listing/select_by_name.h"
 #include "listing/selection_bar.h"
 #include "screen/direct.h"
@@ -43,9 +46,9 @@ bool file_list_is_active() { return ShellState.file_list_state == FileListState:
 bool not_in_source_picker() { return !innermost_mode_is(ShellMode::SourcePicker); }
 bool something_tagged() { return ShellState.tagged_count > 0; }
 
-int16_t count_tags(const TagTable& tags, int16_t count) {
-  int16_t n = 0;
-  for (int i = 0; i < count && i < kMaxEntries; ++i) n = static_cast<int16_t>(n + is_tagged(tags, i));
+int32_t count_tags(const TagTable& tags, int32_t count) {
+  int32_t n = 0;
+  for (int i = 0; i < count; ++i) n += is_tagged(tags, i);
   return n;
 }
 
@@ -208,7 +211,7 @@ void open_highlighted_file(TagTable&) {
   const PathText search_spec = SourceSpec;
 
   ShellState.enter_context = EnterContext::ArchiveFromEnter;
-  const char* line = FileTable.lines[ListView.selected];
+  const char* line = entry_line(ListView.selected);
   const char* blank = line ? std::strchr(line, ' ') : nullptr;
   NameBuffer.clear();
   if (line && !NameBuffer.assign(line)) NameBuffer.clear();  // a list line always fits
@@ -222,7 +225,7 @@ void open_highlighted_file(TagTable&) {
     show_list_error(kPathTooLong);
   } else if (listed_file_now(ListView.selected, &now)) {
     SourceSpec = now;
-    if (SourceSpec.ends_with(".ARC"))
+    if (SourceSpec.ends_with(".ARC") || file_holds_archive(SourceSpec.c_str()))
       open_archive_in_place();
     else
       list_file();
@@ -259,6 +262,10 @@ void leave(TagTable&) {
 void command_step(TagTable& tags) {
   DrawAttr = 3;
   int key = read_key();
+  // The list's first frame looked at its page only; the rest is read now,
+  // before the key acts on the list.
+  if (finish_scan() && ShellState.file_list_state == FileListState::Active && !archive_is_active())
+    draw_directory_screen(tags);
   // What was listed before the key may have changed while we waited.
   dos_forget_folders();
   if (key == 0) {

@@ -44,16 +44,6 @@ class CommandStep : public ShellTest {
   bool screen_is(const VideoMemory& before) const {
     return std::memcmp(before.cells, Video.cells, sizeof Video.cells) == 0;
   }
-
-  // A COMSPEC that logs the command line it is given.
-  std::string recording_comspec() {
-    const std::string script = root + "/comspec.sh";
-    const std::string log = root + "/comspec.log";
-    write_file(script, "#!/bin/sh\necho \"$2\" >> '" + log + "'\n");
-    chmod(script.c_str(), 0755);
-    setenv("COMSPEC", script.c_str(), 1);
-    return log;
-  }
 };
 
 TEST_F(CommandStep, LowerAndUpperCaseLettersActAlike) {

@@ -2,7 +2,10 @@
 // byte and runs of the whole start-up.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -47,6 +50,16 @@ class ShellTest : public MivoTest {
       write_file(host_dir + name,
                  stored_arc({{"ONE.TXT", "one"}, {"TWO.TXT", "two two"}, {"THREE.TXT", "3"}}));
     }
+  }
+
+  // A COMSPEC that logs the command line it is given.
+  std::string recording_comspec() {
+    const std::string script = root + "/comspec.sh";
+    const std::string log = root + "/comspec.log";
+    write_file(script, "#!/bin/sh\necho \"$2\" >> '" + log + "'\n");
+    chmod(script.c_str(), 0755);
+    setenv("COMSPEC", script.c_str(), 1);
+    return log;
   }
 
   // Runs start-up with the arguments until the scripted keys run out.

@@ -49,12 +49,12 @@ void file_list_loop() {
   ListView.bar_row = kListFirstRow;
   ShellState.file_list_state = FileListState::Active;
   while (ShellState.file_list_state == FileListState::Active) {
-    scan_directory();
+    scan_first_page();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     ShellState.enter_context = EnterContext::OuterFileList;
     enter_mode(ShellMode::FileList);
-    int16_t selected = 0, bar_row = 0, top = 0;
+    int32_t selected = 0, bar_row = 0, top = 0;
     while (innermost_mode_is(ShellMode::FileList)) {
       selected = ListView.selected;
       bar_row = ListView.bar_row;

@@ -1,6 +1,5 @@
 #include "state/globals.h"
 
-#include <cstring>
 #include <iterator>
 
 ShellStateFields ShellState;
@@ -13,22 +12,21 @@ FixedText<13> SelectedName;
 WindowHandle StartScreen;
 WindowHandle MainWindow;
 int16_t DrawAttr;
-EntryTable<kFileLineWidth> FileTable;
-EntryTable<kMemberLineWidth> MemberTable;
-MemberPlace MemberPlaces[kMaxEntries];
+std::vector<FileEntry> FileTable;
+std::vector<MemberEntry> MemberTable;
 FileRecords FileEntries;
 TagTable FileTags;
 TagTable MemberTags;
 
-const char* entry_line(int i) {
-  const char* line = archive_is_active() ? MemberTable.lines[i] : FileTable.lines[i];
-  return line ? line : "";
-}
-
 const FileEntry& file_entry(int i) {
   static const FileEntry kNone;
-  if (i < 0 || i >= kMaxEntries || FileTable.lines[i] == nullptr) return kNone;
-  return FileEntries.entries[(FileTable.lines[i] - FileTable.slots[0]) / kFileLineWidth];
+  if (i < 0 || static_cast<size_t>(i) >= FileTable.size()) return kNone;
+  return FileTable[static_cast<size_t>(i)];
+}
+
+const char* file_entry_host(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= FileTable.size()) return "";
+  return FileEntries.host_names.c_str() + FileTable[static_cast<size_t>(i)].host;
 }
 
 void reset_globals() {
@@ -42,19 +40,18 @@ void reset_globals() {
   StartScreen = 0;
   MainWindow = 0;
   DrawAttr = 0;
-  std::memset(&FileTable, 0, sizeof FileTable);
-  std::memset(&MemberTable, 0, sizeof MemberTable);
-  std::memset(MemberPlaces, 0, sizeof MemberPlaces);
-  for (FileEntry& e : FileEntries.entries) e = FileEntry{};
+  FileTable.clear();
+  MemberTable.clear();
   FileEntries.folder.clear();
+  FileEntries.host_names.clear();
   FileTags = {};
   MemberTags = {};
 }
 
-bool is_tagged(const TagTable& tags, int i) { return i >= 0 && i < kMaxEntries && tags.flags[i] == 1; }
+bool is_tagged(const TagTable& tags, int i) { return tags.flags[i] == 1; }
 
 void clear_tags(TagTable& tags) {
-  for (int i = 0; i < ListView.count && i < kMaxEntries; ++i) tags.flags[i] = 0;
+  tags.flags.clear();
   ShellState.tagged_count = 0;
 }
 

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "screen/window.h"
 #include "state/fixed_text.h"
 
-constexpr int kMaxEntries = 300;
 constexpr int kFileLineWidth = 44;
 constexpr int kMemberLineWidth = 64;
 constexpr int kListFirstRow = 5;
@@ -64,7 +64,7 @@ struct ModeStack {
 
 struct ShellStateFields {
   InitialMode initial_mode;
-  int16_t tagged_count;      // tagged entries of the active list
+  int32_t tagged_count;      // tagged entries of the active list
   EnterContext enter_context;
   FileListState file_list_state;
   Operation operation;
@@ -84,12 +84,12 @@ bool archive_is_active();
 bool only_file_list_runs();
 
 struct ListViewFields {
-  int16_t count;
-  int16_t selected;
-  int16_t bar_row;
-  int16_t top;
-  int16_t text_col;
-  int16_t line_width;
+  int32_t count;
+  int32_t selected;
+  int32_t bar_row;
+  int32_t top;
+  int32_t text_col;
+  int32_t line_width;
 };
 extern ListViewFields ListView;
 
@@ -103,48 +103,69 @@ extern WindowHandle StartScreen;
 extern WindowHandle MainWindow;
 extern int16_t DrawAttr;
 
-// 300 fixed slots of formatted lines and the pointer array that is the list.
-template <int Width>
-struct EntryTable {
-  char slots[kMaxEntries][Width];
-  char* lines[kMaxEntries];
-};
-extern EntryTable<kFileLineWidth> FileTable;
-extern EntryTable<kMemberLineWidth> MemberTable;
-
-// Where each listed member stands in its archive, indexed as MemberTable:
-// a member is its place, not its name, since names may repeat in any case.
-struct MemberPlace {
-  int32_t position;  // from 1, in the order of the header walk
-  bool shared_name;  // another member of the archive is called alike, ignoring case
-};
-extern MemberPlace MemberPlaces[kMaxEntries];
-
-// What the scan recorded of one listed file beside its line: the host file
-// that the line shows. Its DOS name is only how that file looks in this
-// folder now; every operation on the entry acts on the host file.
+// What the scan recorded of one listed file: the host file that its line
+// shows. Its DOS name is only how that file looks in this folder now; every
+// operation on the entry acts on the host file. The line itself is made
+// only when it is shown: a folder may hold tens of thousands of files.
 struct FileEntry {
-  char name[13] = {};  // DOS name as listed
-  std::string host;    // host name in the listed folder
-  uint64_t dev = 0;    // identity: a link is the link itself
-  uint64_t ino = 0;
   uint64_t size = 0;
+  uint64_t dev = 0;  // identity: a link is the link itself
+  uint64_t ino = 0;
+  uint32_t host = 0;  // where its host name starts in FileEntries.host_names
   uint16_t date = 0;
   uint16_t time = 0;
   uint8_t attrib = 0;
+  bool known = false;  // size, date, attributes and identity read
+  char name[13] = {};  // DOS name as listed
+  bool operator==(const FileEntry&) const = default;
 };
-// The records of FileTable, by slot as its lines are, and the host folder
-// that they were read from.
+// One member of the archive as its header gave it.
+struct MemberEntry {
+  uint32_t packed;
+  uint32_t unpacked;
+  uint16_t date;
+  uint16_t time;
+  uint8_t method;
+  char name[13];  // stored name, terminated
+  // A member is its place, not its name, since names may repeat in any case.
+  int32_t position;  // from 1, in the order of the header walk
+  bool shared_name;  // another member of the archive is called alike, ignoring case
+  bool operator==(const MemberEntry&) const = default;
+};
+// Every entry of the list, in list order.
+extern std::vector<FileEntry> FileTable;
+extern std::vector<MemberEntry> MemberTable;
+
+// The host folder that FileTable was read from, and the host names of its
+// files, each terminated, in one buffer.
 struct FileRecords {
-  FileEntry entries[kMaxEntries];
   std::string folder;
+  std::string host_names;
 };
 extern FileRecords FileEntries;
-// The record of file list entry i (pointer order).
+// The record of file list entry i; an empty record outside the list.
 const FileEntry& file_entry(int i);
+// The host name of file list entry i; "" outside the list.
+const char* file_entry_host(int i);
 
+// One tag flag per entry, held only as far as an entry was ever tagged:
+// an entry past the flags held is untagged.
+class TagFlags {
+ public:
+  int8_t operator[](int i) const { return i >= 0 && static_cast<size_t>(i) < flags_.size() ? flags_[i] : 0; }
+  // i must not be negative.
+  int8_t& operator[](int i) {
+    if (static_cast<size_t>(i) >= flags_.size()) flags_.resize(static_cast<size_t>(i) + 1, 0);
+    return flags_[static_cast<size_t>(i)];
+  }
+  // Every flag back to 0.
+  void clear() { flags_.clear(); }
+
+ private:
+  std::vector<int8_t> flags_;
+};
 struct TagTable {
-  int16_t flags[kMaxEntries];
+  TagFlags flags;
 };
 extern TagTable FileTags;
 extern TagTable MemberTags;
@@ -153,10 +174,6 @@ extern TagTable MemberTags;
 bool is_tagged(const TagTable& tags, int i);
 // The flags of the list's entries cleared and the tagged count 0.
 void clear_tags(TagTable& tags);
-
-// The line of entry i of the active list: MemberTable while an archive is
-// the active list, else FileTable. Never null for 0 <= i < ListView.count.
-const char* entry_line(int i);
 
 // Every flag, count, tag, view field and buffer back to 0 / empty.
 void reset_globals();

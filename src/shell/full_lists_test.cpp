@@ -1,0 +1,156 @@
+// Folders and archives as users have them: tens of thousands of files,
+// thousands of members, CP/M archives named .ARK, and huge files that are
+// no archive.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "screen/keyboard.h"
+#include "screen/video.h"
+#include "screen/window.h"
+#include "shell/shell_test_support.h"
+#include "support/corpus.h"
+
+namespace {
+
+class FullLists : public ShellTest {
+ protected:
+  void TearDown() override {
+    unsetenv("COMSPEC");
+    ShellTest::TearDown();
+  }
+
+  static std::string numbered(int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d", i);
+    return name;
+  }
+
+  // n empty files f00000 ... in a folder of drive C:.
+  void make_files(const std::string& dir, int n) {
+    make_dir(host_c(dir));
+    for (int i = 0; i < n; ++i) {
+      std::string path = host_c(dir + "/" + numbered(i));
+      std::ofstream{path};
+    }
+  }
+
+  void select(const std::string& name) {
+    key('S');
+    keys(name.c_str());
+    key(13);
+  }
+};
+
+TEST_F(FullLists, AFolderOf30000FilesIsListedToItsLastFile) {
+  make_files("big", 30000);
+  ext(kScanEnd);
+  start({"\\BIG\\*.*"});
+  EXPECT_EQ(ListView.count, 30000);
+  EXPECT_EQ(text(2, 58, 16), "QTY FILES: 30000");
+  EXPECT_EQ(ListView.selected, 29999);
+  EXPECT_EQ(ListView.top, 29999 - 17);
+  // The last page: F29982 on the first row, the bar on F29999.
+  EXPECT_EQ(text(6, 18, 6), "F29982");
+  EXPECT_EQ(text(23, 18, 6), "F29999");
+  EXPECT_EQ(attr(23, 18), 0x4B);
+  // Down from the last entry stays there.
+  ext(kScanDown);
+  step(FileTags);
+  EXPECT_EQ(ListView.selected, 29999);
+}
+
+TEST_F(FullLists, SelectByNameAndATaggedDeleteReachPastThe300th) {
+  make_files("big", 30000);
+  select("F12345");
+  start({"\\BIG\\*.*"});
+  EXPECT_EQ(ListView.selected, 12345);
+  EXPECT_EQ(text(23, 18, 6), "F12345");
+
+  // Tag entries 299 to 302 and delete them.
+  select("F00299");
+  for (int i = 0; i < 4; ++i) {
+    key('T');
+    ext(kScanDown);
+  }
+  step(FileTags);
+  EXPECT_EQ(ShellState.tagged_count, 4);
+  key('D');
+  key('Y');
+  step(FileTags);
+  for (int i = 0; i < 30000; ++i) {
+    bool gone = i >= 299 && i <= 302;
+    ASSERT_EQ(std::filesystem::exists(host_c("big/" + numbered(i))), !gone) << i;
+  }
+  EXPECT_EQ(ListView.count, 29996);
+  EXPECT_EQ(ShellState.tagged_count, 0);
+}
+
+TEST_F(FullLists, AnArchiveOf5000MembersShowsTheirTotalsAndItsLastMember) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (int i = 0; i < 5000; ++i) members.push_back({numbered(i) + ".TXT", std::string(static_cast<size_t>(i % 7), 'x')});
+  // 0 + 1 + ... + 6 over every 7 members: 714 runs of 21 and 0+1 left.
+  write_file(host_c("many.arc"), stored_arc(members));
+  ext(kScanEnd);
+  start({"\\MANY.ARC"});
+  EXPECT_EQ(ListView.count, 5000);
+  EXPECT_EQ(text(1, 58, 15), "QTY FILES: 5000");
+  EXPECT_EQ(text(2, 23, 9), "14995    ");
+  EXPECT_EQ(text(2, 43, 9), "14995    ");
+  EXPECT_EQ(ListView.selected, 4999);
+  EXPECT_EQ(text(23, 8, 10), "F04999.TXT");
+}
+
+TEST_F(FullLists, EnterOnACpmArchiveOpensItWhateverItsExtension) {
+  const std::string ark = std::string(MIVO_CORPUS_DIR) + "/real/ALPHABET.ARK";
+  MIVO_NEED_CORPUS(std::filesystem::exists(ark), "the ARC corpus is not there: " + ark);
+  make_dir(host_c("cpm"));
+  // Read in place, through a link.
+  ASSERT_EQ(symlink(ark.c_str(), host_c("cpm/alphabet.ark").c_str()), 0);
+  write_file(host_c("cpm/notes.txt"), "not an archive\r\n\x1a\x1a");
+  const std::string log = recording_comspec();
+  key(13);
+  start({"\\CPM\\*.*"});
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\CPM\\ALPHABET.ARK");
+  EXPECT_TRUE(innermost_mode_is(ShellMode::Archive));
+  EXPECT_EQ(ListView.count, 4);
+  EXPECT_EQ(text(1, 58, 15), "QTY FILES: 4   ");
+  EXPECT_EQ(text(1, 1, 28), "ARCHIVE: C:\\CPM\\ALPHABET.ARK");
+
+  // A text file that CP/M padded with ^Z goes to the pager.
+  reset_globals();
+  video_reset();
+  wn_reset();
+  keyboard_script_begin();
+  ext(kScanDown);
+  key(13);
+  start({"\\CPM\\*.*"});
+  EXPECT_FALSE(innermost_mode_is(ShellMode::Archive));
+  std::ifstream in(log);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "LIST C:\\CPM\\NOTES.TXT");
+}
+
+TEST_F(FullLists, AHugeFileThatIsNoArchiveGoesToThePager) {
+  make_dir(host_c("huge"));
+  write_file(host_c("huge/big.dat"), "");
+  std::filesystem::resize_file(host_c("huge/big.dat"), std::uintmax_t{5} << 30);
+  const std::string log = recording_comspec();
+  key(13);
+  start({"\\HUGE\\*.*"});
+  std::ifstream in(log);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "LIST C:\\HUGE\\BIG.DAT");
+  EXPECT_TRUE(innermost_mode_is(ShellMode::FileList));
+  EXPECT_EQ(text(6, 18, 23), "BIG.DAT           5120M");
+}
+
+}  // namespace
