@@ -46,7 +46,9 @@ class DeleteTest : public FilesTest {
     ListView.line_width = kMemberLineWidth;
     MemberTable.clear();
     for (int i = 0; i < 5; ++i) {
-      MemberTable.push_back(listing_test::listed_member("M" + std::to_string(i) + ".TXT", 10, 20, 8, 0x2A21, 0x6000));
+      char name[13];
+      std::snprintf(name, sizeof name, "M%d.TXT", i);
+      MemberTable.push_back(listing_test::listed_member(name, 10, 20, 8, 0x2A21, 0x6000));
     }
     ListView.count = 5;
     draw_archive_screen(MemberTags);

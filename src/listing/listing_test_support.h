@@ -29,7 +29,7 @@ inline FileEntry listed_file(const std::string& name, uint64_t size = 1, uint16_
 }
 inline MemberEntry listed_member(const std::string& name, uint32_t packed = 1, uint32_t unpacked = 1,
                                 uint8_t method = 2, uint16_t date = 0, uint16_t time = 0) {
-  MemberEntry e{packed, unpacked, date, time, method, {}};
+  MemberEntry e{packed, unpacked, date, time, method, {}, 0, false};
   name.copy(e.name, sizeof e.name - 1);
   return e;
 }
@@ -73,13 +73,19 @@ struct Picture {
 // black on black around a cyan-on-black interior.
 inline Picture main_window_picture() {
   Picture p;
-  p.put(0, 0, "\xC9" + std::string(78, '\xCD') + "\xBB", 0x00);
+  // Corner, run and corner put one by one: GCC 12 at -O3 flags the
+  // concatenation of a literal and a temporary string falsely.
+  p.put(0, 0, "\xC9", 0x00);
+  p.fill(0, 1, 78, '\xCD', 0x00);
+  p.put(0, 79, "\xBB", 0x00);
   for (int r = 1; r < 24; ++r) {
     p.put(r, 0, "\xBA", 0x00);
     p.fill(r, 1, 78, ' ', 0x03);
     p.put(r, 79, "\xBA", 0x00);
   }
-  p.put(24, 0, "\xC8" + std::string(78, '\xCD') + "\xBC", 0x00);
+  p.put(24, 0, "\xC8", 0x00);
+  p.fill(24, 1, 78, '\xCD', 0x00);
+  p.put(24, 79, "\xBC", 0x00);
   return p;
 }
 

@@ -48,10 +48,12 @@ void reset_globals() {
   MemberTags = {};
 }
 
+void TagFlags::grow(int i) { flags_.resize(static_cast<size_t>(i) + 1, 0); }
+
 bool is_tagged(const TagTable& tags, int i) { return tags.flags[i] == 1; }
 
 void clear_tags(TagTable& tags) {
-  tags.flags.clear();
+  tags.flags.clear_first(ListView.count);
   ShellState.tagged_count = 0;
 }
 

@@ -155,13 +155,20 @@ class TagFlags {
   int8_t operator[](int i) const { return i >= 0 && static_cast<size_t>(i) < flags_.size() ? flags_[i] : 0; }
   // i must not be negative.
   int8_t& operator[](int i) {
-    if (static_cast<size_t>(i) >= flags_.size()) flags_.resize(static_cast<size_t>(i) + 1, 0);
+    if (static_cast<size_t>(i) >= flags_.size()) grow(i);
     return flags_[static_cast<size_t>(i)];
   }
   // Every flag back to 0.
   void clear() { flags_.clear(); }
+  // The flags of the first n entries back to 0; those after stay.
+  void clear_first(int n) {
+    for (size_t i = 0; i < flags_.size() && i < static_cast<size_t>(n > 0 ? n : 0); ++i) flags_[i] = 0;
+  }
 
  private:
+  // Out of line: GCC 12 at -O3 misreads the vector's new size when the
+  // growth is inlined at a caller, and flags a write past it.
+  void grow(int i);
   std::vector<int8_t> flags_;
 };
 struct TagTable {

@@ -293,7 +293,9 @@ TEST_F(PkarcTest, ThreeThousandFilesGoInAsOneWildcardOfArcPutsThem) {
   fs::create_directories(host("work/many"));
   std::vector<std::string> args = {"-oct", "A", "C:\\WORK\\MANY.ARC"};
   for (int i = 1; i <= 3000; ++i) {
-    std::string name = "F" + std::to_string(i) + ".TXT";
+    std::string name = "F";  // built in steps: GCC 12 at -O3 flags "F" + a temporary falsely
+    name += std::to_string(i);
+    name += ".TXT";
     put(host("work/many/" + name), "file " + std::to_string(i * 7919) + "\n");
     args.push_back("C:\\WORK\\MANY\\" + name);
   }
