@@ -113,7 +113,9 @@ int drive_of_host(const std::string& real_path, std::vector<std::string>* rel) {
 
 }  // namespace dos_detail
 
-bool dos_set_drives(const char* map, const char* host_cwd, std::string* error) {
+namespace {
+
+bool set_drives(const char* map, const char* host_cwd, bool cwd_is_real, std::string* error) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
   std::array<Drive, 26> drives;
@@ -127,7 +129,7 @@ bool dos_set_drives(const char* map, const char* host_cwd, std::string* error) {
     if (g_drives[i].mapped) current = i;
 
   if (host_cwd != nullptr && host_cwd[0] != '\0') {
-    std::string cwd = real_or_same(normal_folder(host_cwd));
+    std::string cwd = cwd_is_real ? std::string(host_cwd) : real_or_same(normal_folder(host_cwd));
     std::vector<std::string> rel;
     int drive = dos_detail::drive_of_host(cwd, &rel);
     std::vector<std::string> dos;
@@ -151,6 +153,12 @@ bool dos_set_drives(const char* map, const char* host_cwd, std::string* error) {
   return true;
 }
 
+}  // namespace
+
+bool dos_set_drives(const char* map, const char* host_cwd, std::string* error) {
+  return set_drives(map, host_cwd, false, error);
+}
+
 bool dos_init_drives(std::string* error) {
   const char* map = dos_getenv("MIVO_DRIVES");
   char cwd[PATH_MAX];
@@ -158,7 +166,8 @@ bool dos_init_drives(std::string* error) {
     if (error != nullptr) *error = std::string("cannot read the working directory: ") + strerror(errno);
     return false;
   }
-  return dos_set_drives(map != nullptr ? map : "C=/", cwd, error);
+  // getcwd gives the folder's real path already: no link to resolve.
+  return set_drives(map != nullptr ? map : "C=/", cwd, true, error);
 }
 
 bool dos_drive_valid(int drive) { return dos_detail::drive_at(drive) != nullptr; }

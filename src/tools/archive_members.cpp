@@ -29,12 +29,19 @@ bool read_archive(const char* dos_path, std::vector<StoredMember>* members, Arch
   *shape = ArchiveShape{};
   int handle = dos_open(dos_path, kDosRead);
   if (handle < 0) return false;
+  read_open_archive(handle, members, shape);
+  dos_close(handle);
+  return true;
+}
+
+void read_open_archive(int handle, std::vector<StoredMember>* members, ArchiveShape* shape) {
+  members->clear();
+  *shape = ArchiveShape{};
   int64_t length = dos_seek(handle, 0, SEEK_END);
   shape->length = length < 0 ? 0 : length;
   ArcBlockSource src(dos_read_at, handle, shape->length);
   shape->first = arc_first_marker(&src);
   ArcWalkResult walk = arc_walk(&src, keep_member, members);
-  dos_close(handle);
   shape->end = walk.end;
   shape->end_position = walk.position;
   shape->rest = walk.position;
@@ -44,7 +51,6 @@ bool read_archive(const char* dos_path, std::vector<StoredMember>* members, Arch
     shape->rest = members->back().position + members->back().length;
   }
   shape->rest = std::min(shape->rest, shape->length);
-  return true;
 }
 
 bool member_whole(const StoredMember& member, const ArchiveShape& shape) {

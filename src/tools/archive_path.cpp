@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 
@@ -39,9 +41,6 @@ bool resolve_archive(const char* tool, const std::string& operand, ToolArchive* 
     archive->exists = true;
     archive->dev = st.st_dev;
     archive->ino = st.st_ino;
-    // DOS's read-only attribute: it holds for root as well.
-    uint8_t attrib = 0;
-    archive->read_only = dos_get_attributes(archive->dos.c_str(), &attrib) && (attrib & kAttrReadOnly);
   }
   archive->host = host;
   size_t slash = host.rfind('/');
@@ -51,9 +50,17 @@ bool resolve_archive(const char* tool, const std::string& operand, ToolArchive* 
 }
 
 bool open_members(const char* tool, const std::string& operand, ToolArchive* archive,
-                  std::vector<StoredMember>* members) {
+                  std::vector<StoredMember>* members, ArchiveShape* shape) {
   if (!resolve_archive(tool, operand, archive)) return false;
-  if (archive->exists && read_members(archive->dos.c_str(), members)) return true;
-  tool_error(tool, "archive " + archive->dos + " not found");
-  return false;
+  // The file just resolved, opened by its host path: through its DOS path
+  // every folder on the way would be looked up once more.
+  const int fd = archive->exists ? open(archive->host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    tool_error(tool, "archive " + archive->dos + " not found");
+    return false;
+  }
+  ArchiveShape ignored;
+  read_open_archive(fd, members, shape != nullptr ? shape : &ignored);
+  close(fd);
+  return true;
 }

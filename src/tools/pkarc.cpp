@@ -50,9 +50,13 @@ WriteFailure write_failure(int err) {
   return {std::strerror(err), 1};
 }
 
-// An archive the user may not write is never rewritten.
+// An archive the user may not write is never rewritten: DOS's read-only
+// attribute holds for root as well.
 bool refuse_read_only(const ToolArchive& archive) {
-  if (!archive.read_only) return false;
+  uint8_t attrib = 0;
+  if (!archive.exists || !dos_get_attributes(archive.dos.c_str(), &attrib) || (attrib & kAttrReadOnly) == 0) {
+    return false;
+  }
   tool_error(kTool, "archive " + archive.dos + " is read-only");
   return true;
 }

@@ -32,6 +32,7 @@ int usage() {
 struct Archive {
   ToolArchive file;
   std::vector<StoredMember> members;
+  ArchiveShape shape;
 };
 
 // The members that the requests choose, in archive order; no request means
@@ -119,15 +120,9 @@ bool name_is_literal(const std::vector<StoredMember>& all, const StoredMember& m
 bool walked_whole(const Archive& archive) {
   if (archive.members.empty() || archive.members.front().position != 0) return false;
   const int64_t end = archive.members.back().position + archive.members.back().length;
-  int fd = open(archive.file.host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  uint8_t marker[2] = {0, 0};
-  const bool whole =
-      fstat(fd, &st) == 0 &&
-      (end == st.st_size || (pread(fd, marker, 2, end) == 2 && marker[0] == kArcMarker && marker[1] == 0));
-  close(fd);
-  return whole;
+  const ArchiveShape& shape = archive.shape;
+  return shape.end_position == end &&
+         (shape.end == ArcWalkEnd::kEndMarker || (shape.end == ArcWalkEnd::kEndOfFile && end == shape.length));
 }
 
 // How arc is to find the chosen members in the archive: the archive itself
@@ -441,7 +436,7 @@ int run_pkxarc(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   catch_stop_signals();
   Archive archive;
-  if (!open_members(kTool, args[1], &archive.file, &archive.members)) return 1;
+  if (!open_members(kTool, args[1], &archive.file, &archive.members, &archive.shape)) return 1;
   if (option == 'P') return print(archive, {args.begin() + 2, args.end()});
   return extract(archive, args[2], {args.begin() + 3, args.end()}, option == 'R');
 }

@@ -175,22 +175,37 @@ TEST_F(PkxarcTest, AMemberThatFailsItsCrcIsNotExtracted) {
   }
 }
 
-// arc fails for a header cut short after the members; they still come out
-// whole, by name and all together.
-TEST_F(PkxarcTest, AHeaderCutShortAfterTheMembersKeepsThemExtractable) {
+// What lies around the members decides whether arc may read the archive
+// itself: it fails for a header cut short after them and for a stub before
+// them. Whatever the shape, the members come out whole, by name and all
+// together.
+TEST_F(PkxarcTest, MembersComeOutWholeWhateverLiesAroundThem) {
   write("work/a.txt", "alpha\n");
   write("work/b.txt", "beta\n");
-  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT");
-  std::string bytes = read_file(host("work/data.arc"));
-  ASSERT_EQ(bytes.substr(bytes.size() - 2), std::string("\x1A\x00", 2));
-  write("work/data.arc", bytes.substr(0, bytes.size() - 2) + "\x1A\x02" + "CUT");
-  for (const char* line : {"PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT B.TXT", "PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT"}) {
-    for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
-    Ran r = cmd(line);
-    EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
-    EXPECT_EQ(read_file(host("out/b.txt")), "beta\n") << line;
+  make_archive("PKARC -oct A C:\\WORK\\PLAIN.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT");
+  const std::string plain = read_file(host("work/plain.arc"));
+  ASSERT_EQ(plain.substr(plain.size() - 2), std::string("\x1A\x00", 2));
+  const std::string members = plain.substr(0, plain.size() - 2);
+  const struct {
+    const char* shape;
+    std::string bytes;
+  } cases[] = {
+      {"a header cut short after the members", members + "\x1A\x02" + "CUT"},
+      {"a stub before the members", std::string(300, 'M') + plain},
+      {"a tail after the end marker", plain + "Downloaded from the board\r\n\x1A"},
+      {"no end marker", members},
+  };
+  for (const auto& c : cases) {
+    write("work/data.arc", c.bytes);
+    for (const char* line : {"PKXARC -X C:\\WORK\\DATA.ARC C:\\OUT B.TXT", "PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT"}) {
+      for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+      Ran r = cmd(line);
+      EXPECT_EQ(r.status, 0) << c.shape << ": " << line << "\n" << r.err;
+      EXPECT_EQ(read_file(host("out/b.txt")), "beta\n") << c.shape << ": " << line;
+    }
+    EXPECT_EQ(read_file(host("out/a.txt")), "alpha\n") << c.shape;
+    EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"a.txt", "b.txt"})) << c.shape;
   }
-  EXPECT_EQ(read_file(host("out/a.txt")), "alpha\n");
 }
 
 // -R replaces the file that a link points to: the link stays a link.

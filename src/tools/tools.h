@@ -125,6 +125,8 @@ struct ArchiveShape {
 bool read_members(const char* dos_path, std::vector<StoredMember>* members);
 // The same, and where the walk found the stub, the rest and its end.
 bool read_archive(const char* dos_path, std::vector<StoredMember>* members, ArchiveShape* shape);
+// The same over a handle open for reading (a host descriptor will do).
+void read_open_archive(int handle, std::vector<StoredMember>* members, ArchiveShape* shape);
 // Does the member's data end within the file?
 bool member_whole(const StoredMember& member, const ArchiveShape& shape);
 // Why the archive cannot be trusted as the walk read it (a header that is
@@ -168,7 +170,6 @@ struct ToolArchive {
   std::string folder;  // its host folder
   std::string base;    // its host name there
   bool exists = false;
-  bool read_only = false;  // one the user may not write is never rewritten
   dev_t dev = 0;
   ino_t ino = 0;
 };
@@ -178,9 +179,10 @@ struct ToolArchive {
 // A missing archive is no error here (exists is false).
 bool resolve_archive(const char* tool, const std::string& operand, ToolArchive* archive);
 
-// An archive that must be there, and its members; says why not.
+// An archive that must be there, its members and where the walk found
+// them; says why not.
 bool open_members(const char* tool, const std::string& operand, ToolArchive* archive,
-                  std::vector<StoredMember>* members);
+                  std::vector<StoredMember>* members, ArchiveShape* shape = nullptr);
 
 // The full DOS form of a path (drive, folders, upper case); false when the
 // drive is invalid or it does not fit.
