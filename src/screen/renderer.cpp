@@ -10,6 +10,7 @@
 #undef columns
 #undef cursor_visible
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -209,11 +210,14 @@ void append_glyph(Renderer* r, uint8_t ch, std::string* out) {
   *out += acs ? acs : cp437_to_ascii(ch);
 }
 
-bool ascii_glyph(const TermCaps& caps, uint8_t ch) {
-  if (acs_char(caps, ch)) return false;
+// The printable ASCII character that shows the glyph, or 0.
+char ascii_of(const TermCaps& caps, uint8_t ch) {
+  if (acs_char(caps, ch)) return 0;
   char a = caps.utf8 ? (cp437_to_unicode(ch) < 0x7F ? static_cast<char>(cp437_to_unicode(ch)) : 0) : cp437_to_ascii(ch);
-  return a >= 0x20 && a < 0x7F;
+  return a >= 0x20 && a < 0x7F ? a : 0;
 }
+
+bool ascii_glyph(const TermCaps& caps, uint8_t ch) { return ascii_of(caps, ch) != 0; }
 
 size_t glyph_bytes(const TermCaps& caps, uint8_t ch) {
   if (!caps.utf8) return 1;
@@ -359,17 +363,26 @@ int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std:
 }
 
 // What rewriting the unchanged cells between costs, against moving over them.
-// A cell that repeats the one before it adds nothing where a repeat writes
-// the run.
+// A run of one repeatable glyph costs its repeat where that is shorter; one
+// that goes on from the cell before adds a digit at most.
 size_t gap_cost(const Renderer& r, const TermPen& pen, const VideoMemory& v, int row, int from, int to) {
   size_t bytes = 0;
-  for (int c = from; c < to; ++c) {
+  for (int c = from; c < to;) {
     Cell cell = v.cells[row][c];
     TermPen want = pen_of(cell.attr, r.caps);
     bool fits = pen == want || (cell.ch == ' ' && blank_fits(pen, want));
     if (!fits) return kNever;
-    bool repeated = c > 0 && same(cell, v.cells[row][c - 1]) && !r.caps.rep.empty() && ascii_glyph(r.caps, cell.ch);
-    if (!repeated) bytes += glyph_bytes(r.caps, cell.ch);
+    int n = 1;
+    while (c + n < to && same(v.cells[row][c + n], cell)) ++n;
+    size_t plain = static_cast<size_t>(n) * glyph_bytes(r.caps, cell.ch);
+    if (r.caps.rep.empty() || !ascii_glyph(r.caps, cell.ch)) {
+      bytes += plain;
+    } else if (c > 0 && same(cell, v.cells[row][c - 1])) {
+      bytes += std::min<size_t>(plain, 1);
+    } else {
+      bytes += n > 1 ? std::min(plain, param2(r.caps.rep, ascii_of(r.caps, cell.ch), n).size()) : plain;
+    }
+    c += n;
   }
   return bytes;
 }
