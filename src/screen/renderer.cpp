@@ -511,12 +511,30 @@ void plan_row(const Renderer& r, const VideoMemory& v, int row, std::vector<Piec
 // to the first change, as the blanks before it are erased again.
 bool erase_here(const Renderer& r, const Piece& p) { return r.row == p.row && r.col >= p.end && r.col <= p.col; }
 
+// The column that the piece's cells are best begun from: a few unchanged
+// cells before them are written again when the move to the first of them
+// and the cells cost less than the move to the change, as a carriage return
+// and a blank do against a move into the row.
+int earlier_start(const Renderer& r, const VideoMemory& v, const Piece& p) {
+  constexpr int kFurthest = 4;
+  if (!r.pen_known || r.row < 0 || r.col < 0) return p.col;
+  size_t best = move_seq(r, p.row, p.col).size();
+  int start = p.col;
+  for (int c = p.col - 1; c >= 0 && c >= p.col - kFurthest && !dirty(r, v, p.row, c); --c) {
+    size_t cost = move_seq(r, p.row, c).size() + gap_cost(r, r.pen, v, p.row, c, p.col);
+    if (cost < best) best = cost, start = c;
+  }
+  return start;
+}
+
 void write_piece(Renderer* r, const VideoMemory& v, const Piece& p, std::string* out) {
   switch (p.kind) {
-    case PieceKind::kCells:
-      move_to(r, p.row, p.col, out);
-      for (int col = p.col; col < p.end;) col += write_run(r, v, p.row, col, p.end, out);
+    case PieceKind::kCells: {
+      const int col = earlier_start(*r, v, p);
+      move_to(r, p.row, col, out);
+      for (int c = col; c < p.end;) c += write_run(r, v, p.row, c, p.end, out);
       return;
+    }
     case PieceKind::kErase: {
       if (!erase_here(*r, p)) move_to(r, p.row, p.col, out);
       const int from = r->col;
