@@ -511,20 +511,16 @@ void plan_row(const Renderer& r, const VideoMemory& v, int row, std::vector<Piec
 // to the first change, as the blanks before it are erased again.
 bool erase_here(const Renderer& r, const Piece& p) { return r.row == p.row && r.col >= p.end && r.col <= p.col; }
 
-// The column that the piece's cells are best begun from: a few unchanged
-// cells before them are written again when the move to the first of them
-// and the cells cost less than the move to the change, as a carriage return
-// and a blank do against a move into the row.
+// The column that the piece's cells are best begun from: a change a few
+// cells into a row is begun at its first cell when a carriage return and the
+// unchanged cells before cost less than the move into the row.
 int earlier_start(const Renderer& r, const VideoMemory& v, const Piece& p) {
   constexpr int kFurthest = 4;
-  if (!r.pen_known || r.row < 0 || r.col < 0) return p.col;
-  size_t best = move_seq(r, p.row, p.col).size();
-  int start = p.col;
-  for (int c = p.col - 1; c >= 0 && c >= p.col - kFurthest && !dirty(r, v, p.row, c); --c) {
-    size_t cost = move_seq(r, p.row, c).size() + gap_cost(r, r.pen, v, p.row, c, p.col);
-    if (cost < best) best = cost, start = c;
-  }
-  return start;
+  if (p.col == 0 || p.col > kFurthest || !r.pen_known || r.row < 0 || r.col < 0) return p.col;
+  for (int c = 0; c < p.col; ++c)
+    if (dirty(r, v, p.row, c)) return p.col;
+  size_t from_start = move_seq(r, p.row, 0).size() + gap_cost(r, r.pen, v, p.row, 0, p.col);
+  return from_start < move_seq(r, p.row, p.col).size() ? 0 : p.col;
 }
 
 void write_piece(Renderer* r, const VideoMemory& v, const Piece& p, std::string* out) {
@@ -586,9 +582,10 @@ void write_pieces(Renderer* r, const VideoMemory& v, const std::vector<Piece>& p
     if (first == pieces.size()) return;
     size_t pick = first;
     if (r->row >= 0 && r->col >= 0) {
-      size_t best = piece_cost(*r, v, pieces[first]);
+      size_t best = kNever;
       for (size_t i = first + 1; i < pieces.size() && pieces[i].row <= r->row + 1 && best > 0; ++i) {
         if (done[i] || pieces[i].row < r->row) continue;
+        if (best == kNever) best = piece_cost(*r, v, pieces[first]);
         size_t cost = piece_cost(*r, v, pieces[i]);
         if (cost < best) best = cost, pick = i;
       }
