@@ -516,7 +516,7 @@ bool erase_here(const Renderer& r, const Piece& p) { return r.row == p.row && r.
 // unchanged cells before cost less than the move into the row.
 int earlier_start(const Renderer& r, const VideoMemory& v, const Piece& p) {
   constexpr int kFurthest = 4;
-  if (p.col == 0 || p.col > kFurthest || !r.pen_known || r.row < 0 || r.col < 0) return p.col;
+  if (p.col == 0 || p.col > kFurthest || !r.pen_known) return p.col;
   for (int c = 0; c < p.col; ++c)
     if (dirty(r, v, p.row, c)) return p.col;
   size_t from_start = move_seq(r, p.row, 0).size() + gap_cost(r, r.pen, v, p.row, 0, p.col);
