@@ -674,7 +674,17 @@ TEST_F(RendererTest, PagingThroughAListWritesLittleMoreThanTheChanges) {
     const char* what;
     int first, bar;
     size_t most;  // on xterm-256color
-  } keys[] = {{"PgDn", 19, 1, 285}, {"End", 283, 17, 360}, {"Home", 1, 0, 370}, {"Down", 1, 1, 105}};
+  } keys[] = {
+      {"PgDn", 19, 1, 285},
+      {"End", 283, 17, 360},
+      {"Home", 1, 0, 365},
+      {"Down", 1, 1, 105},
+      {"Down to the foot of the page", 1, 17, 115},
+      // The list scrolls by a row: its rows are a scroll region now, whose
+      // bottom margin a line feed must not cross.
+      {"Down past the foot", 2, 17, 105},
+      {"PgDn in the scroll region", 20, 17, 285},
+  };
   for (const char* name : {"xterm-256color", "xterm", "screen", "screen-256color", "linux", "vt100", "ansi"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(load(name));
