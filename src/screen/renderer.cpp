@@ -10,6 +10,7 @@
 #undef columns
 #undef cursor_visible
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -209,11 +210,14 @@ void append_glyph(Renderer* r, uint8_t ch, std::string* out) {
   *out += acs ? acs : cp437_to_ascii(ch);
 }
 
-bool ascii_glyph(const TermCaps& caps, uint8_t ch) {
-  if (acs_char(caps, ch)) return false;
+// The printable ASCII character that shows the glyph, or 0.
+char ascii_of(const TermCaps& caps, uint8_t ch) {
+  if (acs_char(caps, ch)) return 0;
   char a = caps.utf8 ? (cp437_to_unicode(ch) < 0x7F ? static_cast<char>(cp437_to_unicode(ch)) : 0) : cp437_to_ascii(ch);
-  return a >= 0x20 && a < 0x7F;
+  return a >= 0x20 && a < 0x7F ? a : 0;
 }
+
+bool ascii_glyph(const TermCaps& caps, uint8_t ch) { return ascii_of(caps, ch) != 0; }
 
 size_t glyph_bytes(const TermCaps& caps, uint8_t ch) {
   if (!caps.utf8) return 1;
@@ -359,17 +363,26 @@ int write_run(Renderer* r, const VideoMemory& v, int row, int col, int end, std:
 }
 
 // What rewriting the unchanged cells between costs, against moving over them.
-// A cell that repeats the one before it adds nothing where a repeat writes
-// the run.
+// A run of one repeatable glyph costs its repeat where that is shorter; one
+// that goes on from the cell before adds a digit at most.
 size_t gap_cost(const Renderer& r, const TermPen& pen, const VideoMemory& v, int row, int from, int to) {
   size_t bytes = 0;
-  for (int c = from; c < to; ++c) {
+  for (int c = from; c < to;) {
     Cell cell = v.cells[row][c];
     TermPen want = pen_of(cell.attr, r.caps);
     bool fits = pen == want || (cell.ch == ' ' && blank_fits(pen, want));
     if (!fits) return kNever;
-    bool repeated = c > 0 && same(cell, v.cells[row][c - 1]) && !r.caps.rep.empty() && ascii_glyph(r.caps, cell.ch);
-    if (!repeated) bytes += glyph_bytes(r.caps, cell.ch);
+    int n = 1;
+    while (c + n < to && same(v.cells[row][c + n], cell)) ++n;
+    size_t plain = static_cast<size_t>(n) * glyph_bytes(r.caps, cell.ch);
+    if (r.caps.rep.empty() || !ascii_glyph(r.caps, cell.ch)) {
+      bytes += plain;
+    } else if (c > 0 && same(cell, v.cells[row][c - 1])) {
+      bytes += std::min<size_t>(plain, 1);
+    } else {
+      bytes += n > 1 ? std::min(plain, param2(r.caps.rep, ascii_of(r.caps, cell.ch), n).size()) : plain;
+    }
+    c += n;
   }
   return bytes;
 }
@@ -449,50 +462,136 @@ void write_last_cell(Renderer* r, const VideoMemory& v, int row, std::string* ou
   r->col = last;
 }
 
-void write_row(Renderer* r, const VideoMemory& v, int row, std::string* out) {
+// A stretch of a row that a frame writes: changed cells, the erase of the
+// row's tail, or the bottom-right cell of a terminal that wraps at once.
+enum class PieceKind : uint8_t { kCells, kErase, kCorner };
+struct Piece {
+  PieceKind kind = PieceKind::kCells;
+  int row = 0;
+  int col = 0;  // the first cell written, or where the erase begins
+  int end = 0;  // past the last cell; for an erase, the first blank of the tail
+};
+
+void plan_row(const Renderer& r, const VideoMemory& v, int row, std::vector<Piece>* pieces) {
   TermPen erase;
   int tail_start = kScreenCols;
-  const int erase_at = erase_from(*r, v, row, &erase, &tail_start);
-  const bool corner = r->caps.wraps_at_once && row == r->lines - 1 && r->cols == kScreenCols;
+  const int erase_at = erase_from(r, v, row, &erase, &tail_start);
+  const bool corner = r.caps.wraps_at_once && row == r.lines - 1 && r.cols == kScreenCols;
   const int limit = erase_at < kScreenCols ? erase_at : corner ? kScreenCols - 1 : kScreenCols;
   int col = 0;
   while (col < limit) {
-    if (!dirty(*r, v, row, col)) {
+    if (!dirty(r, v, row, col)) {
       ++col;
       continue;
     }
-    move_to(r, row, col, out);
     int end = col + 1;
-    while (end < limit && dirty(*r, v, row, end)) ++end;
+    while (end < limit && dirty(r, v, row, end)) ++end;
     // Through short gaps of unchanged cells to the next change, when writing
     // them again is cheaper than moving over them; one run then goes on
     // through the gap.
     for (;;) {
       int next = end;
-      while (next < limit && !dirty(*r, v, row, next)) ++next;
+      while (next < limit && !dirty(r, v, row, next)) ++next;
       if (next >= limit || next == end) break;
-      TermPen pen = pen_after(*r, v, row, col, end);
-      if (gap_cost(*r, pen, v, row, end, next) > horizontal(r->caps, end, next).size()) break;
+      TermPen pen = pen_after(r, v, row, col, end);
+      if (gap_cost(r, pen, v, row, end, next) > horizontal(r.caps, end, next).size()) break;
       end = next;
-      while (end < limit && dirty(*r, v, row, end)) ++end;
+      while (end < limit && dirty(r, v, row, end)) ++end;
     }
-    while (col < end) col += write_run(r, v, row, col, end, out);
+    pieces->push_back(Piece{PieceKind::kCells, row, col, end});
+    col = end;
   }
-  if (erase_at < kScreenCols) {
-    // Erased again, the blanks before the first change cost less than a
-    // move over them.
-    if (!(r->row == row && r->col >= tail_start && r->col <= erase_at)) move_to(r, row, erase_at, out);
-    const int from = r->col;
-    // The pen that the cells before left may do.
-    erase_pen(*r, v.cells[row][kScreenCols - 1], &erase);
-    write_pen(r, erase, out);
-    *out += r->caps.el;
-    for (int c = from; c < kScreenCols; ++c) {
-      r->shown[row][c] = v.cells[row][c];
-      r->known[row][c] = true;
+  if (erase_at < kScreenCols)
+    pieces->push_back(Piece{PieceKind::kErase, row, erase_at, tail_start});
+  else if (corner && dirty(r, v, row, kScreenCols - 1))
+    pieces->push_back(Piece{PieceKind::kCorner, row, kScreenCols - 1, kScreenCols});
+}
+
+// Where the cursor is already, an erase may start: anywhere in the tail up
+// to the first change, as the blanks before it are erased again.
+bool erase_here(const Renderer& r, const Piece& p) { return r.row == p.row && r.col >= p.end && r.col <= p.col; }
+
+// The column that the piece's cells are best begun from: a change a few
+// cells into a row is begun at its first cell when a carriage return and the
+// unchanged cells before cost less than the move into the row.
+int earlier_start(const Renderer& r, const VideoMemory& v, const Piece& p) {
+  constexpr int kFurthest = 4;
+  if (p.col == 0 || p.col > kFurthest || !r.pen_known) return p.col;
+  for (int c = 0; c < p.col; ++c)
+    if (dirty(r, v, p.row, c)) return p.col;
+  size_t from_start = move_seq(r, p.row, 0).size() + gap_cost(r, r.pen, v, p.row, 0, p.col);
+  return from_start < move_seq(r, p.row, p.col).size() ? 0 : p.col;
+}
+
+void write_piece(Renderer* r, const VideoMemory& v, const Piece& p, std::string* out) {
+  switch (p.kind) {
+    case PieceKind::kCells: {
+      const int col = earlier_start(*r, v, p);
+      move_to(r, p.row, col, out);
+      for (int c = col; c < p.end;) c += write_run(r, v, p.row, c, p.end, out);
+      return;
     }
-  } else if (corner && dirty(*r, v, row, kScreenCols - 1)) {
-    write_last_cell(r, v, row, out);
+    case PieceKind::kErase: {
+      if (!erase_here(*r, p)) move_to(r, p.row, p.col, out);
+      const int from = r->col;
+      // The pen that the cells before left may do.
+      TermPen erase;
+      erase_pen(*r, v.cells[p.row][kScreenCols - 1], &erase);
+      write_pen(r, erase, out);
+      *out += r->caps.el;
+      for (int c = from; c < kScreenCols; ++c) {
+        r->shown[p.row][c] = v.cells[p.row][c];
+        r->known[p.row][c] = true;
+      }
+      return;
+    }
+    case PieceKind::kCorner:
+      write_last_cell(r, v, p.row, out);
+      return;
+  }
+}
+
+// What going on with the piece costs: the move to it and, roughly, a change
+// of colours.
+size_t piece_cost(const Renderer& r, const VideoMemory& v, const Piece& p) {
+  size_t bytes = 0;
+  TermPen want;
+  if (p.kind == PieceKind::kErase) {
+    if (!erase_here(r, p)) bytes = move_seq(r, p.row, p.col).size();
+    erase_pen(r, v.cells[p.row][kScreenCols - 1], &want);
+  } else {
+    int col = p.kind == PieceKind::kCorner ? kScreenCols - 2 : p.col;
+    if (r.row != p.row || r.col != col) bytes = move_seq(r, p.row, col).size();
+    const Cell* next = p.col + 1 < p.end ? &v.cells[p.row][p.col + 1] : nullptr;
+    want = blank_pen(r, v.cells[p.row][p.col], next);
+  }
+  if (!(r.pen_known && r.pen == want)) bytes += 6;
+  return bytes;
+}
+
+// The pieces in the order of the cheapest step from where the cursor is,
+// looked for in its row and the next: changes one under the other are
+// written down a column, a line feed and a step back apart, rather than row
+// by row with a move across the screen each time. Without a known cursor
+// the first piece left comes next.
+void write_pieces(Renderer* r, const VideoMemory& v, const std::vector<Piece>& pieces, std::string* out) {
+  std::vector<uint8_t> done(pieces.size(), 0);
+  size_t first = 0;
+  for (;;) {
+    while (first < pieces.size() && done[first]) ++first;
+    if (first == pieces.size()) return;
+    size_t pick = first;
+    if (r->row >= 0 && r->col >= 0) {
+      size_t best = kNever;
+      for (size_t i = first + 1; i < pieces.size() && pieces[i].row <= r->row + 1 && best > 0; ++i) {
+        if (done[i] || pieces[i].row < r->row) continue;
+        if (best == kNever) best = piece_cost(*r, v, pieces[first]);
+        size_t cost = piece_cost(*r, v, pieces[i]);
+        if (cost < best) best = cost, pick = i;
+      }
+    }
+    write_piece(r, v, pieces[pick], out);
+    done[pick] = 1;
   }
 }
 
@@ -572,7 +671,9 @@ void write_cursor(Renderer* r, const VideoMemory& v, std::string* out) {
 
 void write_cells(Renderer* r, const VideoMemory& v, const ScrollPlan* scroll, std::string* out) {
   if (scroll) apply_scroll(r, *scroll, out);
-  for (int row = 0; row < kScreenRows; ++row) write_row(r, v, row, out);
+  std::vector<Piece> pieces;
+  for (int row = 0; row < kScreenRows; ++row) plan_row(*r, v, row, &pieces);
+  write_pieces(r, v, pieces, out);
   write_cursor(r, v, out);
 }
 

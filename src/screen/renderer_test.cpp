@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -651,3 +652,56 @@ TEST_F(RendererTest, TheNoticeFitsEverySmallSize) {
 }
 
 }  // namespace
+
+// A page of a file list as MIVO shows it: 18 rows of name, size, date and
+// time under a frame, the bar on one of them.
+void file_page(int first, int bar) {
+  for (int row = 0; row < kScreenRows; ++row)
+    for (int col = 0; col < kScreenCols; ++col) video_put(row, col, ' ', 0x07);
+  for (int col = 0; col < kScreenCols; ++col) video_put(3, col, 0xC4, 0x01);
+  for (int i = 0; i < 18; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, " F%03d.ARC  %10d   14 Nov 23   22:13 ", first + i, (first + i) * 7919 % 5000 + 90);
+    for (int k = 0; line[k]; ++k) video_put(6 + i, 17 + k, static_cast<uint8_t>(line[k]), i == bar ? 0x4B : 0x03);
+  }
+}
+
+// The keys that page through a list of 300 cost little more than the
+// characters that change and the colours of the two bar rows; the pictures
+// stay right on every terminal, written down a column or row by row.
+TEST_F(RendererTest, PagingThroughAListWritesLittleMoreThanTheChanges) {
+  struct Key {
+    const char* what;
+    int first, bar;
+    size_t most;  // on xterm-256color
+  } keys[] = {
+      {"PgDn", 19, 1, 285},
+      {"End", 283, 17, 360},
+      {"Home", 1, 0, 365},
+      {"Down", 1, 1, 105},
+      {"Down to the foot of the page", 1, 17, 115},
+      // The list scrolls by a row: its rows are a scroll region now, whose
+      // bottom margin a line feed must not cross.
+      {"Down past the foot", 2, 17, 105},
+      {"PgDn in the scroll region", 20, 17, 285},
+  };
+  for (const char* name : {"xterm-256color", "xterm", "screen", "screen-256color", "linux", "vt100", "ansi"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(load(name));
+    term = Xterm(kScreenRows, kScreenCols);
+    term.xenl = !r.caps.wraps_at_once;
+    file_page(1, 1);
+    Video.cursor_row = 25;
+    frame();
+    ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+    for (const Key& k : keys) {
+      SCOPED_TRACE(k.what);
+      file_page(k.first, k.bar);
+      std::string out = frame();
+      ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+      if (std::string(name) == "xterm-256color") {
+        EXPECT_LE(out.size(), k.most);
+      }
+    }
+  }
+}
