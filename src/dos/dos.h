@@ -162,6 +162,8 @@ struct DosFindResult {
   std::string host;
   uint64_t dev;
   uint64_t ino;
+  // Where host starts in the search's names (dos_find_host_names).
+  uint32_t host_at;
 };
 
 // Search state between find first and find next: the names that match,
@@ -200,6 +202,10 @@ size_t dos_find_count(const DosFind& find);
 // the folder of the same search (which must still be open); false when the
 // entry is gone.
 bool dos_find_entry(const DosFind& find, DosFindResult* out);
+// The host names of the search's folder in one buffer, each terminated,
+// which host_at of every result points into; shared, so a list of the
+// folder can keep them without a copy. nullptr before find first.
+std::shared_ptr<const std::string> dos_find_host_names(const DosFind& find);
 
 // Listings of folders are kept within one command only: the shell calls
 // this when a new command begins; a program that ran and every change of

@@ -36,17 +36,25 @@ bool format_parts(const DosParts& parts, std::string* out);
 
 std::string host_join(const std::string& folder, const std::string& name);
 
-// One entry of a host folder with its DOS name and the type that the
-// folder itself gives (a d_type: DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN ...).
+// One entry of a host folder: where its host name starts in the listing's
+// names, its DOS name, and the type that the folder itself gives (a d_type:
+// DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN ...).
 struct FolderEntry {
-  std::string host;
-  std::string dos;
+  uint32_t host;
+  char dos[13];
   uint8_t type;
 };
+// A folder may hold a hundred thousand names: they are kept in one buffer,
+// each terminated, which the file list shares rather than copies.
 struct FolderListing {
+  std::shared_ptr<const std::string> names;
   std::vector<FolderEntry> entries;
+  const char* host(const FolderEntry& e) const { return names->c_str() + e.host; }
 };
 using Listing = std::shared_ptr<const FolderListing>;
+// The DOS name of every entry of a listing whose entries are in the byte
+// order of their host names, as dos_names_for_folder gives them.
+void name_entries(FolderListing* listing);
 // The entries of a host folder ("." and ".." left out) in the byte order of
 // their host names, shared with the cache; nullptr when the folder cannot
 // be read. A listing is kept only within one command (forget_folders).

@@ -51,12 +51,13 @@ namespace {
 
 // The attributes that the folder's entry type alone gives: hidden, system
 // and directory. A link, or a file system that gives no type, is asked.
-uint8_t type_attributes(int folder_fd, const dos_detail::FolderEntry& e) {
-  uint8_t a = e.host[0] == '.' ? kAttrHidden : 0;
+uint8_t type_attributes(int folder_fd, const dos_detail::FolderListing& listing, const dos_detail::FolderEntry& e) {
+  const char* host = listing.host(e);
+  uint8_t a = host[0] == '.' ? kAttrHidden : 0;
   unsigned type = e.type;
   if (type == DT_LNK || type == DT_UNKNOWN) {
     struct stat st;
-    if (!dos_detail::stat_entry_at(folder_fd, e.host.c_str(), &st)) return 0xFF;
+    if (!dos_detail::stat_entry_at(folder_fd, host, &st)) return 0xFF;
     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
   }
   if (type == DT_DIR) return static_cast<uint8_t>(a | kAttrDirectory);
@@ -125,8 +126,8 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   fill_fields(mask.c_str(), mask_fields);
   for (size_t i = 0; i < entries.size(); ++i) {
     const dos_detail::FolderEntry& e = entries[i];
-    if (!fields_match(mask_fields, e.dos.c_str())) continue;
-    uint8_t a = type_attributes(find->folder_fd, e);
+    if (!fields_match(mask_fields, e.dos)) continue;
+    uint8_t a = type_attributes(find->folder_fd, *listing, e);
     if (a == 0xFF) continue;
     if ((a & ~attrib) & (kAttrHidden | kAttrSystem | kAttrDirectory)) continue;
     find->hits.push_back(static_cast<uint32_t>(i));
@@ -141,9 +142,9 @@ namespace {
 
 // What find next tells of an entry from the entry itself; false when it is
 // gone. The type may be unknown (DT_UNKNOWN): the entry is then asked.
-bool look_at_entry(const DosFind& find, const std::string& host, unsigned type, DosFindResult* out) {
+bool look_at_entry(const DosFind& find, const char* host, unsigned type, DosFindResult* out) {
   struct stat st;
-  if (!dos_detail::stat_entry_at(find.folder_fd, host.c_str(), &st)) return false;
+  if (!dos_detail::stat_entry_at(find.folder_fd, host, &st)) return false;
   if (out == nullptr) return true;
   out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   pack_stamp(static_cast<int64_t>(st.st_mtime), &out->date, &out->time);
@@ -152,7 +153,7 @@ bool look_at_entry(const DosFind& find, const std::string& host, unsigned type, 
   struct stat own;
   const struct stat* id = &st;
   if (type == DT_LNK || type == DT_UNKNOWN) {
-    if (fstatat(find.folder_fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) id = &own;
+    if (fstatat(find.folder_fd, host, &own, AT_SYMLINK_NOFOLLOW) == 0) id = &own;
   }
   out->dev = static_cast<uint64_t>(id->st_dev);
   out->ino = static_cast<uint64_t>(id->st_ino);
@@ -166,10 +167,12 @@ bool dos_find_next(DosFind* find, DosFindResult* out) {
   while (find->next < find->hits.size()) {
     const dos_detail::FolderEntry& e = find->listing->entries[find->hits[find->next++]];
     // Gone since find first: passed over, as if it had not been there.
-    if (!look_at_entry(*find, e.host, e.type, out)) continue;
+    const char* host = find->listing->host(e);
+    if (!look_at_entry(*find, host, e.type, out)) continue;
     if (out != nullptr) {
-      memcpy(out->name, e.dos.c_str(), e.dos.size() + 1);
-      out->host.assign(e.host);
+      memcpy(out->name, e.dos, sizeof out->name);
+      out->host.assign(host);
+      out->host_at = e.host;
     }
     return true;
   }
@@ -179,8 +182,9 @@ bool dos_find_next(DosFind* find, DosFindResult* out) {
 bool dos_find_next_name(DosFind* find, DosFindResult* out) {
   if (find == nullptr || !find->listing || find->next >= find->hits.size()) return false;
   const dos_detail::FolderEntry& e = find->listing->entries[find->hits[find->next++]];
-  memcpy(out->name, e.dos.c_str(), e.dos.size() + 1);
-  out->host.assign(e.host);
+  memcpy(out->name, e.dos, sizeof out->name);
+  out->host.assign(find->listing->host(e));
+  out->host_at = e.host;
   out->size = 0;
   out->date = out->time = 0;
   out->attrib = 0;
@@ -192,5 +196,9 @@ size_t dos_find_count(const DosFind& find) { return find.hits.size(); }
 
 bool dos_find_entry(const DosFind& find, DosFindResult* out) {
   if (!find.listing || find.folder_fd < 0) return false;
-  return look_at_entry(find, out->host, DT_UNKNOWN, out);
+  return look_at_entry(find, out->host.c_str(), DT_UNKNOWN, out);
+}
+
+std::shared_ptr<const std::string> dos_find_host_names(const DosFind& find) {
+  return find.listing ? find.listing->names : nullptr;
 }

@@ -43,7 +43,7 @@ std::string find_in_folder(const std::string& folder, const std::string& dos_nam
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return "";
   for (const auto& e : listing->entries)
-    if (e.dos == dos_name) return e.host;
+    if (dos_name == e.dos) return listing->host(e);
   return "";
 }
 
@@ -90,37 +90,27 @@ bool stamp_settled(const struct timespec& mtime) {
 Listing read_folder(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
-  std::vector<std::string> found;
-  std::vector<uint8_t> types;
+  auto names = std::make_shared<std::string>();
+  auto listing = std::make_shared<FolderListing>();
+  std::vector<FolderEntry>& entries = listing->entries;
   while (struct dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    found.emplace_back(e->d_name);
-    types.push_back(e->d_type);
+    size_t len = strlen(e->d_name);
+    // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
+    // listed as far as they reach.
+    if (names->size() + len + 1 > UINT32_MAX) break;
+    entries.push_back({static_cast<uint32_t>(names->size()), {}, e->d_type});
+    names->append(e->d_name, len + 1);
   }
   closedir(dir);
-  // The positions are sorted, not the names: moving strings about cost
-  // more than comparing them.
-  std::vector<uint32_t> order(found.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a] < found[b]; });
-  std::vector<std::string> names;
-  names.reserve(found.size());
-  std::vector<uint8_t> sorted_types;
-  sorted_types.reserve(found.size());
-  for (uint32_t i : order) {
-    names.push_back(std::move(found[i]));
-    sorted_types.push_back(types[i]);
-  }
-  // A folder may hold a hundred thousand names: what is done with goes
-  // before the next copy of them is made, so that the peak stays low.
-  std::vector<std::string>().swap(found);
-  std::vector<uint32_t>().swap(order);
-  // In byte order already, so the aliasing does not sort them again.
-  std::vector<std::string> dos = dos_names_for_folder(names);
-  auto listing = std::make_shared<FolderListing>();
-  listing->entries.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i)
-    listing->entries.push_back({std::move(names[i]), std::move(dos[i]), sorted_types[i]});
+  // Names stay where they were read; the small entries are what is sorted.
+  const char* text = names->c_str();
+  std::sort(entries.begin(), entries.end(),
+            [text](const FolderEntry& a, const FolderEntry& b) { return strcmp(text + a.host, text + b.host) < 0; });
+  entries.shrink_to_fit();
+  names->shrink_to_fit();
+  listing->names = std::move(names);
+  name_entries(listing.get());
   return listing;
 }
 
@@ -173,7 +163,7 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
     std::string found;
     if (Listing listing = list_folder(path))
       for (const auto& e : listing->entries)
-        if (e.host == name) found = e.dos;
+        if (name == listing->host(e)) found = e.dos;
     if (found.empty()) {
       found = upper_text(name);
       if (!dos_valid_83(found.c_str())) return false;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 
 namespace {
 
@@ -76,28 +78,60 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
 }
 
 // Most folders hold only names that are valid 8.3 names once upper-cased,
-// no two alike: each is its own DOS name and nothing is aliased. Fills the
-// result and returns true only then; otherwise the full way decides.
-bool all_names_plain(const std::vector<std::string>& host_names, std::vector<std::string>* result) {
-  result->clear();
-  result->reserve(host_names.size());
-  for (const std::string& h : host_names) {
-    if (h.size() > 12) return false;
-    std::string u = h;
-    dos_upper_text(u.data());
-    if (!dos_valid_83(u.c_str())) return false;
-    result->push_back(std::move(u));
+// no two alike: each is its own DOS name and nothing is aliased. Fills every
+// slot and returns true only then; otherwise the full way decides.
+template <class HostAt, class SlotAt>
+bool all_names_plain(size_t n, HostAt host_at, SlotAt slot_at) {
+  bool in_order = true;
+  for (size_t i = 0; i < n; ++i) {
+    const char* h = host_at(i);
+    size_t len = strnlen(h, 13);
+    if (len > 12) return false;
+    char* u = slot_at(i);
+    std::memcpy(u, h, len + 1);
+    dos_upper_text(u);
+    if (!dos_valid_83(u)) return false;
+    if (i > 0 && in_order && std::strcmp(slot_at(i - 1), u) >= 0) in_order = false;
   }
-  std::vector<const std::string*> sorted;
-  if (!std::is_sorted(result->begin(), result->end())) {
-    sorted.reserve(result->size());
-    for (const std::string& u : *result) sorted.push_back(&u);
-    std::sort(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    for (size_t i = 1; i < sorted.size(); ++i)
-      if (*sorted[i] == *sorted[i - 1]) return false;
-    return true;
+  if (in_order) return true;
+  std::vector<uint32_t> sorted(n);
+  std::iota(sorted.begin(), sorted.end(), 0u);
+  std::sort(sorted.begin(), sorted.end(),
+            [&](uint32_t a, uint32_t b) { return std::strcmp(slot_at(a), slot_at(b)) < 0; });
+  for (size_t i = 1; i < n; ++i)
+    if (std::strcmp(slot_at(sorted[i]), slot_at(sorted[i - 1])) == 0) return false;
+  return true;
+}
+
+// The DOS name of each of n host names into its 13-byte slot; sorted tells
+// that the host names come in byte order already.
+template <class HostAt, class SlotAt>
+void name_folder(size_t n, bool sorted, HostAt host_at, SlotAt slot_at) {
+  if (all_names_plain(n, host_at, slot_at)) return;
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  if (!sorted)
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return std::strcmp(host_at(a), host_at(b)) < 0; });
+
+  std::vector<bool> named(n, false);
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, long> next_number;
+  auto give = [&](size_t i, const std::string& dos) {
+    std::memcpy(slot_at(i), dos.c_str(), dos.size() + 1);
+    named[i] = true;
+  };
+  // Real names first, so that no alias can take one away.
+  for (size_t i : order) {
+    std::string u = upper_text(host_at(i));
+    if (dos_valid_83(u.c_str()) && taken.insert(u).second) give(i, u);
   }
-  return std::adjacent_find(result->begin(), result->end()) == result->end();
+  for (size_t i : order) {
+    if (named[i]) continue;
+    std::string alias = alias_for(host_at(i), taken, &next_number);
+    give(i, alias);
+    taken.insert(std::move(alias));
+  }
 }
 
 }  // namespace
@@ -119,28 +153,27 @@ bool dos_valid_83(const char* name) {
 }
 
 std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
-  std::vector<std::string> plain;
-  if (all_names_plain(host_names, &plain)) return plain;
-  std::vector<size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), 0);
-  if (!std::is_sorted(host_names.begin(), host_names.end()))
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-
-  std::vector<std::string> result(host_names.size());
-  std::unordered_set<std::string> taken;
-  std::unordered_map<std::string, long> next_number;
-  // Real names first, so that no alias can take one away.
-  for (size_t i : order) {
-    std::string u = upper_text(host_names[i]);
-    if (dos_valid_83(u.c_str()) && taken.insert(u).second) result[i] = u;
-  }
-  for (size_t i : order) {
-    if (!result[i].empty()) continue;
-    result[i] = alias_for(host_names[i], taken, &next_number);
-    taken.insert(result[i]);
-  }
+  std::vector<std::array<char, 13>> slots(host_names.size());
+  name_folder(
+      host_names.size(), std::is_sorted(host_names.begin(), host_names.end()),
+      [&](size_t i) { return host_names[i].c_str(); }, [&](size_t i) { return slots[i].data(); });
+  std::vector<std::string> result;
+  result.reserve(slots.size());
+  for (const auto& s : slots) result.emplace_back(s.data());
   return result;
 }
+
+namespace dos_detail {
+
+void name_entries(FolderListing* listing) {
+  const char* names = listing->names->c_str();
+  std::vector<FolderEntry>& entries = listing->entries;
+  name_folder(
+      entries.size(), true, [&](size_t i) { return names + entries[i].host; },
+      [&](size_t i) { return entries[i].dos; });
+}
+
+}  // namespace dos_detail
 
 bool dos_member_name_safe(const char* stored) {
   if (stored[0] == '\0' || std::strcmp(stored, ".") == 0) return false;

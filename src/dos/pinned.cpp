@@ -48,7 +48,7 @@ bool dos_pinned_current(const DosPinned& pin, char* out, size_t size) {
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return false;
   for (const dos_detail::FolderEntry& e : listing->entries) {
-    if (e.host != name) continue;
+    if (name != listing->host(e)) continue;
     std::string dos = dos_folder;
     if (dos.back() != '\\') dos += '\\';
     dos += e.dos;

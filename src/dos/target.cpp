@@ -49,8 +49,9 @@ bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
   names.reserve(listing->entries.size() + 1);
   size_t mine = listing->entries.size();
   for (size_t i = 0; i < listing->entries.size(); ++i) {
-    if (listing->entries[i].host == name) mine = i;
-    names.push_back(listing->entries[i].host);
+    const char* host = listing->host(listing->entries[i]);
+    if (name == host) mine = i;
+    names.emplace_back(host);
   }
   std::string dos;
   if (mine < listing->entries.size()) {

@@ -29,7 +29,7 @@ inline FileEntry listed_file(const std::string& name, uint64_t size = 1, uint16_
 }
 inline MemberEntry listed_member(const std::string& name, uint32_t packed = 1, uint32_t unpacked = 1,
                                 uint8_t method = 2, uint16_t date = 0, uint16_t time = 0) {
-  MemberEntry e{packed, unpacked, date, time, method, {}};
+  MemberEntry e{packed, unpacked, date, time, method, {}, 0, false};
   name.copy(e.name, sizeof e.name - 1);
   return e;
 }
