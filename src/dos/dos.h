@@ -175,8 +175,13 @@ struct DosFind {
   DosFind& operator=(const DosFind&) = delete;
   ~DosFind();
   std::shared_ptr<const dos_detail::FolderListing> listing;
-  std::vector<uint32_t> hits;  // indices into the listing
-  size_t next = 0;
+  std::vector<bool> hits;  // by entry of the listing: it matches
+  size_t hit_count = 0;
+  // Where find next goes on in the listing: the offset of the entry, its
+  // index and the next of the listing's aliases.
+  size_t next_at = 0;
+  uint32_t next = 0;
+  size_t next_alias = 0;
   int folder_fd = -1;
   std::shared_ptr<const dos_detail::Identity> who;  // read once per search
   std::string folder;  // host folder searched, for dos_pin_found

@@ -40,10 +40,14 @@ bool exists(const std::string& host) {
 
 // The host name of one DOS component in a host folder, or "" when none.
 std::string find_in_folder(const std::string& folder, const std::string& dos_name) {
+  using dos_detail::FolderCursor;
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return "";
-  for (const auto& e : listing->entries)
-    if (dos_name == e.dos) return listing->host(e);
+  char dos[13];
+  for (FolderCursor c(*listing); !c.done(); c.next()) {
+    c.dos(dos);
+    if (dos_name == dos) return c.host();
+  }
   return "";
 }
 
@@ -90,25 +94,30 @@ bool stamp_settled(const struct timespec& mtime) {
 Listing read_folder(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
-  auto names = std::make_shared<std::string>();
-  auto listing = std::make_shared<FolderListing>();
-  std::vector<FolderEntry>& entries = listing->entries;
+  // As read: each entry's type, name and NUL; and where each begins.
+  std::string read;
+  std::vector<uint32_t> starts;
   while (struct dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     size_t len = strlen(e->d_name);
     // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
     // listed as far as they reach.
-    if (names->size() + len + 1 > UINT32_MAX) break;
-    entries.push_back({static_cast<uint32_t>(names->size()), {}, e->d_type});
-    names->append(e->d_name, len + 1);
+    if (read.size() + len + 2 > UINT32_MAX) break;
+    starts.push_back(static_cast<uint32_t>(read.size()));
+    read.push_back(static_cast<char>(e->d_type));
+    read.append(e->d_name, len + 1);
   }
   closedir(dir);
-  // Names stay where they were read; the small entries are what is sorted.
-  const char* text = names->c_str();
-  std::sort(entries.begin(), entries.end(),
-            [text](const FolderEntry& a, const FolderEntry& b) { return strcmp(text + a.host, text + b.host) < 0; });
-  entries.shrink_to_fit();
-  names->shrink_to_fit();
+  const char* text = read.c_str();
+  std::sort(starts.begin(), starts.end(), [text](uint32_t a, uint32_t b) { return strcmp(text + a + 1, text + b + 1) < 0; });
+  auto names = std::make_shared<std::string>();
+  names->reserve(read.size());
+  for (uint32_t at : starts) names->append(text + at, strlen(text + at + 1) + 2);
+  // What is done with goes before the naming, so that the peak stays low.
+  auto listing = std::make_shared<FolderListing>();
+  listing->count = static_cast<uint32_t>(starts.size());
+  std::string().swap(read);
+  std::vector<uint32_t>().swap(starts);
   listing->names = std::move(names);
   name_entries(listing.get());
   return listing;
@@ -162,8 +171,12 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
   for (const std::string& name : rel) {
     std::string found;
     if (Listing listing = list_folder(path))
-      for (const auto& e : listing->entries)
-        if (name == listing->host(e)) found = e.dos;
+      for (FolderCursor c(*listing); !c.done(); c.next()) {
+        if (name != c.host()) continue;
+        char dos_name[13];
+        c.dos(dos_name);
+        found = dos_name;
+      }
     if (found.empty()) {
       found = upper_text(name);
       if (!dos_valid_83(found.c_str())) return false;

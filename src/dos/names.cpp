@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -77,37 +76,45 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
   }
 }
 
+// The order of two texts once upper-cased, without making either.
+int upper_compare(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int ca = dos_upper(static_cast<unsigned char>(*a)), cb = dos_upper(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
 // Most folders hold only names that are valid 8.3 names once upper-cased,
-// no two alike: each is its own DOS name and nothing is aliased. Fills every
-// slot and returns true only then; otherwise the full way decides.
-template <class HostAt, class SlotAt>
-bool all_names_plain(size_t n, HostAt host_at, SlotAt slot_at) {
+// no two alike: each is its own DOS name and nothing is aliased.
+template <class HostAt>
+bool all_names_plain(size_t n, HostAt host_at) {
   bool in_order = true;
   for (size_t i = 0; i < n; ++i) {
     const char* h = host_at(i);
     size_t len = strnlen(h, 13);
     if (len > 12) return false;
-    char* u = slot_at(i);
+    char u[13];
     std::memcpy(u, h, len + 1);
     dos_upper_text(u);
     if (!dos_valid_83(u)) return false;
-    if (i > 0 && in_order && std::strcmp(slot_at(i - 1), u) >= 0) in_order = false;
+    if (i > 0 && in_order && upper_compare(host_at(i - 1), h) >= 0) in_order = false;
   }
   if (in_order) return true;
   std::vector<uint32_t> sorted(n);
   std::iota(sorted.begin(), sorted.end(), 0u);
   std::sort(sorted.begin(), sorted.end(),
-            [&](uint32_t a, uint32_t b) { return std::strcmp(slot_at(a), slot_at(b)) < 0; });
+            [&](uint32_t a, uint32_t b) { return upper_compare(host_at(a), host_at(b)) < 0; });
   for (size_t i = 1; i < n; ++i)
-    if (std::strcmp(slot_at(sorted[i]), slot_at(sorted[i - 1])) == 0) return false;
+    if (upper_compare(host_at(sorted[i]), host_at(sorted[i - 1])) == 0) return false;
   return true;
 }
 
-// The DOS name of each of n host names into its 13-byte slot; sorted tells
-// that the host names come in byte order already.
-template <class HostAt, class SlotAt>
-void name_folder(size_t n, bool sorted, HostAt host_at, SlotAt slot_at) {
-  if (all_names_plain(n, host_at, slot_at)) return;
+// The DOS names of n host names: alias(i, dos) for each whose DOS name is
+// not its host name upper-cased, in the byte order of the host names.
+// sorted tells that the host names come in that order already.
+template <class HostAt, class Alias>
+void name_folder(size_t n, bool sorted, HostAt host_at, Alias alias) {
+  if (all_names_plain(n, host_at)) return;
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (!sorted)
@@ -117,20 +124,16 @@ void name_folder(size_t n, bool sorted, HostAt host_at, SlotAt slot_at) {
   std::vector<bool> named(n, false);
   std::unordered_set<std::string> taken;
   std::unordered_map<std::string, long> next_number;
-  auto give = [&](size_t i, const std::string& dos) {
-    std::memcpy(slot_at(i), dos.c_str(), dos.size() + 1);
-    named[i] = true;
-  };
   // Real names first, so that no alias can take one away.
   for (size_t i : order) {
     std::string u = upper_text(host_at(i));
-    if (dos_valid_83(u.c_str()) && taken.insert(u).second) give(i, u);
+    if (dos_valid_83(u.c_str()) && taken.insert(u).second) named[i] = true;
   }
   for (size_t i : order) {
     if (named[i]) continue;
-    std::string alias = alias_for(host_at(i), taken, &next_number);
-    give(i, alias);
-    taken.insert(std::move(alias));
+    std::string dos = alias_for(host_at(i), taken, &next_number);
+    alias(i, dos);
+    taken.insert(std::move(dos));
   }
 }
 
@@ -153,24 +156,53 @@ bool dos_valid_83(const char* name) {
 }
 
 std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
-  std::vector<std::array<char, 13>> slots(host_names.size());
+  std::vector<std::string> result;
+  result.reserve(host_names.size());
+  for (const std::string& h : host_names) result.push_back(upper_text(h));
   name_folder(
       host_names.size(), std::is_sorted(host_names.begin(), host_names.end()),
-      [&](size_t i) { return host_names[i].c_str(); }, [&](size_t i) { return slots[i].data(); });
-  std::vector<std::string> result;
-  result.reserve(slots.size());
-  for (const auto& s : slots) result.emplace_back(s.data());
+      [&](size_t i) { return host_names[i].c_str(); }, [&](size_t i, const std::string& dos) { result[i] = dos; });
   return result;
 }
 
 namespace dos_detail {
 
 void name_entries(FolderListing* listing) {
+  // Where each name starts, for the while of the naming only.
+  std::vector<uint32_t> starts;
+  starts.reserve(listing->count);
+  for (FolderCursor c(*listing); !c.done(); c.next()) starts.push_back(c.host_at());
   const char* names = listing->names->c_str();
-  std::vector<FolderEntry>& entries = listing->entries;
+  listing->aliases.clear();
   name_folder(
-      entries.size(), true, [&](size_t i) { return names + entries[i].host; },
-      [&](size_t i) { return entries[i].dos; });
+      starts.size(), true, [&](size_t i) { return names + starts[i]; },
+      [&](size_t i, const std::string& dos) {
+        FolderAlias a{static_cast<uint32_t>(i), {}};
+        std::memcpy(a.dos, dos.c_str(), std::min(dos.size(), sizeof a.dos - 1));
+        listing->aliases.push_back(a);
+      });
+  std::sort(listing->aliases.begin(), listing->aliases.end(),
+            [](const FolderAlias& a, const FolderAlias& b) { return a.index < b.index; });
+  listing->aliases.shrink_to_fit();
+}
+
+void FolderCursor::next() {
+  at_ += 1 + std::strlen(host()) + 1;
+  ++index_;
+  while (alias_ < listing_->aliases.size() && listing_->aliases[alias_].index < index_) ++alias_;
+}
+
+void FolderCursor::dos(char (&out)[13]) const {
+  if (alias_ < listing_->aliases.size() && listing_->aliases[alias_].index == index_) {
+    std::memcpy(out, listing_->aliases[alias_].dos, sizeof out);
+    return;
+  }
+  // Without an alias the name is a valid 8.3 one: it fits.
+  const char* h = host();
+  size_t len = strnlen(h, sizeof out - 1);
+  std::memcpy(out, h, len);
+  out[len] = '\0';
+  dos_upper_text(out);
 }
 
 }  // namespace dos_detail
