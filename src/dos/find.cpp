@@ -148,18 +148,22 @@ namespace {
 // What find next tells of an entry from the entry itself; false when it is
 // gone. The type may be unknown (DT_UNKNOWN): the entry is then asked.
 bool look_at_entry(const DosFind& find, const char* host, unsigned type, DosFindResult* out) {
-  struct stat st;
-  if (!dos_detail::stat_entry_at(find.folder_fd, host, &st)) return false;
+  // A pin holds the entry itself: for a link, the link.
+  struct stat st, own;
+  const struct stat* id = &st;
+  if (type == DT_LNK || type == DT_UNKNOWN) {
+    // The entry itself first: only a link needs a second look, at what it
+    // names (a dangling one is taken as it is).
+    if (fstatat(find.folder_fd, host, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    id = &own;
+    if (!S_ISLNK(own.st_mode) || fstatat(find.folder_fd, host, &st, 0) != 0) st = own;
+  } else if (!dos_detail::stat_entry_at(find.folder_fd, host, &st)) {
+    return false;
+  }
   if (out == nullptr) return true;
   out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   pack_stamp(static_cast<int64_t>(st.st_mtime), &out->date, &out->time);
   out->attrib = dos_detail::attributes_of(st, host, *find.who);
-  // A pin holds the entry itself: for a link, the link.
-  struct stat own;
-  const struct stat* id = &st;
-  if (type == DT_LNK || type == DT_UNKNOWN) {
-    if (fstatat(find.folder_fd, host, &own, AT_SYMLINK_NOFOLLOW) == 0) id = &own;
-  }
   out->dev = static_cast<uint64_t>(id->st_dev);
   out->ino = static_cast<uint64_t>(id->st_ino);
   return true;
