@@ -127,10 +127,14 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   char mask_fields[11];
   fill_fields(mask.c_str(), mask_fields);
   find->hits.assign(listing->count, false);
+  // "*.*" matches every name: no name need be made to be matched.
+  bool every_name = std::memcmp(mask_fields, "???????????", 11) == 0;
   char dos[13];
   for (dos_detail::FolderCursor c(*listing); !c.done(); c.next()) {
-    c.dos(dos);
-    if (!fields_match(mask_fields, dos)) continue;
+    if (!every_name) {
+      c.dos(dos);
+      if (!fields_match(mask_fields, dos)) continue;
+    }
     uint8_t a = type_attributes(find->folder_fd, c);
     if (a == 0xFF) continue;
     if ((a & ~attrib) & (kAttrHidden | kAttrSystem | kAttrDirectory)) continue;
