@@ -47,20 +47,29 @@ struct FolderAlias {
 };
 struct FolderListing {
   std::shared_ptr<const std::string> names;
-  std::vector<FolderAlias> aliases;  // by index
   uint32_t count = 0;
+  // Made when first walked for DOS names: a path through a folder most
+  // often needs no alias of it (first_upper_alike).
+  mutable std::vector<FolderAlias> aliases;  // by index
+  mutable bool named = false;
 };
 using Listing = std::shared_ptr<const FolderListing>;
-// The aliases of a listing whose names and count are read, as
-// dos_names_for_folder gives them.
-void name_entries(FolderListing* listing);
+// The aliases of a listing, as dos_names_for_folder gives them, unless
+// they are made already.
+void name_entries(const FolderListing& listing);
+// The first host name of a listing, in byte order, that upper-cases to
+// the valid 8.3 name upper, which is therefore its DOS name; nullptr when
+// none does (upper may then still be an alias).
+const char* first_upper_alike(const FolderListing& listing, const char* upper);
 
 // Walks the entries of a listing in order; a walk may stop and go on from
 // the place that it gives.
 class FolderCursor {
  public:
   explicit FolderCursor(const FolderListing& listing, size_t at = 0, uint32_t index = 0, size_t alias = 0)
-      : listing_(&listing), at_(at), index_(index), alias_(alias) {}
+      : listing_(&listing), at_(at), index_(index), alias_(alias) {
+    name_entries(listing);
+  }
   bool done() const { return index_ >= listing_->count; }
   void next();
   uint32_t index() const { return index_; }

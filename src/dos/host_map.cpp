@@ -43,6 +43,8 @@ std::string find_in_folder(const std::string& folder, const std::string& dos_nam
   using dos_detail::FolderCursor;
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return "";
+  if (dos_valid_83(dos_name.c_str()))
+    if (const char* host = dos_detail::first_upper_alike(*listing, dos_name.c_str())) return host;
   char dos[13];
   for (FolderCursor c(*listing); !c.done(); c.next()) {
     c.dos(dos);
@@ -119,7 +121,6 @@ Listing read_folder(const std::string& folder) {
   std::string().swap(read);
   std::vector<uint32_t>().swap(starts);
   listing->names = std::move(names);
-  name_entries(listing.get());
   return listing;
 }
 
@@ -170,13 +171,20 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
   std::string path = root;
   for (const std::string& name : rel) {
     std::string found;
-    if (Listing listing = list_folder(path))
+    std::string upper = upper_text(name);
+    Listing listing = list_folder(path);
+    bool valid = dos_valid_83(upper.c_str());
+    const char* alike = listing && valid ? first_upper_alike(*listing, upper.c_str()) : nullptr;
+    // A valid name that no entry upper-cases alike is not there, and the
+    // first entry that does bears it: only the rest need the aliases.
+    if (listing && !(valid && (alike == nullptr || name == alike))) {
       for (FolderCursor c(*listing); !c.done(); c.next()) {
         if (name != c.host()) continue;
         char dos_name[13];
         c.dos(dos_name);
         found = dos_name;
       }
+    }
     if (found.empty()) {
       found = upper_text(name);
       if (!dos_valid_83(found.c_str())) return false;

@@ -167,23 +167,40 @@ std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& ho
 
 namespace dos_detail {
 
-void name_entries(FolderListing* listing) {
+void name_entries(const FolderListing& listing) {
+  if (listing.named) return;
+  listing.named = true;
   // Where each name starts, for the while of the naming only.
   std::vector<uint32_t> starts;
-  starts.reserve(listing->count);
-  for (FolderCursor c(*listing); !c.done(); c.next()) starts.push_back(c.host_at());
-  const char* names = listing->names->c_str();
-  listing->aliases.clear();
+  starts.reserve(listing.count);
+  for (size_t at = 0, i = 0; i < listing.count; ++i) {
+    starts.push_back(static_cast<uint32_t>(at + 1));
+    at += 2 + std::strlen(listing.names->c_str() + at + 1);
+  }
+  const char* names = listing.names->c_str();
+  listing.aliases.clear();
   name_folder(
       starts.size(), true, [&](size_t i) { return names + starts[i]; },
       [&](size_t i, const std::string& dos) {
         FolderAlias a{static_cast<uint32_t>(i), {}};
         std::memcpy(a.dos, dos.c_str(), std::min(dos.size(), sizeof a.dos - 1));
-        listing->aliases.push_back(a);
+        listing.aliases.push_back(a);
       });
-  std::sort(listing->aliases.begin(), listing->aliases.end(),
+  std::sort(listing.aliases.begin(), listing.aliases.end(),
             [](const FolderAlias& a, const FolderAlias& b) { return a.index < b.index; });
-  listing->aliases.shrink_to_fit();
+  listing.aliases.shrink_to_fit();
+}
+
+const char* first_upper_alike(const FolderListing& listing, const char* upper) {
+  // Real names are given first, in byte order: the first host name that
+  // upper-cases to a valid name bears it, whatever else the folder holds.
+  const char* names = listing.names->c_str();
+  for (size_t at = 0, i = 0; i < listing.count; ++i) {
+    const char* host = names + at + 1;
+    if (upper_compare(host, upper) == 0) return host;
+    at += 2 + std::strlen(host);
+  }
+  return nullptr;
 }
 
 void FolderCursor::next() {
