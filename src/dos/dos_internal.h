@@ -93,6 +93,8 @@ class FolderCursor {
 // their host names, shared with the cache; nullptr when the folder cannot
 // be read. A listing is kept only within one command (forget_folders).
 Listing list_folder(const std::string& folder);
+// The same for a folder whose stat was just read.
+Listing list_folder(const std::string& folder, const struct stat& st);
 // Drops every kept listing: a new command, a program that ran, or a change
 // that the DOS layer made itself.
 void forget_folders();

@@ -28,20 +28,15 @@ std::string upper_text(const std::string& s) {
   return u;
 }
 
-bool is_folder(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool exists(const std::string& host) {
   struct stat st;
   return lstat(host.c_str(), &st) == 0;
 }
 
 // The host name of one DOS component in a host folder, or "" when none.
-std::string find_in_folder(const std::string& folder, const std::string& dos_name) {
+std::string find_in_folder(const std::string& folder, const struct stat& st, const std::string& dos_name) {
   using dos_detail::FolderCursor;
-  dos_detail::Listing listing = dos_detail::list_folder(folder);
+  dos_detail::Listing listing = dos_detail::list_folder(folder, st);
   if (!listing) return "";
   if (dos_valid_83(dos_name.c_str()))
     if (const char* host = dos_detail::first_upper_alike(*listing, dos_name.c_str())) return host;
@@ -131,6 +126,10 @@ void forget_folders() { folder_cache.clear(); }
 Listing list_folder(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return nullptr;
+  return list_folder(folder, st);
+}
+
+Listing list_folder(const std::string& folder, const struct stat& st) {
   for (auto it = folder_cache.begin(); it != folder_cache.end(); ++it) {
     if (it->path != folder) continue;
     if (it->dev == st.st_dev && it->ino == st.st_ino && same_time(it->mtime, st.st_mtim)) return it->listing;
@@ -151,8 +150,9 @@ bool host_of_parts(const DosParts& parts, bool last_may_miss, std::string* host)
   std::string path = d->root;
   for (size_t i = 0; i < parts.parts.size(); ++i) {
     const std::string& part = parts.parts[i];
-    if (!is_folder(path)) return false;
-    std::string name = find_in_folder(path, part);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::string name = find_in_folder(path, st, part);
     if (name.empty()) {
       if (!dos_valid_83(part.c_str())) return false;
       // Missing, or in a folder that may be passed but not listed.
