@@ -240,7 +240,7 @@ def report(path):
         lines.append(row("bytes for %s" % k["key"], "<= 1.2 x the floor",
                          "%d bytes, floor %d (%d cells changed): %.2f x" % (k["bytes"], k["floor"], k["changed_cells"],
                                                                            k["bytes"] / floor),
-                         k["bytes"] <= 1.2 * floor, "w-term's renderer"))
+                         k["bytes"] <= 1.2 * floor, "the renderer"))
     return "\n".join(lines)
 
 

@@ -162,6 +162,8 @@ struct DosFindResult {
   std::string host;
   uint64_t dev;
   uint64_t ino;
+  // Where host starts in the search's names (dos_find_host_names).
+  uint32_t host_at;
 };
 
 // Search state between find first and find next: the names that match,
@@ -173,8 +175,13 @@ struct DosFind {
   DosFind& operator=(const DosFind&) = delete;
   ~DosFind();
   std::shared_ptr<const dos_detail::FolderListing> listing;
-  std::vector<uint32_t> hits;  // indices into the listing
-  size_t next = 0;
+  std::vector<bool> hits;  // by entry of the listing: it matches
+  size_t hit_count = 0;
+  // Where find next goes on in the listing: the offset of the entry, its
+  // index and the next of the listing's aliases.
+  size_t next_at = 0;
+  uint32_t next = 0;
+  size_t next_alias = 0;
   int folder_fd = -1;
   std::shared_ptr<const dos_detail::Identity> who;  // read once per search
   std::string folder;  // host folder searched, for dos_pin_found
@@ -200,6 +207,10 @@ size_t dos_find_count(const DosFind& find);
 // the folder of the same search (which must still be open); false when the
 // entry is gone.
 bool dos_find_entry(const DosFind& find, DosFindResult* out);
+// The host names of the search's folder in one buffer, each terminated,
+// which host_at of every result points into; shared, so a list of the
+// folder can keep them without a copy. nullptr before find first.
+std::shared_ptr<const std::string> dos_find_host_names(const DosFind& find);
 
 // Listings of folders are kept within one command only: the shell calls
 // this when a new command begins; a program that ran and every change of

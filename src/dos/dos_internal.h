@@ -36,21 +36,65 @@ bool format_parts(const DosParts& parts, std::string* out);
 
 std::string host_join(const std::string& folder, const std::string& name);
 
-// One entry of a host folder with its DOS name and the type that the
-// folder itself gives (a d_type: DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN ...).
-struct FolderEntry {
-  std::string host;
-  std::string dos;
-  uint8_t type;
+// A folder may hold a hundred thousand names, so a listing is one buffer
+// that the file list shares rather than copies: for each entry in the byte
+// order of the host names, the type that the folder itself gives (a d_type:
+// DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN ...), the host name and its NUL. An
+// entry's DOS name is its host name upper-cased unless it has an alias.
+struct FolderAlias {
+  uint32_t index;
+  char dos[13];
 };
 struct FolderListing {
-  std::vector<FolderEntry> entries;
+  std::shared_ptr<const std::string> names;
+  uint32_t count = 0;
+  // Made when first walked for DOS names: a path through a folder most
+  // often needs no alias of it (first_upper_alike).
+  mutable std::vector<FolderAlias> aliases;  // by index
+  mutable bool named = false;
 };
 using Listing = std::shared_ptr<const FolderListing>;
+// The aliases of a listing, as dos_names_for_folder gives them, unless
+// they are made already.
+void name_entries(const FolderListing& listing);
+// The first host name of a listing, in byte order, that upper-cases to
+// the valid 8.3 name upper, which is therefore its DOS name; nullptr when
+// none does (upper may then still be an alias).
+const char* first_upper_alike(const FolderListing& listing, const char* upper);
+
+// Walks the entries of a listing in order; a walk may stop and go on from
+// the place that it gives.
+class FolderCursor {
+ public:
+  explicit FolderCursor(const FolderListing& listing, size_t at = 0, uint32_t index = 0, size_t alias = 0)
+      : listing_(&listing), at_(at), index_(index), alias_(alias) {
+    name_entries(listing);
+  }
+  bool done() const { return index_ >= listing_->count; }
+  void next();
+  uint32_t index() const { return index_; }
+  size_t at() const { return at_; }
+  size_t alias() const { return alias_; }
+  // Where the host name starts in the listing's names.
+  uint32_t host_at() const { return static_cast<uint32_t>(at_ + 1); }
+  const char* host() const { return listing_->names->c_str() + at_ + 1; }
+  uint8_t type() const { return static_cast<uint8_t>((*listing_->names)[at_]); }
+  // The DOS name, terminated.
+  void dos(char (&out)[13]) const;
+
+ private:
+  const FolderListing* listing_;
+  size_t at_;
+  uint32_t index_;
+  size_t alias_;
+};
+
 // The entries of a host folder ("." and ".." left out) in the byte order of
 // their host names, shared with the cache; nullptr when the folder cannot
 // be read. A listing is kept only within one command (forget_folders).
 Listing list_folder(const std::string& folder);
+// The same for a folder whose stat was just read.
+Listing list_folder(const std::string& folder, const struct stat& st);
 // Drops every kept listing: a new command, a program that ran, or a change
 // that the DOS layer made itself.
 void forget_folders();

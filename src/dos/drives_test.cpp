@@ -114,6 +114,28 @@ TEST_F(DrivesTest, HostPathsThroughTheEightDotThreeMapping) {
   }
 }
 
+// Two folders whose names upper-case alike: the first in byte order bears
+// the name, the other its alias, both ways and for a missing last part.
+TEST_F(DrivesTest, FoldersAlikeButForCaseKeepTheirOwnNamesBothWays) {
+  write(c("SUB/one"));
+  write(c("Sub/two"));
+  struct Case {
+    std::string host;
+    const char* dos;
+  } cases[] = {
+      {c("SUB/one"), "C:\\SUB\\ONE"}, {c("Sub/two"), "C:\\SUB~1\\TWO"}, {c("SUB/new"), "C:\\SUB\\NEW"},
+      {c("Sub/new"), "C:\\SUB~1\\NEW"}, {c("Sub"), "C:\\SUB~1"},
+  };
+  for (const Case& cs : cases) {
+    char out[kDosPathMax];
+    ASSERT_TRUE(dos_from_host_path(cs.host.c_str(), out, sizeof out)) << cs.host;
+    EXPECT_STREQ(out, cs.dos) << cs.host;
+    std::string host;
+    EXPECT_TRUE(dos_host_path(cs.dos, &host)) << cs.dos;
+    EXPECT_EQ(host, cs.host) << cs.dos;
+  }
+}
+
 TEST_F(DrivesTest, DosPathsOfHostPaths) {
   write(c("Util/Long File Name.text"));
   symlink(c("Util").c_str(), c("link").c_str());

@@ -51,12 +51,13 @@ namespace {
 
 // The attributes that the folder's entry type alone gives: hidden, system
 // and directory. A link, or a file system that gives no type, is asked.
-uint8_t type_attributes(int folder_fd, const dos_detail::FolderEntry& e) {
-  uint8_t a = e.host[0] == '.' ? kAttrHidden : 0;
-  unsigned type = e.type;
+uint8_t type_attributes(int folder_fd, const dos_detail::FolderCursor& c) {
+  const char* host = c.host();
+  uint8_t a = host[0] == '.' ? kAttrHidden : 0;
+  unsigned type = c.type();
   if (type == DT_LNK || type == DT_UNKNOWN) {
     struct stat st;
-    if (!dos_detail::stat_entry_at(folder_fd, e.host.c_str(), &st)) return 0xFF;
+    if (!dos_detail::stat_entry_at(folder_fd, host, &st)) return 0xFF;
     type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
   }
   if (type == DT_DIR) return static_cast<uint8_t>(a | kAttrDirectory);
@@ -104,7 +105,10 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   find->folder_fd = -1;
   find->listing.reset();
   find->hits.clear();
+  find->hit_count = 0;
+  find->next_at = 0;
   find->next = 0;
+  find->next_alias = 0;
   last_stamp.valid = false;
   dos_detail::DosParts parts;
   if (!dos_detail::canonical_parts(pattern, &parts) || parts.parts.empty()) return false;
@@ -120,16 +124,22 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
 
   // Only names and types here: the size, date and read-only state are read
   // by find next, for the entries that the caller takes.
-  const auto& entries = listing->entries;
   char mask_fields[11];
   fill_fields(mask.c_str(), mask_fields);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const dos_detail::FolderEntry& e = entries[i];
-    if (!fields_match(mask_fields, e.dos.c_str())) continue;
-    uint8_t a = type_attributes(find->folder_fd, e);
+  find->hits.assign(listing->count, false);
+  // "*.*" matches every name: no name need be made to be matched.
+  bool every_name = std::memcmp(mask_fields, "???????????", 11) == 0;
+  char dos[13];
+  for (dos_detail::FolderCursor c(*listing); !c.done(); c.next()) {
+    if (!every_name) {
+      c.dos(dos);
+      if (!fields_match(mask_fields, dos)) continue;
+    }
+    uint8_t a = type_attributes(find->folder_fd, c);
     if (a == 0xFF) continue;
     if ((a & ~attrib) & (kAttrHidden | kAttrSystem | kAttrDirectory)) continue;
-    find->hits.push_back(static_cast<uint32_t>(i));
+    find->hits[c.index()] = true;
+    ++find->hit_count;
   }
   find->listing = std::move(listing);
   find->folder = folder;
@@ -141,19 +151,23 @@ namespace {
 
 // What find next tells of an entry from the entry itself; false when it is
 // gone. The type may be unknown (DT_UNKNOWN): the entry is then asked.
-bool look_at_entry(const DosFind& find, const std::string& host, unsigned type, DosFindResult* out) {
-  struct stat st;
-  if (!dos_detail::stat_entry_at(find.folder_fd, host.c_str(), &st)) return false;
+bool look_at_entry(const DosFind& find, const char* host, unsigned type, DosFindResult* out) {
+  // A pin holds the entry itself: for a link, the link.
+  struct stat st, own;
+  const struct stat* id = &st;
+  if (type == DT_LNK || type == DT_UNKNOWN) {
+    // The entry itself first: only a link needs a second look, at what it
+    // names (a dangling one is taken as it is).
+    if (fstatat(find.folder_fd, host, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    id = &own;
+    if (!S_ISLNK(own.st_mode) || fstatat(find.folder_fd, host, &st, 0) != 0) st = own;
+  } else if (!dos_detail::stat_entry_at(find.folder_fd, host, &st)) {
+    return false;
+  }
   if (out == nullptr) return true;
   out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   pack_stamp(static_cast<int64_t>(st.st_mtime), &out->date, &out->time);
   out->attrib = dos_detail::attributes_of(st, host, *find.who);
-  // A pin holds the entry itself: for a link, the link.
-  struct stat own;
-  const struct stat* id = &st;
-  if (type == DT_LNK || type == DT_UNKNOWN) {
-    if (fstatat(find.folder_fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) id = &own;
-  }
   out->dev = static_cast<uint64_t>(id->st_dev);
   out->ino = static_cast<uint64_t>(id->st_ino);
   return true;
@@ -161,15 +175,41 @@ bool look_at_entry(const DosFind& find, const std::string& host, unsigned type, 
 
 }  // namespace
 
+namespace {
+
+// The next entry that matches, from where the search stood; false when
+// none is left. The search then stands past it.
+bool next_hit(DosFind* find, char (&dos)[13], const char** host, uint32_t* host_at, unsigned* type) {
+  if (!find->listing) return false;
+  dos_detail::FolderCursor c(*find->listing, find->next_at, find->next, find->next_alias);
+  while (!c.done() && !find->hits[c.index()]) c.next();
+  if (c.done()) return false;
+  c.dos(dos);
+  *host = c.host();
+  *host_at = c.host_at();
+  *type = c.type();
+  c.next();
+  find->next_at = c.at();
+  find->next = c.index();
+  find->next_alias = c.alias();
+  return true;
+}
+
+}  // namespace
+
 bool dos_find_next(DosFind* find, DosFindResult* out) {
-  if (find == nullptr || !find->listing) return false;
-  while (find->next < find->hits.size()) {
-    const dos_detail::FolderEntry& e = find->listing->entries[find->hits[find->next++]];
+  if (find == nullptr) return false;
+  char dos[13];
+  const char* host;
+  uint32_t host_at;
+  unsigned type;
+  while (next_hit(find, dos, &host, &host_at, &type)) {
     // Gone since find first: passed over, as if it had not been there.
-    if (!look_at_entry(*find, e.host, e.type, out)) continue;
+    if (!look_at_entry(*find, host, type, out)) continue;
     if (out != nullptr) {
-      memcpy(out->name, e.dos.c_str(), e.dos.size() + 1);
-      out->host.assign(e.host);
+      memcpy(out->name, dos, sizeof out->name);
+      out->host.assign(host);
+      out->host_at = host_at;
     }
     return true;
   }
@@ -177,10 +217,10 @@ bool dos_find_next(DosFind* find, DosFindResult* out) {
 }
 
 bool dos_find_next_name(DosFind* find, DosFindResult* out) {
-  if (find == nullptr || !find->listing || find->next >= find->hits.size()) return false;
-  const dos_detail::FolderEntry& e = find->listing->entries[find->hits[find->next++]];
-  memcpy(out->name, e.dos.c_str(), e.dos.size() + 1);
-  out->host.assign(e.host);
+  const char* host;
+  unsigned type;
+  if (find == nullptr || !next_hit(find, out->name, &host, &out->host_at, &type)) return false;
+  out->host.assign(host);
   out->size = 0;
   out->date = out->time = 0;
   out->attrib = 0;
@@ -188,9 +228,13 @@ bool dos_find_next_name(DosFind* find, DosFindResult* out) {
   return true;
 }
 
-size_t dos_find_count(const DosFind& find) { return find.hits.size(); }
+size_t dos_find_count(const DosFind& find) { return find.hit_count; }
 
 bool dos_find_entry(const DosFind& find, DosFindResult* out) {
   if (!find.listing || find.folder_fd < 0) return false;
-  return look_at_entry(find, out->host, DT_UNKNOWN, out);
+  return look_at_entry(find, out->host.c_str(), DT_UNKNOWN, out);
+}
+
+std::shared_ptr<const std::string> dos_find_host_names(const DosFind& find) {
+  return find.listing ? find.listing->names : nullptr;
 }

@@ -167,6 +167,33 @@ TEST_F(FindTest, RecordsTheHostFileBehindEachName) {
   EXPECT_FALSE(dos_pinned_same(pin));
 }
 
+// Matches between entries that are passed over, aliased and not: each
+// keeps its own DOS name, and its host name is found where host_at says in
+// the search's one buffer of names, whether the entry is looked at or not.
+TEST_F(FindTest, MatchesKeepTheirNamesAndHostPlacesPastSkippedEntries) {
+  for (const char* n : {"a long one.txt", "b.arc", "b long.arc", "c.txt", "c long.txt", "d.arc", "d long.arc", "d long2.arc"})
+    write(c(n));
+  std::filesystem::create_directories(c("b sub.arc"));
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"BLONG~1.ARC", "b long.arc"}, {"B.ARC", "b.arc"}, {"DLONG~1.ARC", "d long.arc"},
+      {"DLONG2~1.ARC", "d long2.arc"}, {"D.ARC", "d.arc"}};
+  for (bool look : {true, false}) {
+    DosFind f;
+    DosFindResult r;
+    std::vector<std::pair<std::string, std::string>> got;
+    for (bool ok = dos_find_first("C:\\*.ARC", 0, &f, &r); ok;
+         ok = look ? dos_find_next(&f, &r) : dos_find_next_name(&f, &r)) {
+      got.emplace_back(r.name, r.host);
+      std::shared_ptr<const std::string> names = dos_find_host_names(f);
+      ASSERT_TRUE(names != nullptr);
+      ASSERT_LT(r.host_at, names->size());
+      EXPECT_STREQ(names->c_str() + r.host_at, r.host.c_str());
+    }
+    EXPECT_EQ(got, want) << (look ? "find next" : "find next name");
+    EXPECT_EQ(dos_find_count(f), want.size());
+  }
+}
+
 TEST_F(FindTest, AttributesAndSameFile) {
   write(c("a.txt"));
   write(c("ro.txt"));

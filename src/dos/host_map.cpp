@@ -28,22 +28,23 @@ std::string upper_text(const std::string& s) {
   return u;
 }
 
-bool is_folder(const std::string& host) {
-  struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool exists(const std::string& host) {
   struct stat st;
   return lstat(host.c_str(), &st) == 0;
 }
 
 // The host name of one DOS component in a host folder, or "" when none.
-std::string find_in_folder(const std::string& folder, const std::string& dos_name) {
-  dos_detail::Listing listing = dos_detail::list_folder(folder);
+std::string find_in_folder(const std::string& folder, const struct stat& st, const std::string& dos_name) {
+  using dos_detail::FolderCursor;
+  dos_detail::Listing listing = dos_detail::list_folder(folder, st);
   if (!listing) return "";
-  for (const auto& e : listing->entries)
-    if (e.dos == dos_name) return e.host;
+  if (dos_valid_83(dos_name.c_str()))
+    if (const char* host = dos_detail::first_upper_alike(*listing, dos_name.c_str())) return host;
+  char dos[13];
+  for (FolderCursor c(*listing); !c.done(); c.next()) {
+    c.dos(dos);
+    if (dos_name == dos) return c.host();
+  }
   return "";
 }
 
@@ -90,37 +91,31 @@ bool stamp_settled(const struct timespec& mtime) {
 Listing read_folder(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
-  std::vector<std::string> found;
-  std::vector<uint8_t> types;
+  // As read: each entry's type, name and NUL; and where each begins.
+  std::string read;
+  std::vector<uint32_t> starts;
   while (struct dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    found.emplace_back(e->d_name);
-    types.push_back(e->d_type);
+    size_t len = strlen(e->d_name);
+    // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
+    // listed as far as they reach.
+    if (read.size() + len + 2 > UINT32_MAX) break;
+    starts.push_back(static_cast<uint32_t>(read.size()));
+    read.push_back(static_cast<char>(e->d_type));
+    read.append(e->d_name, len + 1);
   }
   closedir(dir);
-  // The positions are sorted, not the names: moving strings about cost
-  // more than comparing them.
-  std::vector<uint32_t> order(found.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return found[a] < found[b]; });
-  std::vector<std::string> names;
-  names.reserve(found.size());
-  std::vector<uint8_t> sorted_types;
-  sorted_types.reserve(found.size());
-  for (uint32_t i : order) {
-    names.push_back(std::move(found[i]));
-    sorted_types.push_back(types[i]);
-  }
-  // A folder may hold a hundred thousand names: what is done with goes
-  // before the next copy of them is made, so that the peak stays low.
-  std::vector<std::string>().swap(found);
-  std::vector<uint32_t>().swap(order);
-  // In byte order already, so the aliasing does not sort them again.
-  std::vector<std::string> dos = dos_names_for_folder(names);
+  const char* text = read.c_str();
+  std::sort(starts.begin(), starts.end(), [text](uint32_t a, uint32_t b) { return strcmp(text + a + 1, text + b + 1) < 0; });
+  auto names = std::make_shared<std::string>();
+  names->reserve(read.size());
+  for (uint32_t at : starts) names->append(text + at, strlen(text + at + 1) + 2);
+  // What is done with goes before the naming, so that the peak stays low.
   auto listing = std::make_shared<FolderListing>();
-  listing->entries.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i)
-    listing->entries.push_back({std::move(names[i]), std::move(dos[i]), sorted_types[i]});
+  listing->count = static_cast<uint32_t>(starts.size());
+  std::string().swap(read);
+  std::vector<uint32_t>().swap(starts);
+  listing->names = std::move(names);
   return listing;
 }
 
@@ -131,6 +126,10 @@ void forget_folders() { folder_cache.clear(); }
 Listing list_folder(const std::string& folder) {
   struct stat st;
   if (stat(folder.c_str(), &st) != 0) return nullptr;
+  return list_folder(folder, st);
+}
+
+Listing list_folder(const std::string& folder, const struct stat& st) {
   for (auto it = folder_cache.begin(); it != folder_cache.end(); ++it) {
     if (it->path != folder) continue;
     if (it->dev == st.st_dev && it->ino == st.st_ino && same_time(it->mtime, st.st_mtim)) return it->listing;
@@ -151,8 +150,9 @@ bool host_of_parts(const DosParts& parts, bool last_may_miss, std::string* host)
   std::string path = d->root;
   for (size_t i = 0; i < parts.parts.size(); ++i) {
     const std::string& part = parts.parts[i];
-    if (!is_folder(path)) return false;
-    std::string name = find_in_folder(path, part);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::string name = find_in_folder(path, st, part);
     if (name.empty()) {
       if (!dos_valid_83(part.c_str())) return false;
       // Missing, or in a folder that may be passed but not listed.
@@ -171,9 +171,20 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
   std::string path = root;
   for (const std::string& name : rel) {
     std::string found;
-    if (Listing listing = list_folder(path))
-      for (const auto& e : listing->entries)
-        if (e.host == name) found = e.dos;
+    std::string upper = upper_text(name);
+    Listing listing = list_folder(path);
+    bool valid = dos_valid_83(upper.c_str());
+    const char* alike = listing && valid ? first_upper_alike(*listing, upper.c_str()) : nullptr;
+    // A valid name that no entry upper-cases alike is not there, and the
+    // first entry that does bears it: only the rest need the aliases.
+    if (listing && !(valid && (alike == nullptr || name == alike))) {
+      for (FolderCursor c(*listing); !c.done(); c.next()) {
+        if (name != c.host()) continue;
+        char dos_name[13];
+        c.dos(dos_name);
+        found = dos_name;
+      }
+    }
     if (found.empty()) {
       found = upper_text(name);
       if (!dos_valid_83(found.c_str())) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 
 namespace {
 
@@ -75,29 +76,65 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
   }
 }
 
+// The order of two texts once upper-cased, without making either.
+int upper_compare(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int ca = dos_upper(static_cast<unsigned char>(*a)), cb = dos_upper(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
 // Most folders hold only names that are valid 8.3 names once upper-cased,
-// no two alike: each is its own DOS name and nothing is aliased. Fills the
-// result and returns true only then; otherwise the full way decides.
-bool all_names_plain(const std::vector<std::string>& host_names, std::vector<std::string>* result) {
-  result->clear();
-  result->reserve(host_names.size());
-  for (const std::string& h : host_names) {
-    if (h.size() > 12) return false;
-    std::string u = h;
-    dos_upper_text(u.data());
-    if (!dos_valid_83(u.c_str())) return false;
-    result->push_back(std::move(u));
+// no two alike: each is its own DOS name and nothing is aliased.
+template <class HostAt>
+bool all_names_plain(size_t n, HostAt host_at) {
+  bool in_order = true;
+  for (size_t i = 0; i < n; ++i) {
+    const char* h = host_at(i);
+    size_t len = strnlen(h, 13);
+    if (len > 12) return false;
+    char u[13];
+    std::memcpy(u, h, len + 1);
+    dos_upper_text(u);
+    if (!dos_valid_83(u)) return false;
+    if (i > 0 && in_order && upper_compare(host_at(i - 1), h) >= 0) in_order = false;
   }
-  std::vector<const std::string*> sorted;
-  if (!std::is_sorted(result->begin(), result->end())) {
-    sorted.reserve(result->size());
-    for (const std::string& u : *result) sorted.push_back(&u);
-    std::sort(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    for (size_t i = 1; i < sorted.size(); ++i)
-      if (*sorted[i] == *sorted[i - 1]) return false;
-    return true;
+  if (in_order) return true;
+  std::vector<uint32_t> sorted(n);
+  std::iota(sorted.begin(), sorted.end(), 0u);
+  std::sort(sorted.begin(), sorted.end(),
+            [&](uint32_t a, uint32_t b) { return upper_compare(host_at(a), host_at(b)) < 0; });
+  for (size_t i = 1; i < n; ++i)
+    if (upper_compare(host_at(sorted[i]), host_at(sorted[i - 1])) == 0) return false;
+  return true;
+}
+
+// The DOS names of n host names: alias(i, dos) for each whose DOS name is
+// not its host name upper-cased, in the byte order of the host names.
+// sorted tells that the host names come in that order already.
+template <class HostAt, class Alias>
+void name_folder(size_t n, bool sorted, HostAt host_at, Alias alias) {
+  if (all_names_plain(n, host_at)) return;
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  if (!sorted)
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return std::strcmp(host_at(a), host_at(b)) < 0; });
+
+  std::vector<bool> named(n, false);
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, long> next_number;
+  // Real names first, so that no alias can take one away.
+  for (size_t i : order) {
+    std::string u = upper_text(host_at(i));
+    if (dos_valid_83(u.c_str()) && taken.insert(u).second) named[i] = true;
   }
-  return std::adjacent_find(result->begin(), result->end()) == result->end();
+  for (size_t i : order) {
+    if (named[i]) continue;
+    std::string dos = alias_for(host_at(i), taken, &next_number);
+    alias(i, dos);
+    taken.insert(std::move(dos));
+  }
 }
 
 }  // namespace
@@ -119,28 +156,73 @@ bool dos_valid_83(const char* name) {
 }
 
 std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
-  std::vector<std::string> plain;
-  if (all_names_plain(host_names, &plain)) return plain;
-  std::vector<size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), 0);
-  if (!std::is_sorted(host_names.begin(), host_names.end()))
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
-
-  std::vector<std::string> result(host_names.size());
-  std::unordered_set<std::string> taken;
-  std::unordered_map<std::string, long> next_number;
-  // Real names first, so that no alias can take one away.
-  for (size_t i : order) {
-    std::string u = upper_text(host_names[i]);
-    if (dos_valid_83(u.c_str()) && taken.insert(u).second) result[i] = u;
-  }
-  for (size_t i : order) {
-    if (!result[i].empty()) continue;
-    result[i] = alias_for(host_names[i], taken, &next_number);
-    taken.insert(result[i]);
-  }
+  std::vector<std::string> result;
+  result.reserve(host_names.size());
+  for (const std::string& h : host_names) result.push_back(upper_text(h));
+  name_folder(
+      host_names.size(), std::is_sorted(host_names.begin(), host_names.end()),
+      [&](size_t i) { return host_names[i].c_str(); }, [&](size_t i, const std::string& dos) { result[i] = dos; });
   return result;
 }
+
+namespace dos_detail {
+
+void name_entries(const FolderListing& listing) {
+  if (listing.named) return;
+  listing.named = true;
+  // Where each name starts, for the while of the naming only.
+  std::vector<uint32_t> starts;
+  starts.reserve(listing.count);
+  for (size_t at = 0, i = 0; i < listing.count; ++i) {
+    starts.push_back(static_cast<uint32_t>(at + 1));
+    at += 2 + std::strlen(listing.names->c_str() + at + 1);
+  }
+  const char* names = listing.names->c_str();
+  listing.aliases.clear();
+  name_folder(
+      starts.size(), true, [&](size_t i) { return names + starts[i]; },
+      [&](size_t i, const std::string& dos) {
+        FolderAlias a{static_cast<uint32_t>(i), {}};
+        std::memcpy(a.dos, dos.c_str(), std::min(dos.size(), sizeof a.dos - 1));
+        listing.aliases.push_back(a);
+      });
+  std::sort(listing.aliases.begin(), listing.aliases.end(),
+            [](const FolderAlias& a, const FolderAlias& b) { return a.index < b.index; });
+  listing.aliases.shrink_to_fit();
+}
+
+const char* first_upper_alike(const FolderListing& listing, const char* upper) {
+  // Real names are given first, in byte order: the first host name that
+  // upper-cases to a valid name bears it, whatever else the folder holds.
+  const char* names = listing.names->c_str();
+  for (size_t at = 0, i = 0; i < listing.count; ++i) {
+    const char* host = names + at + 1;
+    if (upper_compare(host, upper) == 0) return host;
+    at += 2 + std::strlen(host);
+  }
+  return nullptr;
+}
+
+void FolderCursor::next() {
+  at_ += 1 + std::strlen(host()) + 1;
+  ++index_;
+  while (alias_ < listing_->aliases.size() && listing_->aliases[alias_].index < index_) ++alias_;
+}
+
+void FolderCursor::dos(char (&out)[13]) const {
+  if (alias_ < listing_->aliases.size() && listing_->aliases[alias_].index == index_) {
+    std::memcpy(out, listing_->aliases[alias_].dos, sizeof out);
+    return;
+  }
+  // Without an alias the name is a valid 8.3 one: it fits.
+  const char* h = host();
+  size_t len = strnlen(h, sizeof out - 1);
+  std::memcpy(out, h, len);
+  out[len] = '\0';
+  dos_upper_text(out);
+}
+
+}  // namespace dos_detail
 
 bool dos_member_name_safe(const char* stored) {
   if (stored[0] == '\0' || std::strcmp(stored, ".") == 0) return false;

@@ -47,11 +47,13 @@ bool dos_pinned_current(const DosPinned& pin, char* out, size_t size) {
   if (!dos_from_host_path(folder.c_str(), dos_folder, sizeof dos_folder)) return false;
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return false;
-  for (const dos_detail::FolderEntry& e : listing->entries) {
-    if (e.host != name) continue;
+  for (dos_detail::FolderCursor c(*listing); !c.done(); c.next()) {
+    if (name != c.host()) continue;
+    char dos_name[13];
+    c.dos(dos_name);
     std::string dos = dos_folder;
     if (dos.back() != '\\') dos += '\\';
-    dos += e.dos;
+    dos += dos_name;
     if (dos.size() + 1 > size || dos.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
     std::memcpy(out, dos.c_str(), dos.size() + 1);
     return true;

@@ -44,18 +44,19 @@ bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
   if (!dos_from_host_path(folder.c_str(), dos_folder, sizeof dos_folder)) return false;
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return false;
-  // A name not yet there gets the alias that the folder would give it.
-  std::vector<std::string> names;
-  names.reserve(listing->entries.size() + 1);
-  size_t mine = listing->entries.size();
-  for (size_t i = 0; i < listing->entries.size(); ++i) {
-    if (listing->entries[i].host == name) mine = i;
-    names.push_back(listing->entries[i].host);
-  }
   std::string dos;
-  if (mine < listing->entries.size()) {
-    dos = listing->entries[mine].dos;
-  } else {
+  std::vector<std::string> names;
+  names.reserve(listing->count + 1);
+  for (dos_detail::FolderCursor c(*listing); !c.done() && dos.empty(); c.next()) {
+    if (name == c.host()) {
+      char listed[13];
+      c.dos(listed);
+      dos = listed;
+    }
+    names.emplace_back(c.host());
+  }
+  // A name not yet there gets the alias that the folder would give it.
+  if (dos.empty()) {
     names.push_back(name);
     dos = dos_names_for_folder(names).back();
   }

@@ -121,23 +121,18 @@ void read_names() {
     fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
   FileEntries.folder = PendingFind->folder;
-  FileEntries.host_names.clear();
+  FileEntries.host_names = dos_find_host_names(*PendingFind);
   FileTable.clear();
   // The table is made to size: growing it would hold two copies at once.
   FileTable.reserve(dos_find_count(*PendingFind));
-  FileEntries.host_names.reserve(dos_find_count(*PendingFind) * 13);
   bool first = true;
   while (have) {
-    // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
-    // listed as far as they reach.
-    if (FileEntries.host_names.size() + hit.host.size() >= UINT32_MAX) break;
     FileEntry e;
     std::memcpy(e.name, hit.name, sizeof e.name);
     e.name[sizeof e.name - 1] = '\0';
-    e.host = static_cast<uint32_t>(FileEntries.host_names.size());
+    e.host = hit.host_at;
     if (first) take_look(e, hit);
     first = false;
-    FileEntries.host_names.append(hit.host).push_back('\0');
     FileTable.push_back(e);
     have = dos_find_next_name(&*PendingFind, &hit);
   }
@@ -154,7 +149,7 @@ bool look_at(size_t i) {
   FileEntry& e = FileTable[i];
   if (e.known) return true;
   DosFindResult hit;
-  hit.host.assign(FileEntries.host_names.c_str() + e.host);
+  hit.host.assign(FileEntries.host_names->c_str() + e.host);
   if (!PendingFind || !dos_find_entry(*PendingFind, &hit)) return false;
   take_look(e, hit);
   return true;

@@ -25,8 +25,8 @@ const FileEntry& file_entry(int i) {
 }
 
 const char* file_entry_host(int i) {
-  if (i < 0 || static_cast<size_t>(i) >= FileTable.size()) return "";
-  return FileEntries.host_names.c_str() + FileTable[static_cast<size_t>(i)].host;
+  if (i < 0 || static_cast<size_t>(i) >= FileTable.size() || !FileEntries.host_names) return "";
+  return FileEntries.host_names->c_str() + FileTable[static_cast<size_t>(i)].host;
 }
 
 void reset_globals() {
@@ -43,7 +43,7 @@ void reset_globals() {
   FileTable.clear();
   MemberTable.clear();
   FileEntries.folder.clear();
-  FileEntries.host_names.clear();
+  FileEntries.host_names.reset();
   FileTags = {};
   MemberTags = {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,10 +138,11 @@ extern std::vector<FileEntry> FileTable;
 extern std::vector<MemberEntry> MemberTable;
 
 // The host folder that FileTable was read from, and the host names of its
-// files, each terminated, in one buffer.
+// files, each terminated, in one buffer: the folder's own listing, shared
+// rather than copied (it may hold names that the list does not show).
 struct FileRecords {
   std::string folder;
-  std::string host_names;
+  std::shared_ptr<const std::string> host_names;
 };
 extern FileRecords FileEntries;
 // The record of file list entry i; an empty record outside the list.
