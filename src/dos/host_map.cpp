@@ -57,6 +57,15 @@ std::string host_join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
+bool dos_join_into(const std::string& dos_folder, const char* name, char* out, size_t size) {
+  std::string path = dos_folder;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += name;
+  if (path.size() + 1 > size || path.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
 namespace {
 
 struct CachedFolder {

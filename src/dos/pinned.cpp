@@ -51,12 +51,7 @@ bool dos_pinned_current(const DosPinned& pin, char* out, size_t size) {
     if (name != c.host()) continue;
     char dos_name[13];
     c.dos(dos_name);
-    std::string dos = dos_folder;
-    if (dos.back() != '\\') dos += '\\';
-    dos += dos_name;
-    if (dos.size() + 1 > size || dos.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
-    std::memcpy(out, dos.c_str(), dos.size() + 1);
-    return true;
+    return dos_detail::dos_join_into(dos_folder, dos_name, out, size);
   }
   return false;
 }

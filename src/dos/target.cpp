@@ -60,12 +60,7 @@ bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
     names.push_back(name);
     dos = dos_names_for_folder(names).back();
   }
-  std::string path = dos_folder;
-  if (path.back() != '\\') path += '\\';
-  path += dos;
-  if (path.size() + 1 > size || path.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
-  std::memcpy(out, path.c_str(), path.size() + 1);
-  return true;
+  return dos_detail::dos_join_into(dos_folder, dos.c_str(), out, size);
 }
 
 bool dos_target_is(const DosTarget& target, const DosPinned& pin) {
