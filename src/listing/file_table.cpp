@@ -172,10 +172,6 @@ bool finish_scan() {
   FileTable.resize(kept);
   ScanPending = false;
   PendingFind.reset();
-  // The view is the file list's only while it is the active list; an
-  // archive's view is never touched, and the file list is read again when
-  // it comes back.
-  if (archive_is_active()) return false;
   count_entries();
   if (dropped) keep_bar_on_an_entry();
   return dropped;
