@@ -38,18 +38,6 @@ struct Source {
   DosPinned pin;
 };
 
-// A write that failed, in the user's words, and the status that MIVO turns
-// into them again.
-struct WriteFailure {
-  std::string why;
-  int status;
-};
-WriteFailure write_failure(int err) {
-  if (err == ENOSPC || err == EDQUOT) return {"the disk is full", 28};
-  if (err == EFBIG) return {"the file-size limit was reached", 153};
-  return {std::strerror(err), 1};
-}
-
 // An archive the user may not write is never rewritten: DOS's read-only
 // attribute holds for root as well.
 bool refuse_read_only(const ToolArchive& archive) {
@@ -209,7 +197,7 @@ int make_scratch(const ToolArchive& archive, Scratch* scratch) {
   if (make_work_folder(archive.folder, "mivo-pkarc", &scratch->folder)) return 0;
   WriteFailure failure = write_failure(errno);
   scratch->folder.clear();
-  tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.why);
+  tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.words);
   return failure.status;
 }
 
@@ -321,7 +309,7 @@ int append_tail(const ToolArchive& archive, const std::string& tail) {
   if (!ok && handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length) dos_truncate_here(handle);
   if (handle >= 0) dos_close(handle);
   if (ok) return 0;
-  tool_error(kTool, lost + failure.why);
+  tool_error(kTool, lost + failure.words);
   return failure.status;
 }
 
@@ -379,7 +367,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
       stage = memory.folder;
     } else if (mkdir(stage.c_str(), 0700) != 0) {
       WriteFailure failure = write_failure(errno);
-      tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.why);
+      tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.words);
       return failure.status;
     }
     DosChild child;
@@ -391,7 +379,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     for (const Source& s : round) {
       std::string link = stage + "/" + s.name;
       if (symlink(s.pin.host.c_str(), link.c_str()) != 0) {
-        tool_error(kTool, "cannot stage " + s.dos + ": " + write_failure(errno).why);
+        tool_error(kTool, "cannot stage " + s.dos + ": " + write_failure(errno).words);
         link.clear();
       } else {
         staged = true;
@@ -449,10 +437,9 @@ int rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>&
   DosNewFile fresh;
   if (!dos_new_file(archive.dos.c_str(), &fresh)) {
     WriteFailure failure = write_failure(errno);
-    tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.why);
+    tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.words);
     return failure.status;
   }
-  int slot = dos_scratch_add(fresh.temp.c_str());
   int in = dos_open(archive.dos.c_str(), kDosRead);
   bool ok = in >= 0 && copy_span(in, 0, shape.first, fresh.handle);
   for (size_t i = 0; ok && i < kept.size(); ++i) ok = copy_span(in, kept[i].position, kept[i].length, fresh.handle);
@@ -468,7 +455,6 @@ int rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>&
   if (in >= 0) dos_close(in);
   if (ok && stop_signal_seen() != 0) {
     dos_new_file_discard(&fresh);
-    dos_scratch_forget(slot);
     return 128 + stop_signal_seen();
   }
   if (ok) {
@@ -477,10 +463,9 @@ int rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>&
   } else {
     dos_new_file_discard(&fresh);
   }
-  dos_scratch_forget(slot);
   if (ok) return 0;
   WriteFailure failure = write_failure(err);
-  tool_error(kTool, "cannot write archive " + archive.dos + ": " + failure.why + "; it is unchanged");
+  tool_error(kTool, "cannot write archive " + archive.dos + ": " + failure.words + "; it is unchanged");
   return failure.status;
 }
 

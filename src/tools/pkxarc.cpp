@@ -74,20 +74,6 @@ std::string target_of(const std::string& dest_dos, const std::string& dest_host,
   return dest_host + "/" + member_host_name(name);
 }
 
-// A failed write in words and the status that MIVO turns back into them.
-struct WriteFailure {
-  std::string words;
-  int status;
-};
-
-WriteFailure write_failure(int err) {
-  if (err == EFBIG) return {"the file-size limit was reached", 128 + SIGXFSZ};
-  if (err == ENOSPC || err == EDQUOT) return {"the disk is full", ENOSPC};
-  if (err == EROFS) return {"the disk is read-only", 1};
-  if (err == EACCES || err == EPERM) return {"permission denied", 1};
-  return {std::strerror(err), 1};
-}
-
 // What arc reads, in the folder where it extracts: longer than any member
 // name (12 characters at most), so no member that arc writes can take it.
 const char* const kChosen = "chosen-members.arc";

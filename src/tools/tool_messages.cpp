@@ -1,4 +1,8 @@
+#include <errno.h>
+#include <signal.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "dos/dos.h"
 #include "tools/tools.h"
@@ -13,4 +17,12 @@ bool tool_init_drives(const char* tool) {
   if (dos_init_drives(&error)) return true;
   tool_error(tool, error);
   return false;
+}
+
+WriteFailure write_failure(int err) {
+  if (err == EFBIG) return {"the file-size limit was reached", 128 + SIGXFSZ};
+  if (err == ENOSPC || err == EDQUOT) return {"the disk is full", ENOSPC};
+  if (err == EROFS) return {"the disk is read-only", 1};
+  if (err == EACCES || err == EPERM) return {"permission denied", 1};
+  return {std::strerror(err), 1};
 }

@@ -27,6 +27,15 @@ void tool_error(const char* tool, const std::string& text);
 // Maps the drives from MIVO_DRIVES and the working directory; says why not.
 bool tool_init_drives(const char* tool);
 
+// A failed write in the user's words, and the status that MIVO turns back
+// into them: 28 (ENOSPC) for a full disk, 128 + SIGXFSZ for the file-size
+// limit, 1 for anything else.
+struct WriteFailure {
+  std::string words;
+  int status;
+};
+WriteFailure write_failure(int err);
+
 // ---------------------------------------------------------------- words
 
 // The words of a command line, split at blanks (spaces and tabs). A run in
