@@ -181,6 +181,23 @@ TEST_F(ArchiveScreen, TheBarSpansTheMemberColumnsWhenItMoves) {
   listing_test::expect_screen(fresh);
 }
 
+TEST_F(ArchiveScreen, ADamagedArchiveSaysSoWhereTheLegendWas) {
+  // Two members, the second cut short: the list is as it was, the bottom
+  // row holds the warning in the error colours, and it stays while the bar
+  // moves.
+  open_archive("cut.arc", arc_member(2, "N00.TXT", 1, 1, 0x21, 0) + listing_test::arc_header(2, "N01.TXT", 1, 1, 0x21, 0));
+  Picture p = frame("C:\\CUT.ARC", "2  ", "2", "2");
+  put_bar(&p, 6, many_line(0));
+  p.put(7, 8, many_line(1), 0x03);
+  p.fill(24, 0, 80, ' ', 0x4E);
+  const std::string warning = " * DAMAGED ARCHIVE: MEMBER N01.TXT IS CUT SHORT * ";
+  p.put(24, static_cast<int>((80 - warning.size()) / 2), warning, 0x4E);
+  listing_test::expect_screen(p);
+
+  bar_down(MemberTags);
+  EXPECT_EQ(text(24, 0, 80), std::string(15, ' ') + warning + std::string(15, ' '));
+}
+
 TEST_F(ArchiveScreen, AWindowThatCannotOpenEndsTheProgramSilently) {
   write_file(host_c("one.arc"), many_archive(1));
   EXPECT_TRUE(SourceSpec.assign("C:\\ONE.ARC"));
