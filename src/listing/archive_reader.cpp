@@ -171,6 +171,8 @@ FixedText<78> archive_warning(const ArchiveCheck& check) {
   return text;
 }
 
+bool member_name_before(const char* a, const char* b) { return compare_names(a, b) < 0; }
+
 void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time) {
   char packed_text[8];

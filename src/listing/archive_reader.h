@@ -58,3 +58,6 @@ void read_archive_directory();
 // year as display_year gives it).
 void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time);
+
+// Member names in the order DOS compares them (a to z as A to Z).
+bool member_name_before(const char* a, const char* b);
