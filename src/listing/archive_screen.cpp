@@ -47,3 +47,15 @@ void draw_archive_screen(TagTable& tags) {
   draw_visible_page(tags);
   draw_bar(tags);
 }
+
+void show_member(TagTable& tags, int32_t index) {
+  if (index >= ListView.count) index = ListView.count - 1;
+  if (index <= 0) return;
+  erase_bar(tags);
+  int32_t top = index < kListRows ? 0 : index - kListRows + 1;
+  ListView.selected = index;
+  ListView.top = top;
+  ListView.bar_row = kListFirstRow + (index - top);
+  if (top != 0) draw_visible_page(tags);
+  draw_bar(tags);
+}
