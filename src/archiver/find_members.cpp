@@ -285,8 +285,9 @@ bool member_pattern(const char* typed, FixedText<13>* pattern) {
 
 bool member_matches(const char* pattern, const char* name) {
   char upper[13];
-  std::strncpy(upper, name, 12);
-  upper[12] = '\0';
+  const size_t n = strnlen(name, 12);
+  std::memcpy(upper, name, n);
+  upper[n] = '\0';
   dos_upper_text(upper);
   return dos_name_matches(pattern, upper);
 }
