@@ -43,6 +43,18 @@ bool take_match(void* context, const MemberEntry& member) {
   return true;
 }
 
+// The archive's matching members appended, and the archive when one
+// matched.
+ArchiveOpen look_into(const char* dos_path, const char* pattern, FoundMembers* into) {
+  PathText path;
+  if (!path.assign(dos_path)) return ArchiveOpen::kCannotOpen;
+  Search s{pattern, into, static_cast<int32_t>(into->archives.size())};
+  ArchiveCheck check;
+  const ArchiveOpen opened = walk_archive_file(dos_path, take_match, &s, &check);
+  if (s.any) into->archives.push_back(path);
+  return opened;
+}
+
 // ------------------------------------------------------------ the prompt
 
 LineInput ask_pattern(bool tagged) {
@@ -122,7 +134,8 @@ void draw_match_page(const MatchView& v) {
 void draw_match_screen(const MatchView& v) {
   draw_list_frame(0x01, 0x17);
   wn_color(MainWindow, 0x0B, 0x00);
-  wn_puts(MainWindow, 0, v.stopped ? 21 : 28, v.stopped ? "MEMBERS FOUND BEFORE THE SEARCH STOPPED" : "MEMBERS FOUND IN ARCHIVES");
+  const char* title = v.stopped ? "MEMBERS FOUND BEFORE THE SEARCH STOPPED" : "MEMBERS FOUND IN ARCHIVES";
+  wn_puts(MainWindow, 0, (78 - static_cast<int>(std::strlen(title))) / 2, title);
   wn_color(MainWindow, 0x07, 0x00);
   wn_puts(MainWindow, 1, 0, "Find:");
   wn_puts(MainWindow, 1, 57, "QTY FOUND:");
@@ -234,19 +247,12 @@ void print_matches(const std::string& host, const FoundMembers& f, size_t from) 
 // One archive named on the command line; false when it cannot be read.
 bool find_in_named_file(const char* host, const char* dos, const char* pattern, FoundMembers* f) {
   const size_t from = f->found.size();
-  ArchiveCheck check;
-  Search s{pattern, f, static_cast<int32_t>(f->archives.size())};
-  if (!f->archives.emplace_back().assign(dos)) return false;
-  ArchiveOpen opened = walk_archive_file(dos, take_match, &s, &check);
-  if (!s.any) f->archives.pop_back();
+  const ArchiveOpen opened = look_into(dos, pattern, f);
   if (opened == ArchiveOpen::kCannotOpen) {
     std::fprintf(stderr, "mivo: %s: cannot be read\n", host);
     return false;
   }
-  if (opened == ArchiveOpen::kNoArchive) {
-    std::fprintf(stderr, "mivo: %s: not an archive\n", host);
-    return true;
-  }
+  if (opened == ArchiveOpen::kNoArchive) std::fprintf(stderr, "mivo: %s: not an archive\n", host);
   print_matches(host, *f, from);
   return true;
 }
@@ -260,15 +266,10 @@ bool find_in_folder(const std::string& host, const char* dos, const char* patter
   DosFindResult hit;
   for (bool more = dos_find_first(spec.c_str(), 0, &find, &hit); more; more = dos_find_next(&find, &hit)) {
     PathText path;
-    if (!join_path(&path, dos, hit.name) || !file_holds_archive(path.c_str())) continue;
-    const std::string file = host + (host.back() == '/' ? "" : "/") + hit.host;
+    if (!join_path(&path, dos, hit.name)) continue;
     const size_t from = f->found.size();
-    ArchiveCheck check;
-    Search s{pattern, f, static_cast<int32_t>(f->archives.size())};
-    f->archives.emplace_back() = path;
-    walk_archive_file(path.c_str(), take_match, &s, &check);
-    if (!s.any) f->archives.pop_back();
-    print_matches(file, *f, from);
+    look_into(path.c_str(), pattern, f);
+    print_matches(host + (host.back() == '/' ? "" : "/") + hit.host, *f, from);
   }
   return true;
 }
@@ -293,15 +294,7 @@ bool member_matches(const char* pattern, const char* name) {
 }
 
 bool find_in_archive(const char* dos_path, const char* pattern, FoundMembers* into) {
-  Search s{pattern, into, static_cast<int32_t>(into->archives.size())};
-  if (!into->archives.emplace_back().assign(dos_path)) {
-    into->archives.pop_back();
-    return false;
-  }
-  ArchiveCheck check;
-  const bool read = walk_archive_file(dos_path, take_match, &s, &check) == ArchiveOpen::kRead;
-  if (!s.any) into->archives.pop_back();
-  return read;
+  return look_into(dos_path, pattern, into) == ArchiveOpen::kRead;
 }
 
 bool find_members(TagTable& tags, const FindActions& actions) {

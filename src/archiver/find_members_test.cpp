@@ -103,7 +103,7 @@ TEST_F(FindMembersTest, TheMatchListInTheLookOfTheListScreens) {
     find_members(FileTags, {record_open, no_quit});
   } catch (const KeyScriptEnded&) {
   }
-  EXPECT_EQ(text(1, 29, 25), "MEMBERS FOUND IN ARCHIVES");
+  EXPECT_EQ(text(1, 27, 25), "MEMBERS FOUND IN ARCHIVES");
   EXPECT_EQ(text(2, 1, 14), "Find: CPKERM.*");
   EXPECT_EQ(text(2, 58, 14), "QTY FOUND: 4  ");
   EXPECT_EQ(text(4, 10, 7), "Archive");

@@ -28,7 +28,7 @@ TEST_F(FindE2E, AltFListsTheMatchesAndEnterOpensTheArchiveOnTheMember) {
   session_->send_text("cpkerm.*");
   session_->send_keys("Enter");
 
-  ASSERT_TRUE(shows_at(1, 29, "MEMBERS FOUND IN ARCHIVES")) << dump();
+  ASSERT_TRUE(shows_at(1, 27, "MEMBERS FOUND IN ARCHIVES")) << dump();
   EXPECT_TRUE(shows_at(2, 58, "QTY FOUND: 1"));
   EXPECT_TRUE(shows_at(6, 8, "TWO.ARC        CPKERM.DOC")) << dump();
   EXPECT_TRUE(plain_bar_on(6, 10));
@@ -42,7 +42,7 @@ TEST_F(FindE2E, AltFListsTheMatchesAndEnterOpensTheArchiveOnTheMember) {
 
   // Esc: the matches again; Esc: the file list.
   session_->send_keys("Escape");
-  ASSERT_TRUE(shows_at(1, 29, "MEMBERS FOUND IN ARCHIVES")) << dump();
+  ASSERT_TRUE(shows_at(1, 27, "MEMBERS FOUND IN ARCHIVES")) << dump();
   session_->send_keys("Escape");
   ASSERT_TRUE(screen_shows("DIRECTORY OF ARCHIVED FILES")) << dump();
   EXPECT_TRUE(shows_at(6, 18, "ONE.ARC"));
