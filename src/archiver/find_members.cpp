@@ -45,12 +45,11 @@ bool take_match(void* context, const MemberEntry& member) {
 
 // The archive's matching members appended, and the archive when one
 // matched.
-ArchiveOpen look_into(const char* dos_path, const char* pattern, FoundMembers* into) {
+ArchiveOpen look_into(const char* dos_path, const char* pattern, FoundMembers* into, ArchiveCheck* check) {
   PathText path;
   if (!path.assign(dos_path)) return ArchiveOpen::kCannotOpen;
   Search s{pattern, into, static_cast<int32_t>(into->archives.size())};
-  ArchiveCheck check;
-  const ArchiveOpen opened = walk_archive_file(dos_path, take_match, &s, &check);
+  const ArchiveOpen opened = walk_archive_file(dos_path, take_match, &s, check);
   if (s.any) into->archives.push_back(path);
   return opened;
 }
@@ -236,6 +235,19 @@ std::string shown_name(const char* name) {
   return out;
 }
 
+// What the walk found wrong, on standard error: the matches still stand.
+void say_damage(const std::string& host, const ArchiveCheck& check) {
+  const long long at = static_cast<long long>(check.offset);
+  if (check.fault == ArchiveFault::kMemberCutShort)
+    std::fprintf(stderr, "mivo: %s: damaged: member %d (%s) is cut short\n", host.c_str(),
+                 static_cast<int>(check.cut_member), shown_name(check.cut_name).c_str());
+  else if (check.fault == ArchiveFault::kHeaderCutShort)
+    std::fprintf(stderr, "mivo: %s: damaged: the header at offset %lld is cut short\n", host.c_str(), at);
+  else if (check.fault == ArchiveFault::kNoHeader)
+    std::fprintf(stderr, "mivo: %s: damaged: no member header at offset %lld; nothing after it was searched\n",
+                 host.c_str(), at);
+}
+
 void print_matches(const std::string& host, const FoundMembers& f, size_t from) {
   for (size_t i = from; i < f.found.size(); ++i) {
     const MemberEntry& m = f.found[i].member;
@@ -247,13 +259,15 @@ void print_matches(const std::string& host, const FoundMembers& f, size_t from) 
 // One archive named on the command line; false when it cannot be read.
 bool find_in_named_file(const char* host, const char* dos, const char* pattern, FoundMembers* f) {
   const size_t from = f->found.size();
-  const ArchiveOpen opened = look_into(dos, pattern, f);
+  ArchiveCheck check;
+  const ArchiveOpen opened = look_into(dos, pattern, f, &check);
   if (opened == ArchiveOpen::kCannotOpen) {
     std::fprintf(stderr, "mivo: %s: cannot be read\n", host);
     return false;
   }
   if (opened == ArchiveOpen::kNoArchive) std::fprintf(stderr, "mivo: %s: not an archive\n", host);
   print_matches(host, *f, from);
+  say_damage(host, check);
   return true;
 }
 
@@ -268,8 +282,11 @@ bool find_in_folder(const std::string& host, const char* dos, const char* patter
     PathText path;
     if (!join_path(&path, dos, hit.name)) continue;
     const size_t from = f->found.size();
-    look_into(path.c_str(), pattern, f);
-    print_matches(host + (host.back() == '/' ? "" : "/") + hit.host, *f, from);
+    ArchiveCheck check;
+    const std::string file = host + (host.back() == '/' ? "" : "/") + hit.host;
+    if (look_into(path.c_str(), pattern, f, &check) != ArchiveOpen::kRead) continue;
+    print_matches(file, *f, from);
+    say_damage(file, check);
   }
   return true;
 }
@@ -294,7 +311,8 @@ bool member_matches(const char* pattern, const char* name) {
 }
 
 bool find_in_archive(const char* dos_path, const char* pattern, FoundMembers* into) {
-  return look_into(dos_path, pattern, into) == ArchiveOpen::kRead;
+  ArchiveCheck check;
+  return look_into(dos_path, pattern, into, &check) == ArchiveOpen::kRead;
 }
 
 bool find_members(TagTable& tags, const FindActions& actions) {

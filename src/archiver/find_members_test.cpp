@@ -166,20 +166,30 @@ TEST_F(FindMembersTest, EscAtThePromptChangesNothing) {
 // mivo --find, with standard output read back.
 class FindCommandTest : public ArchiverTest {
  protected:
-  int run(std::vector<std::string> args, std::string* printed) {
+  int run(std::vector<std::string> args, std::string* printed, std::string* said = nullptr) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     std::fflush(stdout);
-    const std::string file = root + "/stdout.txt";
-    int saved = dup(1);
-    FILE* f = std::fopen(file.c_str(), "w");
-    dup2(fileno(f), 1);
+    std::fflush(stderr);
+    const std::string out_file = root + "/stdout.txt";
+    const std::string err_file = root + "/stderr.txt";
+    int saved_out = dup(1);
+    int saved_err = dup(2);
+    FILE* o = std::fopen(out_file.c_str(), "w");
+    FILE* e = std::fopen(err_file.c_str(), "w");
+    dup2(fileno(o), 1);
+    dup2(fileno(e), 2);
     int status = find_members_main(static_cast<int>(argv.size()), argv.data());
     std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(f);
-    *printed = read_file(file);
+    std::fflush(stderr);
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    std::fclose(o);
+    std::fclose(e);
+    *printed = read_file(out_file);
+    if (said != nullptr) *said = read_file(err_file);
     return status;
   }
 };
@@ -200,8 +210,23 @@ TEST_F(FindCommandTest, PrintsEachMatchWithItsArchiveAndSaysByItsStatus) {
   EXPECT_EQ(run({"cpkerm.*"}, &printed), 2);
   EXPECT_EQ(run({"a\\b", arcs}, &printed), 2);
   // A path that is not there is an error even when another matched.
-  EXPECT_EQ(run({"cpkerm.*", arcs, host_c("nothere")}, &printed), 2);
+  std::string said;
+  EXPECT_EQ(run({"cpkerm.*", arcs, host_c("nothere")}, &printed, &said), 2);
   EXPECT_NE(printed.find("CPKERM.DOC"), std::string::npos);
+  EXPECT_EQ(said, "mivo: " + host_c("nothere") + ": no such file or folder\n");
+}
+
+TEST_F(FindCommandTest, ADamagedArchiveGivesItsMatchesAndSaysWhatIsWrong) {
+  std::string cut = arc_bytes({{"CPKERM.DOC", "the whole text"}, {"CPKERM.HLP", "a text cut short"}});
+  cut.resize(cut.size() - 8);
+  write_file(host_c("cut.arc"), cut);
+  write_file(host_c("bad.arc"), arc_bytes({{"CPKERM.DOC", "text"}}).substr(0, 33) + "XXXX");
+  std::string printed, said;
+  EXPECT_EQ(run({"cpkerm.*", host_c("cut.arc"), host_c("bad.arc")}, &printed, &said), 0);
+  EXPECT_EQ(printed, host_c("cut.arc") + "\tCPKERM.DOC\t14\t1988-03-05 12:34\n" + host_c("cut.arc") +
+                         "\tCPKERM.HLP\t16\t1988-03-05 12:34\n" + host_c("bad.arc") + "\tCPKERM.DOC\t4\t1988-03-05 12:34\n");
+  EXPECT_EQ(said, "mivo: " + host_c("cut.arc") + ": damaged: member 2 (CPKERM.HLP) is cut short\n" + "mivo: " +
+                      host_c("bad.arc") + ": damaged: no member header at offset 33; nothing after it was searched\n");
 }
 
 }  // namespace
