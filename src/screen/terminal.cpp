@@ -148,6 +148,7 @@ void start() {
   TermLoad loaded = term_caps_load(nullptr, &renderer.caps);
   if (loaded != TermLoad::kLoaded) unknown_terminal(loaded);
   renderer.caps.utf8 = locale_is_utf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+  term_caps_apply_no_color(&renderer.caps, getenv("NO_COLOR"));
   struct sigaction sa = {};
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);
