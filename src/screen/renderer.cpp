@@ -630,9 +630,9 @@ ScrollPlan find_scroll(const Renderer& r, const VideoMemory& v) {
   return best;
 }
 
-// Blanks in black from col to the end of the row, an erase where it fills
-// with the colour; the last cell of a terminal that scrolls there is left
-// out.
+// Blanks in black from col to the end of the row, written: an erase in
+// black is kept by some terminals as cells without a colour (tmux), whatever
+// bce says. The last cell of a terminal that scrolls there is left out.
 void paint_row_tail(Renderer* r, int row, int col, std::string* out) {
   int n = r->cols - col;
   if (r->caps.wraps_at_once && row == r->lines - 1) --n;
@@ -640,10 +640,6 @@ void paint_row_tail(Renderer* r, int row, int col, std::string* out) {
   write_pen(r, pen_of(0x00, r->caps), out);
   r->row = r->col = -1;
   *out += param2(r->caps.cup, row, col);
-  if (r->caps.bce && !r->caps.el.empty()) {
-    *out += r->caps.el;
-    return;
-  }
   std::string rep = n > 1 ? param2(r->caps.rep, ' ', n - 1) : "";
   if (!rep.empty() && rep.size() + 1 < static_cast<size_t>(n))
     *out += " " + rep;
@@ -784,23 +780,13 @@ void write_notice(Renderer* r, std::string* out) {
   r->cursor_visible = 0;
 }
 
-// The cells outside the DOS screen in its background: one clear where the
-// terminal clears in the colour set (or black is its default), else blanks
-// written there.
+// The cells outside the DOS screen in its background: the terminal cleared
+// in its default colours, then blanks in black around the screen.
 void paint_outside(Renderer* r, std::string* out) {
-  const TermPen black = pen_of(0x00, r->caps);
-  if (r->caps.bce || black == TermPen{}) {
-    r->pen_known = false;
-    write_pen(r, black, out);
-    *out += r->caps.clear;
-    r->row = r->col = -1;
-    return;
-  }
   r->pen_known = false;
   write_pen(r, TermPen{}, out);
   *out += r->caps.clear;
-  for (int row = 0; row < r->lines; ++row)
-    paint_row_tail(r, row, row < kScreenRows ? kScreenCols : 0, out);
+  for (int row = 0; row < r->lines; ++row) paint_row_tail(r, row, row < kScreenRows ? kScreenCols : 0, out);
   r->row = r->col = -1;
 }
 
