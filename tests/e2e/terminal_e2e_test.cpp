@@ -35,10 +35,11 @@ class TerminalUsersE2E : public ::testing::Test {
   }
   void TearDown() override { session_.reset(); }
 
-  void start(std::vector<std::string> env = {}, int width = 80, int height = 25) {
+  void start(std::vector<std::string> env = {}, int width = 80, int height = 25, const std::string& args = "",
+             const std::string& ready = "QTY FILES: 2") {
     env.push_back("MIVO_DRIVES=C=" + root_);
-    session_ = std::make_unique<TmuxSession>("ulimit -c 0; " + quote(kMivo), arcs_, env, width, height);
-    ASSERT_TRUE(session_->wait_for("QTY FILES: 2")) << screen();
+    session_ = std::make_unique<TmuxSession>("ulimit -c 0; " + quote(kMivo) + " " + args, arcs_, env, width, height);
+    ASSERT_TRUE(session_->wait_for(ready)) << screen();
     ASSERT_FALSE(session_->settled("mivo").empty()) << screen();
   }
   std::string screen() { return session_->screen_text(); }
@@ -83,25 +84,67 @@ std::string without_sgr(const std::string& s) {
   return out;
 }
 
-// With LANG=C on the types whose line-drawing switch is SO, tmux holds the
-// frames as its line set (shown after SO in an escaped capture), never as
-// the letters q, x, l, k, m, j of plain text.
+// The pane's horizontal lines are tmux's line set (shown after SO in an
+// escaped capture), never the letter q of plain text.
+void expect_lines_not_letters(TmuxSession& session) {
+  const std::string text = without_sgr(session.capture_escaped());
+  // The line under the header, the whole width.
+  EXPECT_NE(text.find("\x0e" + std::string(80, 'q')), std::string::npos) << text;
+  bool shifted = false;
+  int letters = 0;
+  for (char c : text) {
+    if (c == '\x0e' || c == '\x0f') shifted = c == '\x0e';
+    letters = !shifted && c == 'q' ? letters + 1 : 0;
+    ASSERT_LT(letters, 3) << "line letters as text: " << text;
+  }
+}
+
+// With LANG=C on the types whose line-drawing switch is SO, the frames are
+// lines, not the letters q, x, l, k, m, j.
 TEST_F(TerminalUsersE2E, WithoutUtf8TheFramesAreLinesOnTypesThatSwitchWithSo) {
   for (const char* term : {"screen", "tmux-256color", "vt100", "xterm-mono"}) {
     SCOPED_TRACE(term);
     start({std::string("TERM=") + term, "LANG=C", "LC_ALL=C"});
-    const std::string text = without_sgr(session_->capture_escaped());
-    // The line under the header, the whole width.
-    EXPECT_NE(text.find("\x0e" + std::string(80, 'q')), std::string::npos) << text;
-    bool shifted = false;
-    int letters = 0;
-    for (char c : text) {
-      if (c == '\x0e' || c == '\x0f') shifted = c == '\x0e';
-      letters = !shifted && c == 'q' ? letters + 1 : 0;
-      ASSERT_LT(letters, 3) << "line letters as text: " << text;
-    }
+    expect_lines_not_letters(*session_);
     quit();
   }
+}
+
+// A program run on the normal screen may choose other character sets (this
+// pager makes G1 and G0 plain again); back from it, the frames are lines.
+TEST_F(TerminalUsersE2E, WithoutUtf8TheFramesAreLinesAgainAfterAProgramRan) {
+  const std::string pager = root_ + "/pager.sh";
+  mivo_e2e::write_file(pager, "#!/bin/sh\nprintf '\\033)B\\033(B\\017PAGER WAITING\\n'\nread answer\n", true);
+  start({"TERM=screen", "LANG=C", "LC_ALL=C", "PAGER=" + pager}, 80, 25, "a.arc", "ONE.TXT");
+  expect_lines_not_letters(*session_);
+  session_->send_keys("V");
+  ASSERT_TRUE(session_->wait_for("PAGER WAITING")) << screen();
+  session_->send_keys("Enter");
+  ASSERT_TRUE(session_->wait_for("ONE.TXT")) << screen();
+  ASSERT_FALSE(session_->settled("mivo").empty());
+  expect_lines_not_letters(*session_);
+  quit();
+}
+
+// NO_COLOR: not one colour, the bar in reverse; on a type without civis the
+// cursor waits in the last cell of the screen.
+TEST_F(TerminalUsersE2E, NoColorDrawsWithoutColoursAndACursorThatShowsIsParked) {
+  start({"NO_COLOR=1"});
+  const mivo_e2e::Pane pane = parse_pane(session_->capture_escaped());
+  int coloured = 0;
+  for (const auto& row : pane)
+    for (const mivo_e2e::PaneCell& c : row) coloured += c.fg >= 0 || c.bg >= 0;
+  EXPECT_EQ(coloured, 0) << session_->capture_escaped();
+  EXPECT_NE(session_->capture_escaped().find("\x1b[7m"), std::string::npos) << session_->capture_escaped();
+  quit();
+
+  start({"TERM=vt100"});
+  EXPECT_EQ(session_->display("#{cursor_x},#{cursor_y}"), "79,24");
+  // After the bar moved, the last write ended elsewhere.
+  session_->send_keys("Down");
+  ASSERT_FALSE(session_->settled("mivo").empty());
+  EXPECT_EQ(session_->display("#{cursor_x},#{cursor_y}"), "79,24");
+  quit();
 }
 
 // A stock xterm's Alt-C: U+00E3 in UTF-8, the byte 0xE3 with LANG=C. It opens
