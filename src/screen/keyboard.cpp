@@ -1,5 +1,6 @@
 #include "screen/keyboard.h"
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -7,9 +8,6 @@
 #include "screen/terminal.h"
 
 namespace {
-
-// How long the rest of an escape sequence may take: a lone ESC is Esc.
-constexpr int kEscapeDelayMs = 25;
 
 bool scripted = false;
 std::deque<int> script;
@@ -50,9 +48,12 @@ void take_terminal_keys(std::string* keys) {
 
 int read_terminal_key() {
   terminal_render();
+  static const bool utf8 = locale_is_utf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+  decoder.utf8 = utf8;
   while (decoded.empty()) {
     bool waiting = key_decoder_waiting(&decoder);
-    int b = terminal_read_byte(waiting ? kEscapeDelayMs : -1);
+    // A lone ESC is Esc once the rest of a sequence is overdue.
+    int b = terminal_read_byte(waiting ? terminal_escape_delay() : -1);
     if (b >= 0)
       key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
     else if (waiting)
@@ -75,6 +76,15 @@ int read_key() {
   return key;
 }
 
+int read_command_key() {
+  if (scripted) return read_key();
+  struct Meta {
+    Meta() { decoder.meta = true; }
+    ~Meta() { decoder.meta = false; }
+  } meta;
+  return read_terminal_key();
+}
+
 bool esc_typed() {
   if (scripted) {
     if (script.empty() || script.front() != 27) return false;
@@ -85,7 +95,7 @@ bool esc_typed() {
   for (int b; (b = terminal_read_byte(0)) >= 0;) key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
   // A lone ESC is told from the start of a sequence by the usual delay.
   if (key_decoder_waiting(&decoder)) {
-    int b = terminal_read_byte(kEscapeDelayMs);
+    int b = terminal_read_byte(terminal_escape_delay());
     if (b >= 0)
       key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
     else

@@ -138,6 +138,23 @@ bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) 
   return codeset == "utf8";
 }
 
+int escape_delay_ms(const char* value) {
+  constexpr int kDefault = 25, kLongest = 60000;
+  if (value == nullptr || *value == '\0') return kDefault;
+  long ms = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kDefault;
+    ms = ms * 10 + (*c - '0');
+    if (ms > kLongest) return kDefault;
+  }
+  return static_cast<int>(ms);
+}
+
+int terminal_escape_delay() {
+  static const int delay = escape_delay_ms(getenv("ESCDELAY"));
+  return delay;
+}
+
 namespace {
 
 // Once, at the first key wait: the terminal's description, its modes as
@@ -148,6 +165,7 @@ void start() {
   TermLoad loaded = term_caps_load(nullptr, &renderer.caps);
   if (loaded != TermLoad::kLoaded) unknown_terminal(loaded);
   renderer.caps.utf8 = locale_is_utf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+  term_caps_apply_no_color(&renderer.caps, getenv("NO_COLOR"));
   struct sigaction sa = {};
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);
@@ -372,7 +390,7 @@ void terminal_wait_key_normal_screen() {
   while ((n = read(STDIN_FILENO, buf, 1)) < 0 && errno == EINTR) {
   }
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  if (n == 1 && buf[0] == 0x1b && poll(&p, 1, 25) == 1) n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n == 1 && buf[0] == 0x1b && poll(&p, 1, terminal_escape_delay()) == 1) n = read(STDIN_FILENO, buf, sizeof buf);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &was);
 }
 

@@ -288,7 +288,7 @@ void leave(TagTable&) {
 
 void command_step(TagTable& tags) {
   DrawAttr = 3;
-  int key = read_key();
+  int key = read_command_key();
   // The list's first frame looked at its page only; the rest is read now,
   // before the key acts on the list. Never into an archive's view: the file
   // list is read again when it comes back.

@@ -77,11 +77,10 @@ int run_list(int argc, char** argv) {
   }
 
   // PAGER may carry options; it is split into words, never given to a shell.
-  std::vector<std::string> pager = {"less"};
-  if (const char* p = dos_getenv("PAGER")) {
-    std::vector<std::string> words = split_blanks(p);
-    if (!words.empty()) pager = words;
-  }
+  // Without it, the system's choice (Debian's pager alternative), else less.
+  std::vector<std::string> pager;
+  if (const char* p = dos_getenv("PAGER")) pager = split_blanks(p);
+  if (pager.empty()) pager = {find_on_path("pager").empty() ? "less" : "pager"};
   stop_pager_on_stop_signals();
   std::string bytes, text;
   int status;

@@ -228,7 +228,7 @@ TEST_F(ScreenE2eTest, SmallTerminalGetsANoticeAndAResizeRedraws) {
   std::vector<std::string> rows = t.capture();
   EXPECT_EQ(rows[0], "mivo needs a terminal" + std::string(19, ' '));
   EXPECT_EQ(rows[1], "of 80 x 25 characters;" + std::string(18, ' '));
-  EXPECT_EQ(rows[2], "this one is 40 x 20" + std::string(21, ' '));
+  EXPECT_EQ(rows[2], "this one is 40 x 20. Alt-X ends mivo." + std::string(3, ' '));
   t.resize(80, 25);
   ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
   EXPECT_EQ(t.screen_text().find("Key 1:"), std::string::npos) << t.screen_text();
