@@ -10,8 +10,41 @@ struct ArchiveSummaryFields {
   FixedText<12> packed_total;
   FixedText<12> unpacked_total;
   FixedText<12> archive_date;
+  // What the walk found wrong (damage, a member without a name), for the
+  // bottom row; empty for an archive that reads whole.
+  FixedText<78> warning;
 };
 extern ArchiveSummaryFields ArchiveSummary;
+
+// What the header walk found wrong with an archive beyond its members.
+enum class ArchiveFault : uint8_t {
+  kNone,
+  kMemberCutShort,  // the last member's data runs past the end of the file
+  kHeaderCutShort,  // a member header cut by the end of the file
+  kNoHeader,        // a header position that holds no header
+};
+struct ArchiveCheck {
+  ArchiveFault fault = ArchiveFault::kNone;
+  int64_t offset = 0;         // of the header that is cut or is none
+  int32_t cut_member = 0;     // kMemberCutShort: its place from 1
+  char cut_name[13] = {};     // ... and its name
+  int32_t nameless = 0;       // members without a name
+  int32_t first_nameless = 0; // the place of the first of them, from 1
+};
+
+// How a walk of an archive file went.
+enum class ArchiveOpen : uint8_t { kRead, kCannotOpen, kNoArchive };
+
+// Called for each member in archive order; false stops the walk.
+using MemberVisit = bool (*)(void* context, const MemberEntry& member);
+// Walks the headers of the archive file at a DOS path without touching
+// MemberTable: each member to visit, and what was wrong into check. A file
+// that is not called .ARC is walked only when it begins as an archive
+// (kNoArchive otherwise).
+ArchiveOpen walk_archive_file(const char* path, MemberVisit visit, void* context, ArchiveCheck* check);
+
+// The bottom row's words for what the check found; empty when nothing.
+FixedText<78> archive_warning(const ArchiveCheck& check);
 
 // Does the file at the DOS path begin as an ARC archive, whatever its
 // extension (CP/M archives are .ARK)? False when it cannot be read.
@@ -25,3 +58,6 @@ void read_archive_directory();
 // year as display_year gives it).
 void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time);
+
+// Member names in the order DOS compares them (a to z as A to Z).
+bool member_name_before(const char* a, const char* b);

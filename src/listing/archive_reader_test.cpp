@@ -294,8 +294,13 @@ TEST_F(ArchiveReader, MendedAndOpenReadings) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"an empty name ends the list after it",
+      {"a member without a name hides none after it",
        arc_member(2, "A.TXT", 1, 1, d, t) + arc_member(9, "", 0, 0, d, t) + arc_member(2, "C.TXT", 1, 1, d, t),
+       {"A.TXT                1         1   None        1 Jan 80    9:05",
+        "                     0         0   Squashed    1 Jan 80    9:05",
+        "C.TXT                1         1   None        1 Jan 80    9:05"}},
+      {"a member without a name and no header after it is the last",
+       arc_member(2, "A.TXT", 1, 1, d, t) + arc_member(9, "", 0, 0, d, t) + "junk",
        {"A.TXT                1         1   None        1 Jan 80    9:05",
         "                     0         0   Squashed    1 Jan 80    9:05"}},
       {"method 1: a 25-byte header, unpacked is packed",
@@ -321,6 +326,54 @@ TEST_F(ArchiveReader, MendedAndOpenReadings) {
     read_bytes("case" + std::to_string(k++) + ".arc", c.bytes);
     EXPECT_EQ(lines(), c.lines);
   }
+}
+
+TEST_F(ArchiveReader, WhatIsWrongIsSaidForTheBottomRow) {
+  const uint16_t d = 0x21;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"whole", arc_member(2, "A.TXT", 1, 1, d, 0) + arc_end(), ""},
+      {"whole without an end marker", arc_member(2, "A.TXT", 1, 1, d, 0), ""},
+      {"the last member's data cut short", arc_member(2, "A.TXT", 1, 1, d, 0) + arc_header(8, "B.COM", 900, 2000, d, 0) + "abc",
+       " * DAMAGED ARCHIVE: MEMBER B.COM IS CUT SHORT * "},
+      {"a header cut short", arc_member(2, "A.TXT", 1, 1, d, 0) + arc_header(2, "B.TXT", 1, 1, d, 0).substr(0, 20),
+       " * DAMAGED ARCHIVE: THE HEADER AT OFFSET 30 IS CUT SHORT * "},
+      {"one member without a name",
+       arc_member(2, "A.TXT", 1, 1, d, 0) + arc_member(2, "", 1, 1, d, 0) + arc_member(2, "C.TXT", 1, 1, d, 0) + arc_end(),
+       " * MEMBER 2 HAS NO NAME * "},
+      {"two without a name",
+       arc_member(2, "", 1, 1, d, 0) + arc_member(2, "B.TXT", 1, 1, d, 0) + arc_member(2, "", 1, 1, d, 0) + arc_end(),
+       " * 2 MEMBERS HAVE NO NAME, THE FIRST IS MEMBER 1 * "},
+      {"damage is said before a missing name",
+       arc_member(2, "", 1, 1, d, 0) + arc_header(2, "", 50, 50, d, 0),
+       " * DAMAGED ARCHIVE: MEMBER 2 IS CUT SHORT * "},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    read_bytes("warn" + std::to_string(k++) + ".arc", c.bytes);
+    EXPECT_STREQ(ArchiveSummary.warning.c_str(), c.warning);
+  }
+}
+
+TEST_F(ArchiveReader, TheCutShortArchiveOfTheCorpusSaysSo) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(MIVO_CORPUS_DIR) / "real" / "VDCPCX2.ARC";
+  MIVO_NEED_CORPUS(fs::is_regular_file(file), "no corpus at " << MIVO_CORPUS_DIR);
+  std::string error;
+  std::string map = "C=" + root + "/c;D=" + file.parent_path().string();
+  ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c").c_str(), &error)) << error;
+  EXPECT_TRUE(SourceSpec.assign("D:\\VDCPCX2.ARC"));
+  read_archive_directory();
+  ASSERT_EQ(ListView.count, 2);
+  EXPECT_EQ(host_size(file.string()), 11264);
+  EXPECT_STREQ(ArchiveSummary.packed_total.c_str(), "13187");
+  EXPECT_EQ(std::string(ArchiveSummary.warning.c_str()),
+            " * DAMAGED ARCHIVE: MEMBER " + split_line(member_table_line(1)).name + " IS CUT SHORT * ");
 }
 
 TEST_F(ArchiveReader, FatalEndsWithTheirMessagesAndStatuses) {

@@ -85,6 +85,34 @@ int read_command_key() {
   return read_terminal_key();
 }
 
+bool esc_typed() {
+  if (scripted) {
+    if (script.empty() || script.front() != 27) return false;
+    script.pop_front();
+    return true;
+  }
+  terminal_render();
+  for (int b; (b = terminal_read_byte(0)) >= 0;) key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
+  // A lone ESC is told from the start of a sequence by the usual delay.
+  if (key_decoder_waiting(&decoder)) {
+    int b = terminal_read_byte(terminal_escape_delay());
+    if (b >= 0)
+      key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
+    else
+      key_decoder_timeout(&decoder, &decoded);
+  }
+  take_terminal_keys(&decoded);
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    if (decoded[i] == 0) {
+      ++i;
+    } else if (decoded[i] == 27) {
+      decoded.erase(0, i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
 void wait_key_normal_screen() {
   if (!scripted) {
     terminal_wait_key_normal_screen();

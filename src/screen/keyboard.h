@@ -18,6 +18,11 @@ int read_key();
 int read_command_key();
 
 struct KeyScriptEnded {};
+// Takes the keys typed meanwhile without waiting (the screen is brought up
+// to date first): true when Esc was among them; it and the keys before it
+// are then used up, the others stay to be read. A key script is looked at
+// for an Esc next.
+bool esc_typed();
 
 // Waits for a key on the terminal's normal screen (full-screen mode stays
 // off). From a key script it takes one key, when one is there.

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "archiver/archive_ops.h"
+#include "archiver/find_members.h"
 #include "dos/dos.h"
 #include "archiver/run_command.h"
 #include "files/file_ops.h"
@@ -114,6 +115,7 @@ void tag(TagTable& tags) { toggle_tag(tags); }
 void view(TagTable&) { view_member(); }
 
 void open_highlighted_file(TagTable& tags);
+void find_across_archives(int, TagTable& tags);
 void enter_elsewhere(TagTable& tags);
 void leave(TagTable& tags);
 
@@ -175,6 +177,7 @@ const ScanRow kScanTable[] = {
     {kScanAltD, not_in_source_picker, delete_by_alt},
     {kScanAltC, only_file_list_runs, copy_or_move},
     {kScanAltM, only_file_list_runs, copy_or_move},
+    {kScanAltF, only_file_list_runs, find_across_archives},
 };
 
 // The first row of the key whose condition holds runs; none: nothing.
@@ -239,6 +242,30 @@ void open_highlighted_file(TagTable&) {
   SourceSpec = search_spec;
   // Start-up's loop reads the folder again and starts a fresh loop.
   leave_mode();
+}
+
+// A match of Alt-F opened as Enter opens the highlighted archive, with the
+// bar on the member; the file list's view is put back after.
+void open_found_member(const char* archive, int32_t member) {
+  const ListViewFields view = ListView;
+  const PathText search_spec = SourceSpec;
+  const EnterContext context = ShellState.enter_context;
+  ShellState.enter_context = EnterContext::ArchiveFromEnter;
+  if (SourceSpec.assign(archive)) {
+    screen_clear(DrawAttr);
+    ShellState.file_list_state = FileListState::Inactive;
+    run_archive_list(member);
+    ShellState.file_list_state = FileListState::Active;
+  }
+  ListView = view;
+  SourceSpec = search_spec;
+  ShellState.enter_context = context;
+  ShellState.tagged_count = count_tags(FileTags, ListView.count);
+}
+
+// After a visit to an archive the folder is read again, as after Enter.
+void find_across_archives(int, TagTable& tags) {
+  if (find_members(tags, {open_found_member, quit_shell})) leave_mode();
 }
 
 void enter_elsewhere(TagTable& tags) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "archiver/find_members.h"
 #include "dos/dos.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
@@ -30,8 +31,11 @@ const char kUsage[] =
     "  S selects by name; Enter opens an archive or views a file; H shows help;\n"
     "  A F M U add, freshen, move, update; E X extract; V view; P print;\n"
     "  D or Alt-D delete; Alt-C copy; Alt-M move or rename; C change drive/path;\n"
-    "  Esc goes back or ends; Alt-X ends from either list (not in a prompt).\n"
+    "  Esc goes back or ends; Alt-X ends from either list (not in a prompt);\n"
+    "  Alt-F finds members by a wildcard in the listed (or tagged) archives.\n"
     "\n"
+    "  --find PATTERN PATH...  print the members that match a DOS wildcard\n"
+    "               in the archives named and in those of the folders named\n"
     "  --help       this text\n"
     "  --version    the version\n";
 
@@ -52,6 +56,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mivo: %s\n", error.c_str());
     return 1;
   }
+  // mivo --find PATTERN PATH...: the matches on standard output, no screen.
+  if (argc >= 2 && std::strcmp(argv[1], "--find") == 0) return find_members_main(argc - 2, argv + 2);
   dos_default_comspec(dos_self_executable().c_str());
   terminal_install_handlers();
 

@@ -70,7 +70,7 @@ void file_list_loop() {
 
 }  // namespace
 
-void run_archive_list() {
+void run_archive_list(int32_t bar_on) {
   enter_mode(ShellMode::Archive);
   read_archive_directory();
   ListView.selected = 0;
@@ -79,6 +79,7 @@ void run_archive_list() {
   ListView.line_width = kMemberLineWidth;
   draw_archive_screen(MemberTags);
   ListView.selected = 0;
+  show_member(MemberTags, bar_on);
   while (innermost_mode_is(ShellMode::Archive)) command_step(MemberTags);
 }
 

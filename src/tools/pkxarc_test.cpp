@@ -208,6 +208,33 @@ TEST_F(PkxarcTest, MembersComeOutWholeWhateverLiesAroundThem) {
   }
 }
 
+// A member without a name between two others: both others come out, and
+// the one without a name is said by its place; the delete takes it by
+// that place (":2"), as MIVO names it.
+TEST_F(PkxarcTest, AMemberWithoutANameHidesNoneAfterIt) {
+  write("work/a.txt", "alpha\n");
+  write("work/b.txt", "beta\n");
+  write("work/c.txt", "gamma\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT C:\\WORK\\C.TXT");
+  std::string bytes = read_file(host("work/data.arc"));
+  const size_t second = member_positions(bytes).at(1);
+  bytes.replace(second + 2, 13, std::string(13, '\0'));
+  write("work/data.arc", bytes);
+
+  Ran r = cmd("PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("member 2 of C:\\WORK\\DATA.ARC has no name and was not extracted"), std::string::npos) << r.err;
+  EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"a.txt", "c.txt"}));
+
+  r = cmd("PKARC -D C:\\WORK\\DATA.ARC :2");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(member_positions(read_file(host("work/data.arc"))).size(), 2u);
+  for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+  r = cmd("PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"a.txt", "c.txt"}));
+}
+
 // -R replaces the file that a link points to: the link stays a link.
 TEST_F(PkxarcTest, ReplacingThroughALinkKeepsTheLink) {
   write("work/readme.txt", "new\n");
