@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -355,6 +356,11 @@ DosTime dos_time_of_day();
 using DosClock = DosTime (*)();
 // Tests set their own clock; nullptr puts the host's clock back.
 void dos_set_clock(DosClock clock);
+// The host's time now as file stamps count it (CLOCK_REALTIME), for
+// telling how old a stamp is; a test sets a clock of its own here too.
+struct timespec dos_host_time();
+using DosHostClock = struct timespec (*)();
+void dos_set_host_clock(DosHostClock clock);
 
 // Packing of DOS dates and times; a timestamp is held within 1 January
 // 1980 to 31 December 2107, seconds in 2-second steps.
