@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <utime.h>
-
 #include <time.h>
+#include <utime.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,31 +14,7 @@
 #include <string>
 
 #include "dos/dos.h"
-
-// What every fixture's folder and clock share, the lowest of the tests'
-// support: the other fixtures build on these.
-
-// A new folder under /tmp named prefix and six random characters; "" when
-// none could be made.
-inline std::string make_test_folder(const std::string& prefix) {
-  std::string tmpl = "/tmp/" + prefix + "XXXXXX";
-  return mkdtemp(tmpl.data()) != nullptr ? tmpl : "";
-}
-
-// Removes a test's folder with all it holds, read-only entries included.
-// A link is changed as a link: what it points to, outside the folder, is
-// never touched.
-inline void remove_test_folder(const std::string& root) {
-  if (root.empty()) return;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (it->is_symlink(ec)) continue;  // removed as it is
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
-  }
-  fs::remove_all(root, ec);
-}
+#include "support/temp_folder.h"
 
 // The host clock of a test, for the age of a file's stamp: it stands at
 // the moment the test began until the test moves it, however slowly the
@@ -59,19 +34,6 @@ inline void advance_test_host_clock(int milliseconds) {
   now.tv_nsec = static_cast<long>(ns % 1000000000LL);
 }
 inline void stop_test_host_clock() { dos_set_host_clock(nullptr); }
-
-// Local Unix time of a calendar moment.
-inline int64_t local_time(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
-}
 
 class DosFolderTest : public ::testing::Test {
  protected:

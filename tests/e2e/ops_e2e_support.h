@@ -36,16 +36,13 @@ namespace fs = std::filesystem;
 class OpsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mivo-e2e-ops-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    ASSERT_NE(made, nullptr);
-    root_ = made;
+    root_ = make_test_folder("mivo-e2e-ops-");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ + "/work");
   }
   void TearDown() override {
     session_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    remove_test_folder(root_);
   }
 
   std::string host(const std::string& relative) { return root_ + "/" + relative; }
