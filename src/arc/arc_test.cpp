@@ -1,5 +1,6 @@
 #include "arc/arc.h"
 #include "support/corpus.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -407,13 +408,10 @@ class ArcMadeArchives : public ::testing::Test {
     if (run("", {"sh", "-c", "command -v arc && command -v nomarch"}).empty()) {
       GTEST_SKIP() << "arc and nomarch are needed";
     }
-    char tmpl[] = "/tmp/mivo-arc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = make_test_folder("mivo-arc-");
+    ASSERT_FALSE(dir.empty());
   }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
+  void TearDown() override { remove_test_folder(dir); }
 
  public:
   void write(const std::string& name, const std::string& content) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -355,6 +356,11 @@ DosTime dos_time_of_day();
 using DosClock = DosTime (*)();
 // Tests set their own clock; nullptr puts the host's clock back.
 void dos_set_clock(DosClock clock);
+// The host's time now as file stamps count it (CLOCK_REALTIME), for
+// telling how old a stamp is; a test sets a clock of its own here too.
+struct timespec dos_host_time();
+using DosHostClock = struct timespec (*)();
+void dos_set_host_clock(DosHostClock clock);
 
 // Packing of DOS dates and times; a timestamp is held within 1 January
 // 1980 to 31 December 2107, seconds in 2-second steps.
@@ -392,25 +398,28 @@ struct DosChild {
   int stdout_fd = -1;              // -1: inherited
 };
 
-// Starts the child; -1 when it cannot be started (no such program, a
-// working folder that cannot be entered). Signals that we ignore or block
-// are back to their defaults in the child. The child is known to
+// Starts the child: its pid, or minus the error number (ENOENT, EACCES ...)
+// when it cannot be started; nothing runs when its working folder or its
+// standard input and output cannot be arranged. Signals that we ignore or
+// block are back to their defaults in the child. The child is known to
 // dos_signal_cleanup from the moment it exists until dos_wait has it.
 int dos_spawn(const DosChild& child);
-// Waits for it: its exit status, 128 + signal when killed, -1 on error
-// (and for pid -1). While it waits, dos_running_child names the child.
+// Waits for it: its exit status, 128 + signal when killed, minus the
+// error number when it could not be waited for (and, for a pid that
+// dos_spawn gave as an error, that error). While it waits,
+// dos_running_child names the child.
 int dos_wait(int pid);
-// Both, with SIGINT and SIGQUIT ignored while waiting, so that Ctrl-C
-// stops only the child and the caller still tidies up.
+// Both, with SIGINT and SIGQUIT held off while waiting (DosInterruptsToChild).
 int dos_run(const DosChild& child);
 
 // The system's load-and-execute service: runs the host program with the
 // arguments (argv[0] included) on our standard input, waits, and returns
-// its exit status, or -1 when it could not be started.
+// its exit status, or minus the error number when it could not be started.
 int dos_exec(const std::string& program, const std::vector<std::string>& argv);
 
-// While it lives, Ctrl-C and Ctrl-\ are the child's: the caller waits for
-// the child and tidies up (the child gets the default handling).
+// While it lives, Ctrl-C and Ctrl-\ from the terminal are the child's: the
+// caller waits for the child and tidies up. A SIGINT or SIGQUIT sent to us
+// meanwhile (by kill) is kept and acts when it ends, as it would have.
 class DosInterruptsToChild {
  public:
   DosInterruptsToChild();
@@ -421,6 +430,10 @@ class DosInterruptsToChild {
  private:
   struct sigaction old_int_ = {}, old_quit_ = {};
 };
+
+// The words for an error number, as a message goes on after a colon:
+// "permission denied", "no such file or directory".
+std::string dos_error_words(int err);
 
 // A child started and not yet waited for, 0 when none; async-signal-safe.
 int dos_running_child();
@@ -457,5 +470,6 @@ bool dos_make_work_folder(const char* dos_dir, char* out, size_t size, int* slot
 
 // From a signal handler: asks every child that MIVO started and has not
 // yet waited for to stop (SIGTERM), waits until each has tidied up and
-// ended, and removes what the scratch registry holds. Async-signal-safe.
+// ended (up to half a minute), and removes what the scratch registry
+// holds. Async-signal-safe.
 void dos_signal_cleanup();

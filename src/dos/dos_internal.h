@@ -137,7 +137,7 @@ uint8_t attributes_of(const struct stat& st, const std::string& host_name);
 namespace dos_detail {
 
 // Asks every child not yet waited for to stop (SIGTERM) and waits for each
-// to end. Async-signal-safe.
-void stop_children();
+// to end, for at most limit_ms in all. Async-signal-safe.
+void stop_children(int limit_ms);
 
 }  // namespace dos_detail

@@ -24,14 +24,6 @@ std::string bytes(size_t n) {
   return s;
 }
 
-// The names in a host folder, the hidden ones included.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 int64_t mtime_of(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;

@@ -527,12 +527,6 @@ class AliasMoveTest : public TaggedCopyMoveTest {
       write_file(host_c("work/backup-" + std::to_string(year) + ".arc"), std::to_string(year),
                  local_time(year, 1, 1, 12, 0, 0));
   }
-  std::vector<std::string> names_in(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(AliasMoveTest, TaggedMoveTakesExactlyTheTaggedFiles) {
@@ -632,15 +626,7 @@ TEST_F(TaggedCopyMoveTest, TaggedDestinationThatIsTheSourceIsRefused) {
 
 // A file listed by an alias is copied or moved under its own host name
 // whenever the name comes from the source.
-class HostNameTest : public TaggedCopyMoveTest {
- protected:
-  std::vector<std::string> names_in(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
+class HostNameTest : public TaggedCopyMoveTest {};
 
 TEST_F(HostNameTest, CopiesAndMovesKeepTheHostNames) {
   struct Case {

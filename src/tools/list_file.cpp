@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ bool read_whole(const std::string& host, std::string* bytes) {
 // The pager reads the converted text on its standard input.
 int page_text(std::vector<std::string> pager, const std::string& text) {
   int pipefd[2];
-  if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return -errno;
   DosInterruptsToChild interrupts;
   DosChild child;
   child.argv = pager;
@@ -93,6 +94,6 @@ int run_list(int argc, char** argv) {
     child.stdin_fd = kDosChildInherit;
     status = dos_run(child);
   }
-  if (status < 0) tool_error(kTool, "cannot run the pager " + pager[0]);
+  if (status < 0) tool_error(kTool, "cannot run the pager " + pager[0] + ": " + dos_error_words(-status));
   return status < 0 ? 1 : status;
 }

@@ -173,6 +173,8 @@ int cut_short_by(const std::string& work, const std::string& file) {
   return 0;
 }
 
+bool stamp_not_kept(int err) { return err == EINVAL || err == EPERM || err == EOPNOTSUPP || err == ENOSYS; }
+
 // The file's bytes and time copied into a new file that replaces the one
 // at the DOS path (a link stays a link, pointing to the new file).
 bool replace_file(const std::string& from, const char* dos, int* err) {
@@ -195,7 +197,13 @@ bool replace_file(const std::string& from, const char* dos, int* err) {
   if (in >= 0) close(in);
   if (ok) {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    futimens(out.handle, times);
+    // A file system that cannot keep the time (FAT before 1980, one
+    // without stamps) still takes the file; any other failure is said.
+    const int stamp_err = futimens(out.handle, times) == 0 ? 0 : errno;
+    if (stamp_err != 0 && !stamp_not_kept(stamp_err)) {
+      ok = false;
+      *err = stamp_err;
+    }
   }
   if (ok && !dos_new_file_commit(&out)) {
     *err = errno;
@@ -292,7 +300,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
   const int status = dos_run(child);
   if (status < 0) {
-    tool_error(kTool, "cannot run arc");
+    tool_error(kTool, "cannot run arc: " + dos_error_words(-status));
     return 1;
   }
   if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
@@ -416,7 +424,8 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
   const int printer_status = dos_wait(printer_pid);
   remove_work_folder(work);
   if (arc_status < 0 || printer_pid < 0) {
-    tool_error(kTool, arc_status < 0 ? "cannot run arc" : "cannot run " + spooler);
+    tool_error(kTool, arc_status < 0 ? "cannot run arc: " + dos_error_words(-arc_status)
+                                     : "cannot run " + spooler + ": " + dos_error_words(-printer_pid));
     return 1;
   }
   if (stop_signal_seen() != 0) return 128 + stop_signal_seen();

@@ -34,13 +34,6 @@ class PkxarcTest : public ToolFixture {
   }
 
   void write(const std::string& rel, const std::string& bytes) const { put(host(rel), bytes); }
-  // The names in a folder: what is left after a run, work folders included.
-  std::vector<std::string> names_in(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   // Flips a byte in the data of the archive's first member.
   void spoil_first_member(const std::string& rel) {

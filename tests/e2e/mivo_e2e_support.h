@@ -186,16 +186,8 @@ inline void write_file(const std::string& path, const std::string& text, bool ex
 }
 
 // A folder under /tmp that goes away with the object.
-struct TempFolder {
-  TempFolder() {
-    char tmpl[] = "/tmp/mivo-e2e-XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
+struct TempFolder : TestFolder {
+  TempFolder() : TestFolder("mivo-e2e-") {}
 };
 
 // An archive made by arc in folder from the files given (name, text), with

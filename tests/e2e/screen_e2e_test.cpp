@@ -36,12 +36,11 @@ const std::string kDemo = std::string(MIVO_BIN_DIR) + "/screen_demo";
 class ScreenE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mivo-screen-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = make_test_folder("mivo-screen-e2e-");
+    ASSERT_FALSE(dir.empty());
     stty_file = dir + "/stty";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { remove_test_folder(dir); }
 
   // The demo, then the terminal's modes as the shell finds them afterwards.
   // The demo's status is kept past stty.

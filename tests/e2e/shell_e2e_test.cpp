@@ -29,16 +29,13 @@ namespace {
 class ShellE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mivo-e2e-shell-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    ASSERT_NE(made, nullptr);
-    root_ = made;
+    root_ = make_test_folder("mivo-e2e-shell-");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ + "/arcs");
   }
   void TearDown() override {
     session_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    remove_test_folder(root_);
   }
 
   // n archives A00.ARC ... made by arc from three small text files.
