@@ -286,6 +286,9 @@ int dos_open(const char* path, DosOpenMode mode);
 int dos_open_or_create(const char* path);
 // Creates a new file or empties an existing one, open for writing.
 int dos_create(const char* path);
+// Why a file call failed, in a few words for a message: the errno that it
+// left ("no such file", "permission denied", "is a folder", ...).
+const char* dos_error_reason(int error);
 long dos_read(int handle, void* buf, size_t count);         // -1 on error
 long dos_write(int handle, const void* buf, size_t count);  // -1 on error
 // Reads at an offset without moving the handle; -1 on error.

@@ -13,6 +13,8 @@ void command_step(TagTable& tags);
 // Reads the archive named by SourceSpec, draws its member list and runs its
 // command loop until Esc leaves it.
 void run_archive_list();
+// The same for an archive already read into MemberTable.
+void run_listed_archive();
 void extended_key_step(int scan_code, TagTable& tags);
 [[noreturn]] void quit_shell();
 
