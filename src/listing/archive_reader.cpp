@@ -8,6 +8,7 @@
 
 #include "arc/arc.h"
 #include "dos/dos.h"
+#include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/console.h"
 #include "state/globals.h"
@@ -186,4 +187,19 @@ void read_archive_directory() {
       !FatalMessage.append(failure.reason) || !FatalMessage.append(")"))
     (void)FatalMessage.assign(SourceSpec.c_str());
   fatal_listing_end();
+}
+
+void reread_archive_directory() {
+  ArchiveFailure failure;
+  if (list_archive_directory(&failure)) return;
+  show_file_error(failure.message, SourceSpec.c_str(), failure.reason);
+  MemberTable.clear();
+  MemberTags.flags.clear();
+  ShellState.tagged_count = 0;
+  ListView.count = 0;
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  (void)ArchiveSummary.packed_total.assign("0");
+  (void)ArchiveSummary.unpacked_total.assign("0");
 }

@@ -37,6 +37,10 @@ bool list_archive_directory(ArchiveFailure* failure);
 // The same; on a failure it ends the program with the message and the
 // reason on standard error, status 1.
 void read_archive_directory();
+// After an operation changed the open archive: read again. One that can no
+// longer be listed (its last member deleted, the file gone) is an empty
+// list, after a message that names it and says why.
+void reread_archive_directory();
 
 // One member line ("%-12s   %7s   %7s   %8s   %2u %3s %02u   %2d:%02d"; the
 // year as display_year gives it).
