@@ -225,7 +225,7 @@ void relist_from_top(TagTable& tags) {
 
 void tell_if_list_empty() {
   if (ListView.count != 0) return;
+  // The message stays where the column headers were: there is nothing to
+  // head, and before the first key it is how the user learns why.
   show_file_error(kNoMatchMessage, SourceSpec.c_str(), no_match_reason(SourceSpec.c_str()));
-  // The column headers come back over the message.
-  draw_directory_screen(FileTags);
 }

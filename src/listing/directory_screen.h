@@ -47,7 +47,7 @@ void show_list_error(const char* message);
 // given, the reason in brackets after it.
 void show_file_error(const char* message, const char* path, const char* reason);
 // An empty file list says that nothing matches its specification, and
-// why, then shows its column headers again. Nothing for any other list.
+// why, on the row of its column headers. Nothing for a list with entries.
 void tell_if_list_empty();
 // The DOS path that names file list entry i's file now. When the listed
 // file is gone or another file has its name, says so with show_list_error

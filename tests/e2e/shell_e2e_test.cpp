@@ -292,7 +292,7 @@ TEST_F(ShellE2E, NoMatchIsAnEmptyListThatStillRuns) {
   start();
   EXPECT_TRUE(session_->wait_for("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC' (no file matches)"))
       << session_->screen_text();
-  EXPECT_TRUE(shows_at(1, 58, "QTY FILES: 0  ")) << session_->screen_text();
+  EXPECT_TRUE(shows_at(2, 58, "QTY FILES: 0  ")) << session_->screen_text();
   expect_normal_end(*session_, "M-x");
   expect_terminal_back();
 }
