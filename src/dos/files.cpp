@@ -83,6 +83,8 @@ const char* dos_error_reason(int error) {
       return "is a folder";
     case ENOSPC:
       return "disk full";
+    case ENOTEMPTY:
+      return "not empty";
     case EROFS:
       return "read-only file system";
     default:
