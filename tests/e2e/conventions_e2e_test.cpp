@@ -156,6 +156,35 @@ TEST_F(ConventionsE2E, BadArgumentsEndWithTheReasonOnStandardError) {
   }
 }
 
+// A file the user may not read says so, at start and on Enter. Run as
+// nobody, since root reads every file.
+TEST_F(ConventionsE2E, AnUnreadableArchiveSaysPermissionDenied) {
+  if (geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(arcs_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::copy_file(arcs_ + "/a.arc", arcs_ + "/locked.arc");
+  fs::permissions(arcs_ + "/locked.arc", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+  const std::string err = root_ + "/nobody.err";
+  const std::string command = "cd " + quote(arcs_) + " && MIVO_DRIVES=C=" + quote(root_) + " timeout 10 " +
+                              as_nobody + quote(kMivo) + " locked.arc </dev/null >/dev/null 2>" + quote(err);
+  int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  EXPECT_EQ(slurp(err), "---- MIVO 3.0 ----\n- UNABLE TO OPEN ARCHIVE C:\\ARCS\\LOCKED.ARC - (permission denied)\n");
+
+  session_ = std::make_unique<TmuxSession>(as_nobody + quote(kMivo), arcs_,
+                                           std::vector<std::string>{"MIVO_DRIVES=C=" + root_});
+  ASSERT_TRUE(shows("LOCKED.ARC")) << screen();
+  session_->send_keys("Down Enter");
+  EXPECT_TRUE(shows("- UNABLE TO OPEN ARCHIVE C:\\ARCS\\LOCKED.ARC - (permission denied)")) << screen();
+  EXPECT_TRUE(shows("QTY FILES: 3")) << screen();
+  expect_normal_end(*session_, "M-x");
+}
+
 // The options as getopt_long reads them.
 TEST_F(ConventionsE2E, OptionsAsALinuxProgramReadsThem) {
   const struct {
