@@ -283,10 +283,10 @@ TEST_F(RunCommandTest, TempDirLeftByAnEndIsRemovedWithTheScratch) {
 TEST_F(RunCommandTest, TempDirThatCannotBeRemovedEndsTheProgram) {
   write_file(host_c("work/@/left.txt"), "x");
   EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\WORK\\@"); }), 2);
-  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@!\n");
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@! (not empty)\n");
   out.clear();
   EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\NONE\\@"); }), 2);
-  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@!\n");
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@! (no such file)\n");
 }
 
 }  // namespace

@@ -248,6 +248,21 @@ bool dos_pinned_same(const DosPinned& pin);
 // its name now holds another file, or the path does not fit.
 bool dos_pinned_current(const DosPinned& pin, char* out, size_t size);
 
+// What the host says of a pinned entry, for the user to read: its host
+// path, and of the file it is (through a link) the size, mode bits, owner,
+// group and modification time; link_target is where a link points.
+struct DosHostDetails {
+  std::string path;
+  std::string link_target;  // "" for no link
+  uint64_t size = 0;
+  unsigned mode = 0;  // st_mode: type and permission bits
+  unsigned uid = 0, gid = 0;
+  std::string owner, group;  // the names, else the numbers
+  int64_t mtime = 0;         // seconds since 1970
+};
+// False when the entry is not there.
+bool dos_host_details(const DosPinned& pin, DosHostDetails* out);
+
 // Opens the pinned file for reading; -1 when it is gone or its name now
 // holds another file.
 int dos_open_pinned(const DosPinned& pin);
@@ -287,6 +302,9 @@ int dos_open(const char* path, DosOpenMode mode);
 int dos_open_or_create(const char* path);
 // Creates a new file or empties an existing one, open for writing.
 int dos_create(const char* path);
+// Why a file call failed, in a few words for a message: the errno that it
+// left ("no such file", "permission denied", "is a folder", ...).
+const char* dos_error_reason(int error);
 long dos_read(int handle, void* buf, size_t count);         // -1 on error
 long dos_write(int handle, const void* buf, size_t count);  // -1 on error
 // Reads at an offset without moving the handle; -1 on error.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "dos/dos.h"
@@ -30,7 +31,9 @@ int open_file(const std::string& host, int flags) {
   // DOS opens files, never directories.
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
     close(fd);
+    errno = why;
     return -1;
   }
   return fd;
@@ -54,7 +57,10 @@ int open_for_writing(const char* path, int flags) {
 int dos_open(const char* path, DosOpenMode mode) {
   if (mode == kDosRead) {
     std::string host;
-    if (!dos_host_path(path, &host)) return -1;
+    if (!dos_host_path(path, &host)) {
+      errno = ENOENT;
+      return -1;
+    }
     return open_file(host, O_RDONLY);
   }
   return open_for_writing(path, mode == kDosWrite ? O_WRONLY : O_RDWR);
@@ -63,6 +69,28 @@ int dos_open(const char* path, DosOpenMode mode) {
 int dos_open_or_create(const char* path) { return open_for_writing(path, O_WRONLY | O_CREAT); }
 
 int dos_create(const char* path) { return open_for_writing(path, O_RDWR | O_CREAT | O_TRUNC); }
+
+const char* dos_error_reason(int error) {
+  switch (error) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+      return "no such file";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "is a folder";
+    case ENOSPC:
+      return "disk full";
+    case ENOTEMPTY:
+      return "not empty";
+    case EROFS:
+      return "read-only file system";
+    default:
+      return strerror(error);
+  }
+}
 
 long dos_read(int handle, void* buf, size_t count) {
   size_t done = 0;

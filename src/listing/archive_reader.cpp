@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "arc/arc.h"
 #include "dos/dos.h"
+#include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/console.h"
 #include "state/globals.h"
@@ -201,19 +203,26 @@ bool file_holds_archive(const char* path) {
   return arc_has_member_header(&source);
 }
 
-void read_archive_directory() {
+bool list_archive_directory(ArchiveFailure* failure) {
+  ArchiveFailure ignored;
+  if (failure == nullptr) failure = &ignored;
+  auto fail = [&](const char* message, const char* reason) {
+    failure->message = message;
+    failure->reason = reason;
+    return false;
+  };
+  // A FIFO or a device is no archive, and reading one could wait or run
+  // on for ever.
+  uint8_t attrib = 0;
+  if (dos_get_attributes(SourceSpec.c_str(), &attrib) && (attrib & kAttrSystem))
+    return fail(kCannotOpenMessage, "not a regular file");
+  errno = 0;
   OpenArchive archive{dos_open(SourceSpec.c_str(), kDosRead)};
-  if (archive.handle < 0) {
-    fatal_listing_error("- UNABLE TO OPEN ARCHIVE %s -");
-  }
+  if (archive.handle < 0) return fail(kCannotOpenMessage, dos_error_reason(errno));
 
   uint16_t date = 0;
   uint16_t time = 0;
-  if (!dos_get_ftime(archive.handle, &date, &time)) {
-    archive.close();
-    console_printf("\n*** unable to get date/time stamp for file %s!!! ***\n", SourceSpec.c_str());
-    dos_exit(kFatalStatus);
-  }
+  if (!dos_get_ftime(archive.handle, &date, &time)) return fail(kNoDateStampMessage, dos_error_reason(errno));
   lookup_month((date >> 5) & 0x0F);
   // Two digits, three letters, two digits always fit; a failed format
   // would leave the field empty, never the last archive's date.
@@ -229,9 +238,7 @@ void read_archive_directory() {
   MemberTags.flags.clear();
   ArchiveCheck check;
   ArcWalkResult result = walk_open_archive(&source, list_member, &walk, &check);
-  if (result.end == ArcWalkEnd::kInvalidMarker) {
-    fatal_listing_error("* INVALID ARCHIVE FORMAT DETECTED IN %s *");
-  }
+  if (result.end == ArcWalkEnd::kInvalidMarker) return fail(kInvalidMessage, "damaged");
   // A header cut short by the end of the file ends the list as the end of
   // the file does: the members before it are listed, it is not. The
   // screen says so, as it says that a member is cut short or has no name.
@@ -240,11 +247,13 @@ void read_archive_directory() {
   walk.mark_shared_names();
 
   archive.close();
+  if (MemberTable.empty()) {
+    return fail(kNoFilesMessage, length == 0                            ? "empty file"
+                                 : result.end == ArcWalkEnd::kEndMarker ? "an archive without members"
+                                                                        : "not an archive");
+  }
   ShellState.tagged_count = 0;
   ListView.count = static_cast<int32_t>(MemberTable.size());
-  if (MemberTable.empty()) {
-    fatal_listing_error("ARCHIVE %s CONTAINS NO FILES");
-  }
 
   char total[10];
   fit_number(total, 9, walk.packed_sum);
@@ -252,4 +261,30 @@ void read_archive_directory() {
   if (!ArchiveSummary.packed_total.assign(total)) ArchiveSummary.packed_total.clear();
   fit_number(total, 9, walk.unpacked_sum);
   if (!ArchiveSummary.unpacked_total.assign(total)) ArchiveSummary.unpacked_total.clear();
+  return true;
+}
+
+void read_archive_directory() {
+  ArchiveFailure failure;
+  if (list_archive_directory(&failure)) return;
+  // A message that names the archive and says why.
+  if (!FatalMessage.format(failure.message, SourceSpec.c_str()) || !FatalMessage.append(" (") ||
+      !FatalMessage.append(failure.reason) || !FatalMessage.append(")"))
+    (void)FatalMessage.assign(SourceSpec.c_str());
+  fatal_listing_end();
+}
+
+void reread_archive_directory() {
+  ArchiveFailure failure;
+  if (list_archive_directory(&failure)) return;
+  show_file_error(failure.message, SourceSpec.c_str(), failure.reason);
+  MemberTable.clear();
+  MemberTags.flags.clear();
+  ShellState.tagged_count = 0;
+  ListView.count = 0;
+  ListView.selected = 0;
+  ListView.bar_row = kListFirstRow;
+  ListView.top = 0;
+  (void)ArchiveSummary.packed_total.assign("0");
+  (void)ArchiveSummary.unpacked_total.assign("0");
 }

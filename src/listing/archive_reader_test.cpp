@@ -18,6 +18,7 @@
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"
+#include "state/paths.h"
 #include "support/corpus.h"
 #include "support/fixture.h"
 
@@ -376,24 +377,25 @@ TEST_F(ArchiveReader, TheCutShortArchiveOfTheCorpusSaysSo) {
             " * DAMAGED ARCHIVE: MEMBER " + split_line(member_table_line(1)).name + " IS CUT SHORT * ");
 }
 
-TEST_F(ArchiveReader, FatalEndsWithTheirMessagesAndStatuses) {
+// Each failure names the archive and says why; the read that may fail
+// returns with the reason, the one that may not ends the program with it.
+TEST_F(ArchiveReader, FailuresNameTheArchiveAndTheReason) {
   struct Case {
     const char* file;  // nullptr: not there
     std::string bytes;
-    int status;
     const char* message;
   };
   const Case cases[] = {
-      {nullptr, "", 1, "- UNABLE TO OPEN ARCHIVE C:\\CASE0.ARC -"},
-      {"case1.arc", "", 1, "ARCHIVE C:\\CASE1.ARC CONTAINS NO FILES"},
-      {"case2.arc", "no marker anywhere in here", 1, "ARCHIVE C:\\CASE2.ARC CONTAINS NO FILES"},
-      {"case3.arc", "stub" + arc_end() + arc_member(2, "A.TXT", 1, 1, 0x21, 0), 1,
-       "ARCHIVE C:\\CASE3.ARC CONTAINS NO FILES"},
-      {"case4.arc", arc_header(2, "CUT.TXT", 1, 1, 0x21, 0).substr(0, 28), 1,
-       "ARCHIVE C:\\CASE4.ARC CONTAINS NO FILES"},
-      {"case5.arc", arc_member(10, "PAK.TXT", 1, 1, 0x21, 0), 1, "ARCHIVE C:\\CASE5.ARC CONTAINS NO FILES"},
-      {"case6.arc", arc_member(2, "A.TXT", 1, 1, 0x21, 0) + "X" + arc_member(2, "B.TXT", 1, 1, 0x21, 0), 1,
-       "* INVALID ARCHIVE FORMAT DETECTED IN C:\\CASE6.ARC *"},
+      {nullptr, "", "- UNABLE TO OPEN ARCHIVE C:\\CASE0.ARC - (no such file)"},
+      {"case1.arc", "", "ARCHIVE C:\\CASE1.ARC CONTAINS NO FILES (empty file)"},
+      {"case2.arc", "no marker anywhere in here", "ARCHIVE C:\\CASE2.ARC CONTAINS NO FILES (not an archive)"},
+      {"case3.arc", "stub" + arc_end() + arc_member(2, "A.TXT", 1, 1, 0x21, 0),
+       "ARCHIVE C:\\CASE3.ARC CONTAINS NO FILES (an archive without members)"},
+      {"case4.arc", arc_header(2, "CUT.TXT", 1, 1, 0x21, 0).substr(0, 28),
+       "ARCHIVE C:\\CASE4.ARC CONTAINS NO FILES (not an archive)"},
+      {"case5.arc", arc_member(10, "PAK.TXT", 1, 1, 0x21, 0), "ARCHIVE C:\\CASE5.ARC CONTAINS NO FILES (not an archive)"},
+      {"case6.arc", arc_member(2, "A.TXT", 1, 1, 0x21, 0) + "X" + arc_member(2, "B.TXT", 1, 1, 0x21, 0),
+       "* INVALID ARCHIVE FORMAT DETECTED IN C:\\CASE6.ARC * (damaged)"},
   };
   int fds = open_descriptors();
   for (size_t k = 0; k < std::size(cases); ++k) {
@@ -402,10 +404,47 @@ TEST_F(ArchiveReader, FatalEndsWithTheirMessagesAndStatuses) {
     std::string name = "case" + std::to_string(k) + ".arc";
     if (c.file) write_file(host_c(name), c.bytes);
     out.clear();
-    EXPECT_EQ(fatal_read(name), c.status);
+    EXPECT_EQ(fatal_read(name), 1);
     EXPECT_EQ(out, std::string("\x1b[=3h---- MIVO 3.0 ----\n") + c.message + "\n");
+
+    ListView.count = 42;
+    ShellState.tagged_count = 3;
+    ArchiveFailure failure;
+    EXPECT_FALSE(list_archive_directory(&failure));
+    FixedText<160> said;
+    EXPECT_TRUE(said.format(failure.message, SourceSpec.c_str()));
+    EXPECT_EQ(std::string(said.c_str()) + " (" + failure.reason + ")", c.message);
+    // The list underneath is left as it was.
+    EXPECT_EQ(ListView.count, 42);
+    EXPECT_EQ(ShellState.tagged_count, 3);
   }
   EXPECT_EQ(open_descriptors(), fds) << "an archive was left open";
+}
+
+// A FIFO and a device are no archives: refused before anything is read,
+// so neither waits for a writer nor reads for ever.
+TEST_F(ArchiveReader, FifoAndDeviceAreRefusedWithoutReading) {
+  ASSERT_EQ(mkfifo(host_c("fifo.arc").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", host_c("zero.arc").c_str()), 0);
+  for (const char* name : {"fifo.arc", "zero.arc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(SourceSpec.format("C:\\%s", name));
+    upper_case_dos(&SourceSpec);
+    ArchiveFailure failure;
+    EXPECT_FALSE(list_archive_directory(&failure));
+    EXPECT_STREQ(failure.message, kCannotOpenMessage);
+    EXPECT_STREQ(failure.reason, "not a regular file");
+  }
+}
+
+TEST_F(ArchiveReader, AnUnreadableArchiveSaysPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file(host_c("locked.arc"), arc_member(2, "A.TXT", 1, 1, 0x21, 0));
+  ASSERT_EQ(chmod(host_c("locked.arc").c_str(), 0), 0);
+  ASSERT_TRUE(SourceSpec.assign("C:\\LOCKED.ARC"));
+  ArchiveFailure failure;
+  EXPECT_FALSE(list_archive_directory(&failure));
+  EXPECT_STREQ(failure.reason, "permission denied");
 }
 
 // ---------------------------------------------------------------- real archives

@@ -270,4 +270,39 @@ TEST_F(PkxarcTest, AFullDiskIsSaidAsOne) {
   EXPECT_EQ(names_in(host("out")), std::vector<std::string>{"keep.bin"});
 }
 
+
+// A stored member (method 2) with its header, written byte by byte.
+std::string stored_member(const std::string& name, const std::string& data) {
+  auto le = [](std::string* s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string m = "\x1A\x02";
+  std::string n = name;
+  n.resize(13, '\0');
+  m += n;
+  le(&m, static_cast<uint32_t>(data.size()), 4);
+  le(&m, dos_pack_date(1991, 5, 17), 2);
+  le(&m, dos_pack_time(12, 0, 0), 2);
+  le(&m, arc_crc16(0, reinterpret_cast<const uint8_t*>(data.data()), data.size()), 2);
+  le(&m, static_cast<uint32_t>(data.size()), 4);
+  return m + data;
+}
+
+// A name that DOS wrote in code page 437 becomes the same letters in the
+// host's UTF-8, by every way out of an archive.
+TEST_F(PkxarcTest, CodePageNamesComeOutInUtf8) {
+  write("work/names.arc", stored_member("CAF\x82.TXT", "coffee\n") + stored_member("NA\xA5O.TXT", "year\n") +
+                              std::string("\x1A\x00", 2));
+  for (const char* line : {"PKXARC -E C:\\WORK\\NAMES.ARC C:\\OUT", "PKXARC -X C:\\WORK\\NAMES.ARC C:\\OUT CAF\x82.TXT"}) {
+    for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+    Ran r = cmd(line);
+    EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+    EXPECT_EQ(read_file(host("out/caf\xC3\xA9.txt")), "coffee\n") << line;
+  }
+  EXPECT_EQ(names_in(host("out")), std::vector<std::string>{"caf\xC3\xA9.txt"});
+  for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+  EXPECT_EQ(cmd("PKXARC -E C:\\WORK\\NAMES.ARC C:\\OUT").status, 0);
+  EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"caf\xC3\xA9.txt", "na\xC3\xB1o.txt"}));
+}
+
 }  // namespace

@@ -338,7 +338,7 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
   EXPECT_FALSE(fs::exists(arcs_ + "/new.arc"));
 }
 
-TEST_F(RobustnessE2E, FolderDeletedWhileListedEndsAtTheNextRescan) {
+TEST_F(RobustnessE2E, FolderDeletedWhileListedIsAnEmptyListAtTheNextRescan) {
   start();
   ASSERT_TRUE(shows(kListTitle)) << screen();
   session_->send_keys("Enter");
@@ -346,9 +346,10 @@ TEST_F(RobustnessE2E, FolderDeletedWhileListedEndsAtTheNextRescan) {
   fs::remove_all(arcs_);
   // Back to the file list: its folder is read again, and nothing matches.
   session_->send_keys("Escape");
-  EXPECT_EQ(session_->wait_exit(), 1);
-  EXPECT_TRUE(shows("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC'")) << screen();
-  EXPECT_TRUE(shows("---- MIVO 3.0 ----"));
+  EXPECT_TRUE(shows("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC' (no such folder)")) << screen();
+  EXPECT_TRUE(shows("QTY FILES: 0")) << screen();
+  EXPECT_TRUE(running());
+  quit();
   expect_terminal_back();
 }
 

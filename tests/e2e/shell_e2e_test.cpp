@@ -285,11 +285,12 @@ TEST_F(ShellE2E, HostPathArgumentOpensTheArchiveAndAltXEnds) {
   quit_with_esc("M-x");
 }
 
-TEST_F(ShellE2E, NoMatchEndsOnTheNormalScreen) {
+TEST_F(ShellE2E, NoMatchIsAnEmptyListThatStillRuns) {
   start();
-  EXPECT_EQ(session_->wait_exit(), 1);
-  EXPECT_TRUE(session_->wait_for("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC'"));
-  EXPECT_TRUE(session_->wait_for("---- MIVO 3.0 ----"));
+  EXPECT_TRUE(session_->wait_for("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC' (no file matches)"))
+      << session_->screen_text();
+  EXPECT_TRUE(shows_at(2, 58, "QTY FILES: 0  ")) << session_->screen_text();
+  expect_normal_end(*session_, "M-x");
   expect_terminal_back();
 }
 
