@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "support/unwritable.h"
 
 class DosFolderTest : public ::testing::Test {
  protected:
@@ -28,6 +29,7 @@ class DosFolderTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    free_unwritable(root);
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          it != std::filesystem::recursive_directory_iterator(); ++it)
@@ -66,7 +68,7 @@ class DosFolderTest : public ::testing::Test {
     return lstat(host.c_str(), &st) == 0;
   }
 
-  static void read_only(const std::string& host) { chmod(host.c_str(), 0444); }
+  static void read_only(const std::string& host) { make_unwritable(host); }
 
   std::string root;
 };

@@ -18,6 +18,7 @@
 #include "screen/video.h"
 #include "state/globals.h"
 #include "support/fixture.h"
+#include "support/unwritable.h"
 
 class FilesTest : public MivoTest {
  protected:

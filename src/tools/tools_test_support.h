@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/unwritable.h"
 #include "dos/dos.h"
 
 namespace tools_test {
@@ -89,6 +90,7 @@ class ToolFixture : public ::testing::Test {
     ASSERT_TRUE(dos_set_drives(drives.c_str(), host("work").c_str(), &error)) << error;
   }
   void TearDown() override {
+    free_unwritable(root);
     if (!root.empty()) std::filesystem::remove_all(root);
   }
 

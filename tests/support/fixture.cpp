@@ -18,6 +18,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "state/globals.h"
+#include "support/unwritable.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,7 @@ void MivoTest::TearDown() {
   sound_set_sleep(nullptr);
   std::error_code ec;
   // Read-only files and folders must not keep the folder alive.
+  free_unwritable(root);
   for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(root, ec);
