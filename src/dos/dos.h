@@ -323,6 +323,9 @@ struct DosNewFile {
   std::string target;     // host path it is to take (a link's own target)
   int scratch = -1;       // its slot in the scratch registry while it is one
   bool in_place = false;  // the old file itself is being written
+  bool stamped = false;   // the time of last change it is to have
+  int64_t stamp_sec = 0;
+  long stamp_nsec = 0;
 };
 // Opens the temporary file for the path; false where DOS refuses to write
 // it: a missing folder, an invalid name, a read-only file, a folder, a
@@ -337,6 +340,10 @@ bool dos_new_file_at(const DosTarget& target, int like_handle, DosNewFile* file)
 // (written in place: cuts it where the writing ended); false, with the
 // temporary file removed, when any of that fails.
 bool dos_new_file_commit(DosNewFile* file);
+// The time of last change (Unix seconds and nanoseconds) that the file is
+// to have once committed. A time that the file system cannot keep is no
+// failure of the commit.
+void dos_new_file_stamp(DosNewFile* file, int64_t seconds, long nanoseconds);
 // Closes and removes the temporary file (nothing when there is none).
 void dos_new_file_discard(DosNewFile* file);
 

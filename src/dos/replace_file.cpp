@@ -185,6 +185,11 @@ bool dos_new_file_commit(DosNewFile* file) {
     ok = end >= 0 && ftruncate(file->handle, end) == 0;
   }
   ok = ok && fsync(file->handle) == 0;
+  // The time last, after every byte (fusefat stamps a file at its fsync);
+  // the time of last access too, which fusefat cannot leave out.
+  const struct timespec stamp = {static_cast<time_t>(file->stamp_sec), file->stamp_nsec};
+  const struct timespec times[2] = {stamp, stamp};
+  if (ok && file->stamped) (void)futimens(file->handle, times);
   ok = close(file->handle) == 0 && ok;
   file->handle = -1;
   if (file->in_place) return ok;
@@ -194,6 +199,8 @@ bool dos_new_file_commit(DosNewFile* file) {
     errno = error;
     return false;
   }
+  // And again after the rename, which fusefat stamps too.
+  if (file->stamped) (void)utimensat(AT_FDCWD, file->target.c_str(), times, 0);
   file->temp.clear();
   dos_scratch_forget(file->scratch);
   file->scratch = -1;
@@ -201,10 +208,17 @@ bool dos_new_file_commit(DosNewFile* file) {
   return true;
 }
 
+void dos_new_file_stamp(DosNewFile* file, int64_t seconds, long nanoseconds) {
+  file->stamped = true;
+  file->stamp_sec = seconds;
+  file->stamp_nsec = nanoseconds;
+}
+
 void dos_new_file_discard(DosNewFile* file) {
   if (file->handle >= 0) close(file->handle);
   file->handle = -1;
   file->in_place = false;
+  file->stamped = false;
   if (!file->temp.empty()) unlink(file->temp.c_str());
   file->temp.clear();
   dos_scratch_forget(file->scratch);

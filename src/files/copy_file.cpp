@@ -56,8 +56,8 @@ int16_t copy_pinned_file(const DosPinned& source, const DosTarget& destination, 
     return failed(copied == kDosReadFailed ? kCopyUnreadable : kCopyUnwritten, error, why);
   }
   dos_close(in);
-  // A time stamp that the file system cannot keep does not undo the copy.
-  (void)dos_set_ftime(out.handle, date, time);
+  // The source's DOS date and time, which the commit gives the copy.
+  dos_new_file_stamp(&out, dos_unpack_timestamp(date, time), 0);
   if (!dos_new_file_commit(&out)) return failed(kCopyUnwritten, error, errno);
   return kCopyDone;
 }

@@ -797,26 +797,6 @@ TEST_F(OtherFileSystemTest, AMoveKeepsThePermissionBits) {
   EXPECT_EQ(mode_of(on_shm("moved.txt")), 0600u);
 }
 
-// Runs f as a user without privileges (root ignores permissions) in a
-// child process; its result, or -1 when it could not drop them.
-int as_normal_user(const std::vector<std::string>& owned, const std::function<bool()>& f) {
-  if (geteuid() != 0) return f() ? 1 : 0;
-  for (const std::string& top : owned) {
-    if (lchown(top.c_str(), 65534, 65534) != 0) return -1;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(top))
-      if (lchown(e.path().c_str(), 65534, 65534) != 0) return -1;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-      _exit(3);
-    _exit(f() ? 1 : 0);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 3) return -1;
-  return WEXITSTATUS(status);
-}
-
 // The source folder may not be written: the copy is made, the source stays,
 // and the move says so, as D does.
 TEST_F(OtherFileSystemTest, AMovedSourceThatCannotBeDeletedSaysSo) {
