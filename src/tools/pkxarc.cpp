@@ -178,19 +178,11 @@ bool replace_file(const std::string& from, const char* dos, int* err) {
   }
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  bool ok = in >= 0 && fstat(in, &st) == 0;
-  char buf[1 << 16];
-  ssize_t got = 0;
-  while (ok && (got = read(in, buf, sizeof buf)) > 0) {
-    ok = dos_write(out.handle, buf, static_cast<size_t>(got)) == got;
-  }
-  ok = ok && got == 0;
+  bool ok = in >= 0 && fstat(in, &st) == 0 && dos_copy_bytes(in, out.handle) == kDosCopied;
   if (!ok) *err = errno;
   if (in >= 0) close(in);
-  if (ok) {
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    futimens(out.handle, times);
-  }
+  // A time that the file system cannot keep is no failure.
+  if (ok) dos_new_file_stamp(&out, static_cast<int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
   if (ok && !dos_new_file_commit(&out)) {
     *err = errno;
     return false;
