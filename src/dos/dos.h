@@ -318,7 +318,7 @@ bool dos_delete(const char* path);
 // not write, is written into that file itself, once its space is reserved.
 // The failures set errno.
 struct DosNewFile {
-  int handle = -1;        // for dos_write and dos_set_ftime
+  int handle = -1;        // for dos_write and dos_copy_bytes
   std::string temp;       // host path of the temporary file; empty in place
   std::string target;     // host path it is to take (a link's own target)
   int scratch = -1;       // its slot in the scratch registry while it is one
