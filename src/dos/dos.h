@@ -15,7 +15,6 @@
 
 namespace dos_detail {
 struct FolderListing;
-struct Identity;
 }
 
 // ---------------------------------------------------------------- limits
@@ -184,7 +183,6 @@ struct DosFind {
   uint32_t next = 0;
   size_t next_alias = 0;
   int folder_fd = -1;
-  std::shared_ptr<const dos_detail::Identity> who;  // read once per search
   std::string folder;  // host folder searched, for dos_pin_found
 };
 
@@ -315,6 +313,13 @@ int64_t dos_seek(int handle, int64_t offset, int whence);
 // Cuts the file at the handle's current position.
 bool dos_truncate_here(int handle);
 bool dos_close(int handle);
+// Copies the rest of the file at `in` to `out` from their positions, in the
+// kernel where it can, else in large blocks. A failure sets errno.
+enum DosCopyResult { kDosCopied, kDosReadFailed, kDosWriteFailed };
+DosCopyResult dos_copy_bytes(int in, int out);
+// Why a file could not be read or written, in words for a message:
+// "permission denied", "the disk is full", ...
+const char* dos_reason(int error);
 bool dos_get_ftime(int handle, uint16_t* date, uint16_t* time);
 bool dos_set_ftime(int handle, uint16_t date, uint16_t time);
 
@@ -328,23 +333,36 @@ bool dos_delete(const char* path);
 // A new file written beside the one it is to replace (a hidden temporary
 // file in the same folder), put in its place by one rename() only when it
 // is complete, so that a failure at any point leaves the old file as it was.
+// A copy over a file that other names share, or in a folder the user may
+// not write, is written into that file itself, once its space is reserved.
+// The failures set errno.
 struct DosNewFile {
-  int handle = -1;     // for dos_write and dos_set_ftime
-  std::string temp;    // host path of the temporary file
-  std::string target;  // host path it is to take (a link's own target)
-  int scratch = -1;    // its slot in the scratch registry while it is one
+  int handle = -1;        // for dos_write and dos_copy_bytes
+  std::string temp;       // host path of the temporary file; empty in place
+  std::string target;     // host path it is to take (a link's own target)
+  int scratch = -1;       // its slot in the scratch registry while it is one
+  bool in_place = false;  // the old file itself is being written
+  bool stamped = false;   // the time of last change it is to have
+  int64_t stamp_sec = 0;
+  long stamp_nsec = 0;
 };
 // Opens the temporary file for the path; false where DOS refuses to write
 // it: a missing folder, an invalid name, a read-only file, a folder, a
-// device. An existing file lends the new one its permissions.
+// device. An existing file lends the new one its owner, group and mode
+// where the user may give them; a file system that keeps none is no error.
 bool dos_new_file(const char* path, DosNewFile* file);
-// The same for a target. The new file gets the permission bits of the file
-// open at like_handle, never wider: over an existing file, only the bits
-// that both have.
+// The same for a target that the file open at like_handle is copied to: a
+// new file gets its permission bits, and an existing one that must be
+// written in place has the space for all of its bytes reserved first.
 bool dos_new_file_at(const DosTarget& target, int like_handle, DosNewFile* file);
-// Flushes the new file to the disk, closes it and renames it over the path;
-// false, with the temporary file removed, when any of that fails.
+// Flushes the new file to the disk, closes it and renames it over the path
+// (written in place: cuts it where the writing ended); false, with the
+// temporary file removed, when any of that fails.
 bool dos_new_file_commit(DosNewFile* file);
+// The time of last change (Unix seconds and nanoseconds) that the file is
+// to have once committed. A time that the file system cannot keep is no
+// failure of the commit.
+void dos_new_file_stamp(DosNewFile* file, int64_t seconds, long nanoseconds);
 // Closes and removes the temporary file (nothing when there is none).
 void dos_new_file_discard(DosNewFile* file);
 

@@ -49,7 +49,7 @@ TEST_F(DosReplaceTest, MoveReplacesOnlyWhenAskedAndOnlyAnOrdinaryWritableFile) {
         EXPECT_EQ(read(c("to.txt")), "old");
       }
     }
-    chmod(c("to.txt").c_str(), 0755);
+    make_writable(c("to.txt"), 0755);
   }
   EXPECT_EQ(dos_move("C:\\FROM.TXT", "D:\\FROM.TXT", true), kDosMoveFailed);  // another drive
 }

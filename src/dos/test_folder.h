@@ -34,6 +34,7 @@ inline void advance_test_host_clock(int milliseconds) {
   now.tv_nsec = static_cast<long>(ns % 1000000000LL);
 }
 inline void stop_test_host_clock() { dos_set_host_clock(nullptr); }
+#include "support/unwritable.h"
 
 class DosFolderTest : public ::testing::Test {
  protected:
@@ -50,6 +51,7 @@ class DosFolderTest : public ::testing::Test {
 
   void TearDown() override {
     stop_test_host_clock();
+    free_unwritable(root);
     remove_test_folder(root);
   }
 
@@ -83,7 +85,7 @@ class DosFolderTest : public ::testing::Test {
     return lstat(host.c_str(), &st) == 0;
   }
 
-  static void read_only(const std::string& host) { chmod(host.c_str(), 0444); }
+  static void read_only(const std::string& host) { make_unwritable(host); }
 
   std::string root;
 };

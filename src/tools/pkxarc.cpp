@@ -173,8 +173,6 @@ int cut_short_by(const std::string& work, const std::string& file) {
   return 0;
 }
 
-bool stamp_not_kept(int err) { return err == EINVAL || err == EPERM || err == EOPNOTSUPP || err == ENOSYS; }
-
 // The file's bytes and time copied into a new file that replaces the one
 // at the DOS path (a link stays a link, pointing to the new file).
 bool replace_file(const std::string& from, const char* dos, int* err) {
@@ -186,25 +184,11 @@ bool replace_file(const std::string& from, const char* dos, int* err) {
   }
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  bool ok = in >= 0 && fstat(in, &st) == 0;
-  char buf[1 << 16];
-  ssize_t got = 0;
-  while (ok && (got = read(in, buf, sizeof buf)) > 0) {
-    ok = dos_write(out.handle, buf, static_cast<size_t>(got)) == got;
-  }
-  ok = ok && got == 0;
+  bool ok = in >= 0 && fstat(in, &st) == 0 && dos_copy_bytes(in, out.handle) == kDosCopied;
   if (!ok) *err = errno;
   if (in >= 0) close(in);
-  if (ok) {
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    // A file system that cannot keep the time (FAT before 1980, one
-    // without stamps) still takes the file; any other failure is said.
-    const int stamp_err = futimens(out.handle, times) == 0 ? 0 : errno;
-    if (stamp_err != 0 && !stamp_not_kept(stamp_err)) {
-      ok = false;
-      *err = stamp_err;
-    }
-  }
+  // A time that the file system cannot keep is no failure.
+  if (ok) dos_new_file_stamp(&out, static_cast<int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
   if (ok && !dos_new_file_commit(&out)) {
     *err = errno;
     return false;

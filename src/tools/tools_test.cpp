@@ -1,3 +1,4 @@
+#include "support/unwritable.h"
 #include "tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -622,7 +623,7 @@ TEST_F(ToolsTest, AReadOnlyArchiveIsNeverRewritten) {
   write("work/a.txt", "aaa\n");
   write("work/b.txt", "bbb\n");
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT");
-  fs::permissions(host("work/data.arc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  make_unwritable(host("work/data.arc"));
   const std::string before = read_file(host("work/data.arc"));
   std::set<std::string> files = all_files();
   for (const char* line : {"PKARC -D C:\\WORK\\DATA.ARC A.TXT", "PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT",

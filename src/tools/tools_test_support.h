@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/unwritable.h"
 #include "dos/dos.h"
 #include "support/temp_folder.h"
 
@@ -88,7 +89,10 @@ class ToolFixture : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(dos_set_drives(drives.c_str(), host("work").c_str(), &error)) << error;
   }
-  void TearDown() override { remove_test_folder(root); }
+  void TearDown() override {
+    free_unwritable(root);
+    remove_test_folder(root);
+  }
 
   std::string host(const std::string& rel) const { return root + "/c/" + rel; }
   std::string host_d() const { return root + "/d"; }

@@ -18,6 +18,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "state/globals.h"
+#include "support/unwritable.h"
 
 namespace fs = std::filesystem;
 
@@ -75,6 +76,8 @@ void MivoTest::TearDown() {
   dos_set_clock(nullptr);
   stop_test_host_clock();
   sound_set_sleep(nullptr);
+  // Read-only files and folders must not keep the folder alive.
+  free_unwritable(root);
   remove_test_folder(root);
 }
 
