@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dos_detail {
@@ -138,7 +140,20 @@ bool dos_member_place(const char* word, DosMemberPlace* place);
 // upper-cased form, the rest (and later names that upper-case alike) get
 // VFAT-style aliases (LONGFI~1.TEX), assigned in the byte order of the host
 // names, so they stay the same while the folder does not change.
-std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names);
+// What one run has given as aliases in one folder: the alias of each host
+// name, and every alias given, also those whose file is gone.
+struct DosAliasMemory {
+  std::unordered_map<std::string, std::string> by_host;
+  std::unordered_set<std::string> given;
+};
+// With a memory, each host name in it keeps its alias (unless a real name
+// now holds it), no alias given goes to another host name, and a new one
+// takes the next free number; record keeps the new ones in the memory.
+std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names,
+                                              DosAliasMemory* memory = nullptr, bool record = false);
+// The same for the host names of one host folder, with the aliases that
+// the run has given there.
+std::vector<std::string> dos_names_in_folder(const std::string& host_folder, const std::vector<std::string>& host_names);
 
 // ---------------------------------------------------------------- search
 

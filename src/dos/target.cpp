@@ -58,7 +58,7 @@ bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
   // A name not yet there gets the alias that the folder would give it.
   if (dos.empty()) {
     names.push_back(name);
-    dos = dos_names_for_folder(names).back();
+    dos = dos_names_for_folder(names, &dos_detail::alias_memory(listing->dev, listing->ino), false).back();
   }
   return dos_detail::dos_join_into(dos_folder, dos.c_str(), out, size);
 }
