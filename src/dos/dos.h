@@ -279,6 +279,10 @@ struct DosTarget {
 // The entry of the host name kept from a source in a DOS folder; false when
 // the folder does not exist or the name is not one entry's name.
 bool dos_target_named(const char* dos_folder, const std::string& host_name, DosTarget* target);
+// The same in two steps, for a batch into one folder: the folder, looked up
+// once (false when it does not exist), then each host name in it.
+bool dos_target_folder(const char* dos_folder, DosTarget* folder);
+bool dos_target_in(const DosTarget& folder, const std::string& host_name, DosTarget* target);
 // The entry that a typed DOS path names: an existing file by its DOS name
 // (an alias included), else a new one under the name's lower-case form.
 bool dos_target_typed(const char* path, DosTarget* target);
