@@ -193,17 +193,17 @@ TEST_F(ChangedFolderTest, TheListedFileIsNamedAsItIsNowOrSkipped) {
   for (const char* f : {"long part a.c", "long part b.c", "long part c.c"}) write_file(host_c(std::string("w/") + f), f);
   show_file_list("C:\\W", "C:\\W\\*.*", 1);  // LONGPA~2.C: long part b.c
   ASSERT_EQ(text(7, 18, 10), "LONGPA~2.C");
-  std::remove(host_c("w/long part a.c").c_str());  // b is LONGPA~1.C now
+  std::remove(host_c("w/long part a.c").c_str());  // b keeps LONGPA~2.C
   dos_forget_folders();
   keys("new.arc\r");
   archive_listed_files(FileTags, 'A');
-  EXPECT_EQ(commands(), std::vector<std::string>{"PKARC -oct A C:\\W\\NEW.ARC C:\\W\\LONGPA~1.C"});
+  EXPECT_EQ(commands(), std::vector<std::string>{"PKARC -oct A C:\\W\\NEW.ARC C:\\W\\LONGPA~2.C"});
 
   // The listed file gone: nothing runs for it, the list says so and is
   // read again.
   std::remove(log_path.c_str());
-  show_file_list("C:\\W", "C:\\W\\*.*", 0);  // LONGPA~1.C: long part b.c
-  write_file(host_c("w/long part a.c"), "a");  // takes ~1
+  show_file_list("C:\\W", "C:\\W\\*.*", 0);  // LONGPA~2.C: long part b.c
+  write_file(host_c("w/long part a.c"), "a");  // back, as ~1
   std::remove(host_c("w/long part b.c").c_str());
   dos_forget_folders();
   int beeps = sound_beep_count();
@@ -211,17 +211,17 @@ TEST_F(ChangedFolderTest, TheListedFileIsNamedAsItIsNowOrSkipped) {
   archive_listed_files(FileTags, 'A');
   EXPECT_TRUE(commands().empty());
   EXPECT_EQ(sound_beep_count(), beeps + 1);
-  EXPECT_EQ(seen_text(4, 2, 42), "* LONGPA~1.C IS GONE OR CHANGED, SKIPPED *");
+  EXPECT_EQ(seen_text(4, 2, 42), "* LONGPA~2.C IS GONE OR CHANGED, SKIPPED *");
   EXPECT_EQ(sound_last_beep_screen().cells[4][2].attr, 0x4E);
   EXPECT_EQ(ListView.count, 2);
 
   // Tagged: each file that is still the listed one, by its name now.
   std::remove(log_path.c_str());
-  show_file_list("C:\\W", "C:\\W\\*.*", 0);  // ~1 a, ~2 c
+  show_file_list("C:\\W", "C:\\W\\*.*", 0);  // ~1 a, ~3 c
   tag(FileTags, {0, 1});
-  write_file(host_c("w/long part 0.c"), "0");  // first in the byte order: a and c renumbered
+  write_file(host_c("w/long part 0.c"), "0");  // first in the byte order, but new: ~4
   dos_forget_folders();
   keys("new.arc\r");
   archive_listed_files(FileTags, 'A');
-  EXPECT_EQ(commands(), std::vector<std::string>{"PKARC -oct A C:\\W\\NEW.ARC C:\\W\\LONGPA~2.C C:\\W\\LONGPA~3.C"});
+  EXPECT_EQ(commands(), std::vector<std::string>{"PKARC -oct A C:\\W\\NEW.ARC C:\\W\\LONGPA~1.C C:\\W\\LONGPA~3.C"});
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dos_detail {
@@ -138,7 +140,20 @@ bool dos_member_place(const char* word, DosMemberPlace* place);
 // upper-cased form, the rest (and later names that upper-case alike) get
 // VFAT-style aliases (LONGFI~1.TEX), assigned in the byte order of the host
 // names, so they stay the same while the folder does not change.
-std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names);
+// What one run has given as aliases in one folder: the alias of each host
+// name, and every alias given, also those whose file is gone.
+struct DosAliasMemory {
+  std::unordered_map<std::string, std::string> by_host;
+  std::unordered_set<std::string> given;
+};
+// With a memory, each host name in it keeps its alias (unless a real name
+// now holds it), no alias given goes to another host name, and a new one
+// takes the next free number; record keeps the new ones in the memory.
+std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names,
+                                              DosAliasMemory* memory = nullptr, bool record = false);
+// The same for the host names of one host folder, with the aliases that
+// the run has given there.
+std::vector<std::string> dos_names_in_folder(const std::string& host_folder, const std::vector<std::string>& host_names);
 
 // ---------------------------------------------------------------- search
 
@@ -278,6 +293,10 @@ struct DosTarget {
 // The entry of the host name kept from a source in a DOS folder; false when
 // the folder does not exist or the name is not one entry's name.
 bool dos_target_named(const char* dos_folder, const std::string& host_name, DosTarget* target);
+// The same in two steps, for a batch into one folder: the folder, looked up
+// once (false when it does not exist), then each host name in it.
+bool dos_target_folder(const char* dos_folder, DosTarget* folder);
+bool dos_target_in(const DosTarget& folder, const std::string& host_name, DosTarget* target);
 // The entry that a typed DOS path names: an existing file by its DOS name
 // (an alias included), else a new one under the name's lower-case form.
 bool dos_target_typed(const char* path, DosTarget* target);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
+
 namespace dos_detail {
 
 // A drive that a letter is mapped to.
@@ -55,7 +57,21 @@ struct FolderListing {
   // often needs no alias of it (first_upper_alike).
   mutable std::vector<FolderAlias> aliases;  // by index
   mutable bool named = false;
+  // The folder itself, whose aliases the run remembers.
+  bool folder_known = false;
+  uint64_t dev = 0;
+  uint64_t ino = 0;
 };
+// The aliases that this run has given in the folder of that identity.
+DosAliasMemory& alias_memory(uint64_t dev, uint64_t ino);
+// A new map of the drives is a new run: no alias is remembered.
+void forget_aliases();
+// A program that MIVO starts names the files as MIVO does: the aliases in
+// an inherited file (-1 when there are none), which the program's own DOS
+// layer takes when it maps its drives.
+int share_aliases();
+void take_shared_aliases(int fd);
+constexpr const char* kSharedAliasesVariable = "MIVO_ALIASES_FD";
 using Listing = std::shared_ptr<const FolderListing>;
 // The aliases of a listing, as dos_names_for_folder gives them, unless
 // they are made already.

@@ -122,6 +122,7 @@ bool set_drives(const char* map, const char* host_cwd, bool cwd_is_real, std::st
   if (map == nullptr || !parse_map(map, &drives, error)) return false;
 
   dos_detail::forget_folders();
+  dos_detail::forget_aliases();
   std::array<Drive, 26> previous = g_drives;
   g_drives = drives;
   int current = g_drives[2].mapped ? 2 : -1;
@@ -167,7 +168,11 @@ bool dos_init_drives(std::string* error) {
     return false;
   }
   // getcwd gives the folder's real path already: no link to resolve.
-  return set_drives(map != nullptr ? map : "C=/", cwd, true, error);
+  if (!set_drives(map != nullptr ? map : "C=/", cwd, true, error)) return false;
+  // Started by MIVO: its aliases hold here too.
+  if (const char* fd = dos_getenv(dos_detail::kSharedAliasesVariable))
+    dos_detail::take_shared_aliases(static_cast<int>(std::strtol(fd, nullptr, 10)));
+  return true;
 }
 
 bool dos_drive_valid(int drive) { return dos_detail::drive_at(drive) != nullptr; }

@@ -86,17 +86,30 @@ int file_actions(const DosChild& child, posix_spawn_file_actions_t* actions) {
   return err;
 }
 
-// The environment with TMPDIR set to the value given.
-std::vector<char*> environment_with_tmpdir(const std::string& tmpdir, std::string* entry) {
+// The environment with each entry's variable set as the entry says.
+std::vector<char*> environment_with(std::vector<std::string>* entries) {
   std::vector<char*> env;
-  *entry = "TMPDIR=" + tmpdir;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.push_back(*e);
+    bool replaced = false;
+    for (const std::string& entry : *entries)
+      replaced = replaced || std::string(*e).rfind(entry.substr(0, entry.find('=') + 1), 0) == 0;
+    if (!replaced) env.push_back(*e);
   }
-  env.push_back(entry->data());
+  for (std::string& entry : *entries) env.push_back(entry.data());
   env.push_back(nullptr);
   return env;
 }
+
+// The run's aliases, open while the child starts; the child has its own.
+struct SharedAliases {
+  int fd = dos_detail::share_aliases();
+  SharedAliases() = default;
+  SharedAliases(const SharedAliases&) = delete;
+  SharedAliases& operator=(const SharedAliases&) = delete;
+  ~SharedAliases() {
+    if (fd >= 0) close(fd);
+  }
+};
 
 }  // namespace
 
@@ -108,10 +121,13 @@ int dos_spawn(const DosChild& child) {
   c_args.push_back(nullptr);
   const std::string& program = child.program.empty() ? child.argv[0] : child.program;
 
-  std::string tmpdir_entry;
+  std::vector<std::string> entries;
+  if (!child.tmpdir.empty()) entries.push_back("TMPDIR=" + child.tmpdir);
+  SharedAliases aliases;
+  if (aliases.fd >= 0) entries.push_back(std::string(dos_detail::kSharedAliasesVariable) + "=" + std::to_string(aliases.fd));
   std::vector<char*> env;
-  if (!child.tmpdir.empty()) env = environment_with_tmpdir(child.tmpdir, &tmpdir_entry);
-  char** envp = child.tmpdir.empty() ? environ : env.data();
+  if (!entries.empty()) env = environment_with(&entries);
+  char** envp = entries.empty() ? environ : env.data();
 
   posix_spawn_file_actions_t actions;
   int err = posix_spawn_file_actions_init(&actions);

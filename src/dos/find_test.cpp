@@ -157,11 +157,11 @@ TEST_F(FindTest, RecordsTheHostFileBehindEachName) {
   EXPECT_EQ(r.host, "long Name One.arc");
   DosPinned pin = dos_pin_found(f.folder, r.host, r.dev, r.ino);
   EXPECT_TRUE(dos_pinned_same(pin));
-  write(c("long Name Another.arc"));  // takes ~1 in the byte order
+  write(c("long Name Another.arc"));  // first in byte order, but seen later: ~2
   dos_forget_folders();
   char now[kDosPathMax];
   ASSERT_TRUE(dos_pinned_current(pin, now, sizeof now));
-  EXPECT_STREQ(now, "C:\\LONGNA~2.ARC");
+  EXPECT_STREQ(now, "C:\\LONGNA~1.ARC");
   write(c("other.tmp"));  // another file under the same name
   ASSERT_EQ(rename(c("other.tmp").c_str(), c("long Name One.arc").c_str()), 0);
   EXPECT_FALSE(dos_pinned_same(pin));

@@ -96,7 +96,7 @@ bool stamp_settled(const struct timespec& mtime) {
   return age_ns > 50LL * 1000000LL;
 }
 
-Listing read_folder(const std::string& folder) {
+Listing read_folder(const std::string& folder, const struct stat& st) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
   // As read: each entry's type, name and NUL; and where each begins.
@@ -121,6 +121,9 @@ Listing read_folder(const std::string& folder) {
   // What is done with goes before the naming, so that the peak stays low.
   auto listing = std::make_shared<FolderListing>();
   listing->count = static_cast<uint32_t>(starts.size());
+  listing->folder_known = true;
+  listing->dev = st.st_dev;
+  listing->ino = st.st_ino;
   std::string().swap(read);
   std::vector<uint32_t>().swap(starts);
   listing->names = std::move(names);
@@ -144,7 +147,7 @@ Listing list_folder(const std::string& folder, const struct stat& st) {
     folder_cache.erase(it);
     break;
   }
-  Listing listing = read_folder(folder);
+  Listing listing = read_folder(folder, st);
   if (listing && stamp_settled(st.st_mtim)) {
     if (folder_cache.size() == kCachedFolders) folder_cache.erase(folder_cache.begin());
     folder_cache.push_back({folder, st.st_dev, st.st_ino, st.st_mtim, listing});

@@ -1,6 +1,11 @@
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -111,9 +116,12 @@ bool all_names_plain(size_t n, HostAt host_at) {
 
 // The DOS names of n host names: alias(i, dos) for each whose DOS name is
 // not its host name upper-cased, in the byte order of the host names.
-// sorted tells that the host names come in that order already.
+// sorted tells that the host names come in that order already. With a
+// memory of the folder, a host name keeps the alias the run gave it, no
+// alias the run gave goes to another name, and a new one is kept there
+// when record is set.
 template <class HostAt, class Alias>
-void name_folder(size_t n, bool sorted, HostAt host_at, Alias alias) {
+void name_folder(size_t n, bool sorted, HostAt host_at, Alias alias, DosAliasMemory* memory, bool record) {
   if (all_names_plain(n, host_at)) return;
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
@@ -129,13 +137,32 @@ void name_folder(size_t n, bool sorted, HostAt host_at, Alias alias) {
     std::string u = upper_text(host_at(i));
     if (dos_valid_83(u.c_str()) && taken.insert(u).second) named[i] = true;
   }
+  if (memory != nullptr && !memory->given.empty()) {
+    // The aliases the user has seen, on the same files as before.
+    for (size_t i : order) {
+      if (named[i]) continue;
+      auto kept = memory->by_host.find(host_at(i));
+      if (kept == memory->by_host.end() || !taken.insert(kept->second).second) continue;
+      named[i] = true;
+      alias(i, kept->second);
+    }
+    // Those of files that are gone stay theirs.
+    taken.insert(memory->given.begin(), memory->given.end());
+  }
   for (size_t i : order) {
     if (named[i]) continue;
     std::string dos = alias_for(host_at(i), taken, &next_number);
     alias(i, dos);
+    if (memory != nullptr && record) {
+      memory->by_host.insert_or_assign(host_at(i), dos);
+      memory->given.insert(dos);
+    }
     taken.insert(std::move(dos));
   }
 }
+
+// What the run has given as aliases, by folder (device and inode).
+std::map<std::pair<uint64_t, uint64_t>, DosAliasMemory> folder_memories;
 
 }  // namespace
 
@@ -155,17 +182,92 @@ bool dos_valid_83(const char* name) {
   return ext >= 1 && ext <= 3 && name[base + 1 + ext] == '\0';
 }
 
-std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names) {
+std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& host_names, DosAliasMemory* memory,
+                                              bool record) {
   std::vector<std::string> result;
   result.reserve(host_names.size());
   for (const std::string& h : host_names) result.push_back(upper_text(h));
   name_folder(
       host_names.size(), std::is_sorted(host_names.begin(), host_names.end()),
-      [&](size_t i) { return host_names[i].c_str(); }, [&](size_t i, const std::string& dos) { result[i] = dos; });
+      [&](size_t i) { return host_names[i].c_str(); }, [&](size_t i, const std::string& dos) { result[i] = dos; }, memory, record);
   return result;
 }
 
+std::vector<std::string> dos_names_in_folder(const std::string& host_folder, const std::vector<std::string>& host_names) {
+  struct stat st;
+  if (stat(host_folder.c_str(), &st) != 0) return dos_names_for_folder(host_names);
+  return dos_names_for_folder(host_names, &dos_detail::alias_memory(st.st_dev, st.st_ino), true);
+}
+
 namespace dos_detail {
+
+DosAliasMemory& alias_memory(uint64_t dev, uint64_t ino) { return folder_memories[{dev, ino}]; }
+
+void forget_aliases() { folder_memories.clear(); }
+
+// One line per alias: the folder's device and inode, the host name's
+// length and bytes (none for an alias whose file is gone), and the alias.
+int share_aliases() {
+  bool any = false;
+  for (const auto& [folder, memory] : folder_memories) any = any || !memory.given.empty();
+  if (!any) return -1;
+  std::string text;
+  for (const auto& [folder, memory] : folder_memories) {
+    std::unordered_set<std::string> placed;
+    auto line = [&](const std::string& host, const std::string& alias) {
+      text += std::to_string(folder.first) + ' ' + std::to_string(folder.second) + ' ' + std::to_string(host.size()) + ' ';
+      text += host;
+      text += alias;
+      text += '\n';
+    };
+    for (const auto& [host, alias] : memory.by_host) {
+      line(host, alias);
+      placed.insert(alias);
+    }
+    for (const std::string& alias : memory.given)
+      if (placed.count(alias) == 0) line("", alias);
+  }
+  int fd = memfd_create("mivo-aliases", 0);  // inherited: no MFD_CLOEXEC
+  if (fd < 0) return -1;
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return fd;
+}
+
+void take_shared_aliases(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end) {
+    char* after;
+    uint64_t dev = std::strtoull(p, &after, 10);
+    uint64_t ino = std::strtoull(after, &after, 10);
+    size_t length = std::strtoull(after, &after, 10);
+    if (*after != ' ' || static_cast<size_t>(end - after - 1) < length) return;
+    const char* host = after + 1;
+    const char* alias = host + length;
+    const char* nl = static_cast<const char*>(std::memchr(alias, '\n', static_cast<size_t>(end - alias)));
+    if (nl == nullptr || nl - alias > 12) return;
+    DosAliasMemory& memory = alias_memory(dev, ino);
+    std::string dos(alias, nl);
+    if (length > 0) memory.by_host.insert_or_assign(std::string(host, length), dos);
+    memory.given.insert(std::move(dos));
+    p = nl + 1;
+  }
+}
 
 void name_entries(const FolderListing& listing) {
   if (listing.named) return;
@@ -185,7 +287,8 @@ void name_entries(const FolderListing& listing) {
         FolderAlias a{static_cast<uint32_t>(i), {}};
         std::memcpy(a.dos, dos.c_str(), std::min(dos.size(), sizeof a.dos - 1));
         listing.aliases.push_back(a);
-      });
+      },
+      listing.folder_known ? &alias_memory(listing.dev, listing.ino) : nullptr, true);
   std::sort(listing.aliases.begin(), listing.aliases.end(),
             [](const FolderAlias& a, const FolderAlias& b) { return a.index < b.index; });
   listing.aliases.shrink_to_fit();

@@ -82,4 +82,46 @@ TEST(DosNamesForFolder, StableAndUniqueWhateverTheGivenOrder) {
   }
 }
 
+// One run's listings of one folder, in turn: each keeps the aliases that
+// the ones before it gave.
+struct RunCase {
+  const char* what;
+  std::vector<std::vector<std::string>> listings;
+  std::vector<std::vector<std::string>> dos;
+};
+
+TEST(DosNamesForFolder, AnAliasStaysWithItsNameForTheRun) {
+  const RunCase cases[] = {
+      {"a file that goes keeps its alias from the next",
+       {{"part number 1.arc", "part number 2.arc"}, {"part number 2.arc"}, {"part number 2.arc", "part number 3.arc"}},
+       {{"PARTNU~1.ARC", "PARTNU~2.ARC"}, {"PARTNU~2.ARC"}, {"PARTNU~2.ARC", "PARTNU~3.ARC"}}},
+      {"a file seen later takes the next free number, though it sorts first",
+       {{"long name b.txt"}, {"long name a.txt", "long name b.txt"}},
+       {{"LONGNA~1.TXT"}, {"LONGNA~2.TXT", "LONGNA~1.TXT"}}},
+      {"a real name that arrives wins over the alias remembered",
+       {{"Long File Name.text"}, {"longfi~1.tex", "Long File Name.text"}, {"Long File Name.text"}},
+       {{"LONGFI~1.TEX"}, {"LONGFI~1.TEX", "LONGFI~2.TEX"}, {"LONGFI~2.TEX"}}},
+      {"a name that comes back gets its alias back",
+       {{"a long one.c", "another one.c"}, {"another one.c"}, {"a long one.c", "another one.c"}},
+       {{"ALONGO~1.C", "ANOTHE~1.C"}, {"ANOTHE~1.C"}, {"ALONGO~1.C", "ANOTHE~1.C"}}},
+      {"a second name alike in case is aliased once, then kept",
+       {{"README.TXT", "readme.txt"}, {"Readme.txt", "README.TXT", "readme.txt"}},
+       {{"README.TXT", "README~1.TXT"}, {"README~2.TXT", "README.TXT", "README~1.TXT"}}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosAliasMemory memory;
+    for (size_t i = 0; i < c.listings.size(); ++i) EXPECT_EQ(dos_names_for_folder(c.listings[i], &memory, true), c.dos[i]) << i;
+  }
+}
+
+TEST(DosNamesForFolder, APredictionKeepsNothing) {
+  DosAliasMemory memory;
+  (void)dos_names_for_folder({"long name one.txt"}, &memory, true);
+  EXPECT_EQ(dos_names_for_folder({"long name one.txt", "long name two.txt"}, &memory, false)[1], "LONGNA~2.TXT");
+  EXPECT_EQ(memory.given.size(), 1u);
+  // Without a memory the folder is as if first seen.
+  EXPECT_EQ(dos_names_for_folder({"long name two.txt"})[0], "LONGNA~1.TXT");
+}
+
 }  // namespace

@@ -7,15 +7,24 @@ namespace {
 
 class DosPinnedTest : public DosFolderTest {};
 
-TEST_F(DosPinnedTest, FollowsTheFileWhenAnEarlierDeleteRenumbersTheAliases) {
+// The aliases the run has shown stay on their files: a delete renumbers
+// nothing, and the alias of the file that went is given to no other.
+TEST_F(DosPinnedTest, KeepsItsAliasWhenAnEarlierFileIsDeleted) {
   for (const char* name : {"backup-2020.arc", "backup-2021.arc", "backup-2022.arc"}) write(c(name), name);
   DosPinned second;
   ASSERT_TRUE(dos_pin("C:\\BACKUP~2.ARC", &second));
   ASSERT_TRUE(dos_delete("C:\\BACKUP~1.ARC"));
   char now[kDosPathMax];
   ASSERT_TRUE(dos_pinned_current(second, now, sizeof now));
-  EXPECT_STREQ("C:\\BACKUP~1.ARC", now);
+  EXPECT_STREQ("C:\\BACKUP~2.ARC", now);
   EXPECT_EQ("backup-2021.arc", read(c("backup-2021.arc")));
+  uint8_t attrib;
+  EXPECT_FALSE(dos_get_attributes("C:\\BACKUP~1.ARC", &attrib));
+  // A file first seen now takes the next free number.
+  write(c("backup-2019.arc"), "new");
+  DosPinned newest;
+  ASSERT_TRUE(dos_pin("C:\\BACKUP~4.ARC", &newest));
+  EXPECT_EQ(c("backup-2019.arc"), newest.host);
 }
 
 TEST_F(DosPinnedTest, AFileReplacedUnderItsNameIsNotTheSame) {

@@ -18,14 +18,22 @@ void split_host(const std::string& host, std::string* folder, std::string* name)
 
 }  // namespace
 
-bool dos_target_named(const char* dos_folder, const std::string& host_name, DosTarget* target) {
-  if (host_name.empty() || host_name == "." || host_name == ".." || host_name.find('/') != std::string::npos)
-    return false;
-  std::string folder;
+bool dos_target_folder(const char* dos_folder, DosTarget* folder) {
   struct stat st;
-  if (!dos_host_path(dos_folder, &folder) || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  target->host = dos_detail::host_join(folder, host_name);
+  return dos_host_path(dos_folder, &folder->host) && stat(folder->host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool dos_target_in(const DosTarget& folder, const std::string& host_name, DosTarget* target) {
+  if (folder.host.empty() || host_name.empty() || host_name == "." || host_name == ".." ||
+      host_name.find('/') != std::string::npos)
+    return false;
+  target->host = dos_detail::host_join(folder.host, host_name);
   return true;
+}
+
+bool dos_target_named(const char* dos_folder, const std::string& host_name, DosTarget* target) {
+  DosTarget folder;
+  return dos_target_folder(dos_folder, &folder) && dos_target_in(folder, host_name, target);
 }
 
 bool dos_target_typed(const char* path, DosTarget* target) { return dos_host_path(path, &target->host); }
@@ -59,7 +67,7 @@ bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
   // A name not yet there gets the alias that the folder would give it.
   if (dos.empty()) {
     names.push_back(name);
-    dos = dos_names_for_folder(names).back();
+    dos = dos_names_for_folder(names, &dos_detail::alias_memory(listing->dev, listing->ino), false).back();
   }
   return dos_detail::dos_join_into(dos_folder, dos.c_str(), out, size);
 }

@@ -277,28 +277,74 @@ void untag(TagTable& tags, int i) {
   if (ShellState.tagged_count > 0) --ShellState.tagged_count;
 }
 
+// The folder of a batch, looked up once for all its files.
+struct BatchFolder {
+  bool found = false;
+  DosTarget folder;
+  char dos[kDosPathMax] = {};  // its DOS path, "" when it has none
+};
+
+BatchFolder find_batch_folder(const CopyMoveJob& job) {
+  BatchFolder b;
+  b.found = dos_target_folder(job.kept_folder.c_str(), &b.folder);
+  if (!b.found || !dos_canonical(job.kept_folder.c_str(), b.dos, sizeof b.dos)) b.dos[0] = '\0';
+  return b;
+}
+
+// The target of a batch's file, under its host name in the batch's folder,
+// and the DOS path shown for it. A host name that is its own DOS name is
+// shown so without reading the folder; one that replaces a file, or that
+// needs an alias, is named as the folder names it.
+void find_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_name) {
+  job.shown = job.destination;
+  if (!b.found || !dos_target_in(b.folder, host_name, &job.to)) {
+    job.to = DosTarget{};  // nothing can be written: the destination error follows
+    return;
+  }
+  char upper[13];
+  bool plain = std::strlen(host_name) < sizeof upper && b.dos[0] != '\0';
+  if (plain) {
+    std::memcpy(upper, host_name, std::strlen(host_name) + 1);
+    dos_upper_text(upper);
+    plain = dos_valid_83(upper) && !replaces_a_file(job.to);
+  }
+  PathText shown;
+  if (plain && join_path(&shown, b.dos, upper)) {
+    job.shown = shown;
+    return;
+  }
+  char named[kDosPathMax];
+  if (dos_target_dos_path(job.to, named, sizeof named)) (void)job.shown.assign(named);  // it fits
+}
+
+// The tagged files as the scan recorded them, into one folder: each is
+// looked at once, no folder is read again for it, and the list is read
+// again once, at the end.
 void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
   // Every file goes under its own host name into the folder typed.
   if (!join_path(&job.kept_folder, job.answer.text, "")) {
     beep(kBeepFrequency, kBeepLength);
     return;
   }
+  const BatchFolder folder = find_batch_folder(job);
   for (int i = 0; i < ListView.count; ++i) {
     if (!is_tagged(tags, i)) continue;
-    // The source is the listed file under the name it has now.
     take_entry_name(entry_line(i));
     if (!join_path(&job.destination, job.answer.text, SelectedName.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       return;
     }
+    // The listed file itself; its alias is its own for the run, so the
+    // listed name still names it.
     job.from = file_entry_pin(i);
-    if (!file_entry_now(i, &job.source)) {
+    if (!dos_pinned_same(job.from)) {
       show_skipped(w, job.blank, SelectedName.c_str());
       untag(tags, i);
       job.refresh = true;
       continue;
     }
-    find_target(job, file_entry_host(i));
+    (void)join_path(&job.source, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
+    find_batch_target(job, folder, file_entry_host(i));
     const char* source = job.source.c_str();
     const char* destination = job.destination.c_str();
     if (is_the_source(job)) {

@@ -710,16 +710,17 @@ TEST_F(HostNameTest, AnAliasInTheDestinationNeverStandsForTheFileWritten) {
     EXPECT_EQ(read_file(host_c("b/report-march.arc")), "march");
     EXPECT_EQ(read_file(host_c("b/report-february.arc")), "february");
   }
-  // The same copy again: now the file it would replace is February's copy.
+  // The same copy again: now the file it would replace is February's copy,
+  // which came after March and took the next number in B.
   wn_reset();
   show_list("C:\\A", "C:\\A\\*.*", {}, 0);
   run(kAltC, "C:\\B\rN");
-  EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\B\\REPORT~1.ARC ALREADY EXISTS!"));
+  EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\B\\REPORT~2.ARC ALREADY EXISTS!"));
   // Typed by the name March has in B.
   wn_reset();
   show_list("C:\\A", "C:\\A\\*.*", {}, 0);
-  run(kAltC, "C:\\B\\REPORT~2.ARC\rN");
-  EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\B\\REPORT~2.ARC ALREADY EXISTS!"));
+  run(kAltC, "C:\\B\\REPORT~1.ARC\rN");
+  EXPECT_EQ(at_beep(kQuestionRow), padded(" C:\\B\\REPORT~1.ARC ALREADY EXISTS!"));
   EXPECT_EQ(read_file(host_c("b/report-march.arc")), "march");
 }
 

@@ -77,19 +77,20 @@ void show_row_error(int row, int col, bool whole_row, const char* message) {
   pause_ms(2300);
 }
 
-// The listed file itself, under the name it has now: a folder changed
-// since it was listed may have given its alias to another file, which is
-// never deleted in its place. A file that stays (read-only, a folder that
-// refuses) says so.
+// The listed file itself, as the scan recorded it: a file that is gone, or
+// another file under its name, is never deleted in its place. Its alias is
+// its own for the run, so the listed name still names it, and no folder is
+// read again for it: a batch of thousands of files costs one look at each.
+// A file that stays (read-only, a folder that refuses) says so.
 void delete_listed_file(int i, int row, int col, bool whole_row) {
-  PathText path;
   FixedText<kDosPathMax + 32> message;
-  if (!file_entry_now(i, &path)) {
+  take_entry_name(entry_line(i));
+  PathText path;
+  (void)join_path(&path, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
+  const DosPinned pin = file_entry_pin(i);
+  if (!dos_pinned_same(pin)) {
     // On the bar's row the name alone fits beside the list.
-    take_entry_name(entry_line(i));
-    PathText listed;
-    (void)join_path(&listed, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
-    (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", whole_row ? listed.c_str() : SelectedName.c_str());
+    (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", whole_row ? path.c_str() : SelectedName.c_str());
     show_row_error(row, col, whole_row, message.c_str());
     return;
   }
@@ -100,7 +101,7 @@ void delete_listed_file(int i, int row, int col, bool whole_row) {
     console_clear_to_eol();
     wn_putsa(MainWindow, 1, 1, progress.c_str(), kProgressAttr);
   }
-  if (dos_delete_pinned(file_entry_pin(i))) return;
+  if (dos_delete_pinned(pin)) return;
   (void)message.format("* UNABLE TO DELETE %s *", path.c_str());  // a path always fits
   show_row_error(row, col, whole_row, message.c_str());
 }

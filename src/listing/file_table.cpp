@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "dos/dos.h"
 #include "screen/console.h"
@@ -127,9 +130,61 @@ void take_look(FileEntry& e, const DosFindResult& hit) {
   e.known = true;
 }
 
+bool look_at(size_t i);
+
+// A tag is on the host file, not on the row: what each tagged entry of the
+// list was, kept while the list is read again.
+struct TaggedFile {
+  std::string host;
+  uint64_t dev;
+  uint64_t ino;
+  bool known;
+};
+struct TaggedFiles {
+  std::string folder;
+  std::vector<TaggedFile> files;
+};
+
+TaggedFiles tagged_files() {
+  TaggedFiles tagged;
+  tagged.folder = FileEntries.folder;
+  for (size_t i = 0; i < FileTable.size(); ++i) {
+    if (!is_tagged(FileTags, static_cast<int>(i))) continue;
+    // Not yet looked at: by what it is now; gone, it has no tag to keep.
+    if (!look_at(i)) continue;
+    const FileEntry& e = FileTable[i];
+    tagged.files.push_back({file_entry_host(static_cast<int>(i)), e.dev, e.ino, e.known});
+  }
+  return tagged;
+}
+
+// Each tag back on the entry of its file in the list read again; a file
+// that is gone, or whose name now holds another file, loses its tag. The
+// entries looked at are only those with a tagged file's name.
+void put_tags_back(const TaggedFiles& tagged) {
+  FileTags = {};
+  int32_t count = 0;
+  if (!tagged.files.empty() && tagged.folder == FileEntries.folder) {
+    std::unordered_map<std::string_view, const TaggedFile*> by_host;
+    by_host.reserve(tagged.files.size());
+    for (const TaggedFile& f : tagged.files) by_host.emplace(f.host, &f);
+    for (size_t i = 0; i < FileTable.size() && count < static_cast<int32_t>(tagged.files.size()); ++i) {
+      auto found = by_host.find(file_entry_host(static_cast<int>(i)));
+      if (found == by_host.end() || !look_at(i)) continue;
+      const TaggedFile& f = *found->second;
+      const FileEntry& e = FileTable[i];
+      if (f.known && (e.dev != f.dev || e.ino != f.ino)) continue;
+      FileTags.flags[static_cast<int>(i)] = 1;
+      ++count;
+    }
+  }
+  ShellState.tagged_count = count;
+}
+
 // Reads every matching name into FileTable, in list order; only the first
-// entry is looked at.
+// entry is looked at, and those that keep a tag.
 void read_names() {
+  TaggedFiles tagged = tagged_files();
   DosFindResult hit;
   PendingFind.emplace();
   bool have = dos_find_first(SourceSpec.c_str(), 0, &*PendingFind, &hit);
@@ -155,6 +210,7 @@ void read_names() {
     std::sort(FileTable.begin(), FileTable.end(), entry_before);
   }
   ScanPending = true;
+  put_tags_back(tagged);
 }
 
 // Looks at entry i; false when it is gone since its name was read.
@@ -170,17 +226,28 @@ bool look_at(size_t i) {
 
 void count_entries() { ListView.count = static_cast<int32_t>(FileTable.size()); }
 
+// Entry i left the list: the tags after it move up with their entries.
+void drop_entry_tag(size_t i) {
+  if (is_tagged(FileTags, static_cast<int>(i)) && ShellState.tagged_count > 0) --ShellState.tagged_count;
+  FileTags.flags.erase(static_cast<int>(i));
+}
+
 }  // namespace
 
 bool finish_scan() {
   if (!ScanPending) return false;
   size_t kept = 0;
+  std::vector<size_t> gone;
   for (size_t i = 0; i < FileTable.size(); ++i) {
     // Gone since find first: passed over, as if it had not been there.
-    if (!look_at(i)) continue;
+    if (!look_at(i)) {
+      gone.push_back(i);
+      continue;
+    }
     if (kept != i) FileTable[kept] = FileTable[i];
     ++kept;
   }
+  for (auto i = gone.rbegin(); i != gone.rend(); ++i) drop_entry_tag(*i);
   bool dropped = kept != FileTable.size();
   FileTable.resize(kept);
   ScanPending = false;
@@ -207,6 +274,7 @@ void scan_first_page() {
     }
     if (gone == FileTable.size()) break;
     FileTable.erase(FileTable.begin() + static_cast<std::ptrdiff_t>(gone));
+    drop_entry_tag(gone);
     count_entries();
     keep_bar_on_an_entry();
   }

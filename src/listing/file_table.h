@@ -19,6 +19,9 @@ extern FixedText<160> FatalMessage;
 // Reads every ordinary file matching SourceSpec into FileTable, sorted by
 // name, sets ListView.count, and keeps the bar on an entry (keep_bar_on_an_entry).
 // Nothing that matches is an empty list (ListView.count 0), never an end.
+// FileTags follow their files: a tag stays on the host file it was on (its
+// name and identity) wherever that file's row now is, and goes when the
+// file goes; ShellState.tagged_count counts what is tagged then.
 void scan_directory();
 // As scan_directory, but only the entries of the page that the view shows
 // are looked at (size, date, attributes): a folder of tens of thousands of

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <utility>
 #include <string>
 
@@ -110,6 +112,13 @@ class ScanDirectory : public MivoTest {
   std::string line_name(int i) const {
     return FileTable.at(static_cast<size_t>(i)).name;
   }
+  // The names of the tagged entries of the list.
+  std::vector<std::string> tagged_names() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < ListView.count; ++i)
+      if (is_tagged(FileTags, i)) names.push_back(line_name(i));
+    return names;
+  }
 };
 
 TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByName) {
@@ -124,8 +133,6 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByName) {
   ListView.selected = 3;
   ListView.bar_row = 8;
   ListView.top = 0;
-  FileTags.flags[1] = 1;
-  ShellState.tagged_count = 1;
 
   scan_directory();
 
@@ -135,11 +142,89 @@ TEST_F(ScanDirectory, ListsOrdinaryFilesSortedByName) {
   EXPECT_EQ(line_name(2), "AB.ARC");
   EXPECT_EQ(line_name(3), "B.ARC");
   EXPECT_EQ(listing_test::file_table_line(1), "A.ARC                 5    5 Mar 88   14:07");
-  // The view and the tags are the callers'.
+  // The view is the caller's.
   EXPECT_EQ(ListView.selected, 3);
   EXPECT_EQ(ListView.bar_row, 8);
-  EXPECT_EQ(FileTags.flags[1], 1);
+}
+
+// A tag is on a host file: across a list read again it stays on that file
+// wherever its row now is, and goes when the file goes or its name holds
+// another file. Each case tags C.TXT and D.TXT of B, C, D, M, changes the
+// folder as another program would, and reads the list again.
+TEST_F(ScanDirectory, ATagStaysOnItsFileWhenTheListIsReadAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> tagged;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, {"C.TXT", "D.TXT"}},
+      {"a file added before them", [this] { write_file(host_c("list/a.txt"), "new"); }, {"C.TXT", "D.TXT"}},
+      {"a file before them removed", [this] { std::filesystem::remove(host_c("list/b.txt")); }, {"C.TXT", "D.TXT"}},
+      {"a tagged file removed", [this] { std::filesystem::remove(host_c("list/c.txt")); }, {"D.TXT"}},
+      {"a tagged file replaced under its name",
+       [this] {
+         write_file(host_c("list/other.tmp"), "other");
+         std::filesystem::rename(host_c("list/other.tmp"), host_c("list/d.txt"));
+       },
+       {"C.TXT"}},
+      {"a tagged file renamed", [this] { std::filesystem::rename(host_c("list/c.txt"), host_c("list/e.txt")); }, {"D.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host_c("list"));
+    for (const char* name : {"b.txt", "c.txt", "d.txt", "m.arc"}) write_file(host_c(std::string("list/") + name), name);
+    FileTags = {};
+    ShellState.tagged_count = 0;
+    EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.*"));
+    dos_forget_folders();
+    scan_directory();
+    ASSERT_EQ(line_name(1), "C.TXT");
+    FileTags.flags[1] = 1;
+    FileTags.flags[2] = 1;
+    ShellState.tagged_count = 2;
+    c.change();
+    dos_forget_folders();
+    scan_directory();
+    EXPECT_EQ(tagged_names(), c.tagged);
+    EXPECT_EQ(ShellState.tagged_count, static_cast<int32_t>(c.tagged.size()));
+  }
+  // Another folder read: no tag comes along, even on a file of the same name.
+  write_file(host_c("other/c.txt"), "c");
+  EXPECT_TRUE(SourceSpec.assign("C:\\OTHER\\*.*"));
+  scan_directory();
+  EXPECT_TRUE(tagged_names().empty());
+  EXPECT_EQ(ShellState.tagged_count, 0);
+}
+
+// The rest of a lazy scan drops the entries that went since their names
+// were read: the tags after them move up with their files.
+TEST_F(ScanDirectory, TagsMoveWithTheirEntriesWhenTheRestOfTheScanDropsOne) {
+  for (int i = 0; i < 40; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), "x");
+  EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.ARC"));
+  ListView = {};
+  ListView.bar_row = kListFirstRow;
+  scan_first_page();
+  FileTags.flags[30] = 1;  // F130.ARC, past the first page
+  FileTags.flags[35] = 1;
+  ShellState.tagged_count = 2;
+  std::filesystem::remove(host_c("list/f120.arc"));
+  std::filesystem::remove(host_c("list/f135.arc"));  // tagged, and gone
+  EXPECT_TRUE(finish_scan());
+  EXPECT_EQ(tagged_names(), std::vector<std::string>{"F130.ARC"});
   EXPECT_EQ(ShellState.tagged_count, 1);
+}
+
+TEST(TagFlags, ANegativeIndexIsNoEntry) {
+  TagFlags flags;
+  flags[-1] = 1;
+  flags[-100000] = 1;
+  EXPECT_EQ(flags[-1], 0);
+  EXPECT_EQ(static_cast<const TagFlags&>(flags)[-1], 0);
+  EXPECT_EQ(static_cast<const TagFlags&>(flags)[0], 0);
+  flags[2] = 1;
+  flags.erase(0);
+  EXPECT_EQ(static_cast<const TagFlags&>(flags)[1], 1);
 }
 
 TEST_F(ScanDirectory, OneNamedFileGivesOneEntry) {

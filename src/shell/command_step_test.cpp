@@ -396,12 +396,13 @@ TEST_F(CommandStep, EnterTakesTheListedFileAsItIsNamedNow) {
   keys(" ");
   step(FileTags);
   EXPECT_EQ(text(7, 18, 12), "LONGDO~2.TXT");
-  std::remove(host_c("docs/long doc a.txt").c_str());  // b is ~1 now
+  std::remove(host_c("docs/long doc a.txt").c_str());  // b keeps ~2
   key(13);
   step(FileTags);
-  EXPECT_EQ(read_file(log), "LIST C:\\DOCS\\LONGDO~1.TXT\n");
+  EXPECT_EQ(read_file(log), "LIST C:\\DOCS\\LONGDO~2.TXT\n");
 
-  // The bar on ~1 (b), which then goes; a new file takes ~1.
+  // The bar on b, which then goes; a new file, first in byte order, never
+  // stands in for it.
   std::remove(log.c_str());
   start({"C:\\DOCS\\*.TXT"});
   write_file(host_c("docs/long doc 0.txt"), "0");
@@ -413,7 +414,7 @@ TEST_F(CommandStep, EnterTakesTheListedFileAsItIsNamedNow) {
   EXPECT_EQ(sound_beep_count(), beeps + 1);
   std::string shown;
   for (int c = 2; c < 2 + 44; ++c) shown += static_cast<char>(sound_last_beep_screen().cells[4][c].ch);
-  EXPECT_EQ(shown, "* LONGDO~1.TXT IS GONE OR CHANGED, SKIPPED *");
+  EXPECT_EQ(shown, "* LONGDO~2.TXT IS GONE OR CHANGED, SKIPPED *");
 }
 
 }  // namespace

@@ -153,4 +153,53 @@ TEST_F(FullLists, AHugeFileThatIsNoArchiveGoesToThePager) {
   EXPECT_EQ(text(6, 18, 23), "BIG.DAT           5120M");
 }
 
+// D, Alt-C and Alt-M over 30,000 tagged files of a folder of 30,003: each
+// acts on exactly the tagged files, and the three left untagged (the first,
+// one in the middle and the last) stay where they were.
+TEST_F(FullLists, ATaggedBatchOf30000FilesActsOnExactlyThoseFiles) {
+  struct Case {
+    const char* what;
+    int scan;        // 0: D
+    const char* keys;
+    bool source_stays, copied;
+  };
+  const Case cases[] = {
+      {"delete", 0, "Y", false, false},
+      {"copy", kScanAltC, "\\OUT\r", true, true},
+      {"move", kScanAltM, "\\OUT\r", false, true},
+  };
+  constexpr int kFiles = 30003;
+  auto untagged = [](int i) { return i == 0 || i == 15000 || i == kFiles - 1; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(host_c("big"));
+    std::filesystem::remove_all(host_c("out"));
+    make_files("big", kFiles);
+    make_dir(host_c("out"));
+    reset_globals();
+    video_reset();
+    wn_reset();
+    keyboard_script_begin();
+    start({"\\BIG\\*.*"});
+    ASSERT_EQ(ListView.count, kFiles);
+    for (int i = 0; i < kFiles; ++i)
+      if (!untagged(i)) FileTags.flags[i] = 1;
+    ShellState.tagged_count = kFiles - 3;
+    if (c.scan == 0) {
+      key('D');
+    } else {
+      ext(c.scan);
+    }
+    keys(c.keys);
+    step(FileTags);
+    for (int i = 0; i < kFiles; ++i) {
+      bool tagged = !untagged(i);
+      ASSERT_EQ(std::filesystem::exists(host_c("big/" + numbered(i))), !tagged || c.source_stays) << i;
+      ASSERT_EQ(std::filesystem::exists(host_c("out/" + numbered(i))), tagged && c.copied) << i;
+    }
+    EXPECT_EQ(ListView.count, c.source_stays ? kFiles : 3);
+    EXPECT_EQ(ShellState.tagged_count, 0);
+  }
+}
+
 }  // namespace

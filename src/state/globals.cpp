@@ -50,6 +50,12 @@ void reset_globals() {
 
 void TagFlags::grow(int i) { flags_.resize(static_cast<size_t>(i) + 1, 0); }
 
+int8_t& TagFlags::nowhere() {
+  static int8_t sink;
+  sink = 0;
+  return sink;
+}
+
 bool is_tagged(const TagTable& tags, int i) { return tags.flags[i] == 1; }
 
 void clear_tags(TagTable& tags) {

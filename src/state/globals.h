@@ -155,10 +155,15 @@ const char* file_entry_host(int i);
 class TagFlags {
  public:
   int8_t operator[](int i) const { return i >= 0 && static_cast<size_t>(i) < flags_.size() ? flags_[i] : 0; }
-  // i must not be negative.
+  // A negative index is no entry: what is written there goes nowhere.
   int8_t& operator[](int i) {
+    if (i < 0) return nowhere();
     if (static_cast<size_t>(i) >= flags_.size()) grow(i);
     return flags_[static_cast<size_t>(i)];
+  }
+  // Entry i left the list: the flags after it move up one.
+  void erase(int i) {
+    if (i >= 0 && static_cast<size_t>(i) < flags_.size()) flags_.erase(flags_.begin() + i);
   }
   // Every flag back to 0.
   void clear() { flags_.clear(); }
@@ -171,6 +176,7 @@ class TagFlags {
   // Out of line: GCC 12 at -O3 misreads the vector's new size when the
   // growth is inlined at a caller, and flags a write past it.
   void grow(int i);
+  static int8_t& nowhere();
   std::vector<int8_t> flags_;
 };
 struct TagTable {

@@ -89,7 +89,7 @@ bool read_folder(const std::string& dir_dos, FolderIndex* index) {
 // The host names of the folder by their DOS names.
 const std::vector<std::pair<std::string, std::string>>& aliased_names(FolderIndex* index) {
   if (index->aliased.empty() && !index->hosts.empty()) {
-    std::vector<std::string> dos = dos_names_for_folder(index->hosts);
+    std::vector<std::string> dos = dos_names_in_folder(index->host, index->hosts);
     for (size_t i = 0; i < index->hosts.size(); ++i) index->aliased.push_back({dos[i], index->hosts[i]});
   }
   return index->aliased;

@@ -146,7 +146,7 @@ TEST_F(FileOpsE2E, CopyOverwriteRenameDeleteAndANewMask) {
 
 // backup-2020.arc to backup-2023.arc are listed by their aliases, which
 // the first delete renumbers: the tagged delete takes the tagged files.
-TEST_F(FileOpsE2E, TaggedDeleteTakesTheTaggedFilesWhoseAliasesRenumber) {
+TEST_F(FileOpsE2E, TaggedDeleteTakesTheTaggedFilesAndTheOthersKeepTheirAliases) {
   for (int year = 2020; year <= 2023; ++year)
     write_file("arcs/backup-" + std::to_string(year) + ".arc", "backup " + std::to_string(year) + "\n");
   start("arcs", "");
@@ -166,8 +166,8 @@ TEST_F(FileOpsE2E, TaggedDeleteTakesTheTaggedFilesWhoseAliasesRenumber) {
   EXPECT_FALSE(exists("arcs/backup-2021.arc"));
   EXPECT_TRUE(exists("arcs/backup-2022.arc"));
   EXPECT_TRUE(exists("arcs/backup-2023.arc"));
-  EXPECT_TRUE(shows_at(6, 18, "BACKUP~1.ARC"));
-  EXPECT_TRUE(shows_at(7, 18, "BACKUP~2.ARC"));
+  EXPECT_TRUE(shows_at(6, 18, "BACKUP~3.ARC"));
+  EXPECT_TRUE(shows_at(7, 18, "BACKUP~4.ARC"));
   EXPECT_TRUE(only_bar_on(6)) << dump();
   EXPECT_TRUE(tag_indicator_blank());
 
@@ -175,8 +175,8 @@ TEST_F(FileOpsE2E, TaggedDeleteTakesTheTaggedFilesWhoseAliasesRenumber) {
 }
 
 // backup-set-1.arc to -5.arc, of one size and time, are BACKUP~1 to ~5;
-// another program removes files while the list is shown, and every alias
-// after a removed file names the next one. D acts on the listed files only.
+// another program removes files while the list is shown; the aliases stay
+// on their files, and D acts on the listed files only.
 TEST_F(FileOpsE2E, DeleteInAFolderChangedUnderTheListTakesTheListedFile) {
   for (int n = 1; n <= 5; ++n) write_file("sets/backup-set-" + std::to_string(n) + ".arc", "same\n");
   start("sets", "");
@@ -192,14 +192,16 @@ TEST_F(FileOpsE2E, DeleteInAFolderChangedUnderTheListTakesTheListedFile) {
   EXPECT_FALSE(exists("sets/backup-set-3.arc"));
   EXPECT_TRUE(exists("sets/backup-set-4.arc"));
 
-  // Tagged: ~1 (set 2) and ~3 (set 5); set 2 goes behind the list's back.
+  // Tagged: ~2 (set 2) and ~5 (set 5); set 2 goes behind the list's back.
+  EXPECT_TRUE(shows_at(6, 18, "BACKUP~2.ARC"));
+  EXPECT_TRUE(shows_at(8, 18, "BACKUP~5.ARC"));
   session_->send_keys("Home t Down Down t");
   EXPECT_TRUE(tagged_bar_on(8)) << dump();
   fs::remove(host("sets/backup-set-2.arc"));
   session_->send_keys("d");
   ASSERT_TRUE(shows_at(2, 11, " ARE YOU SURE YOU WANT TO DELETE THE TAGGED FILES? ")) << dump();
   session_->send_keys("y");
-  EXPECT_TRUE(session_->wait_for("* C:\\SETS\\BACKUP~1.ARC IS GONE OR CHANGED, SKIPPED *")) << dump();
+  EXPECT_TRUE(session_->wait_for("* C:\\SETS\\BACKUP~2.ARC IS GONE OR CHANGED, SKIPPED *")) << dump();
   ASSERT_TRUE(shows_at(2, 58, "QTY FILES: 1")) << dump();
   EXPECT_TRUE(exists("sets/backup-set-4.arc"));
   EXPECT_FALSE(exists("sets/backup-set-5.arc"));
