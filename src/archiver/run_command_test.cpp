@@ -286,7 +286,7 @@ TEST_F(RunCommandTest, TempDirThatCannotBeRemovedEndsTheProgram) {
   EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@! (not empty)\n");
   out.clear();
   EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\NONE\\@"); }), 2);
-  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@! (no such file)\n");
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@! (no such file or directory)\n");
 }
 
 }  // namespace

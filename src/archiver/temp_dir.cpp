@@ -38,7 +38,7 @@ void remove_temp_dir(const char* dir) {
   }
   const int why = errno;
   reset_text_mode();
-  console_error_printf("* ERROR * UNABLE TO REMOVE SUBDIRECTORY %s! (%s)\n", dir, dos_error_reason(why));
+  console_error_printf("* ERROR * UNABLE TO REMOVE SUBDIRECTORY %s! (%s)\n", dir, dos_error_words(why).c_str());
   dos_exit(kFatalStatus);
 }
 

@@ -319,9 +319,6 @@ int dos_open(const char* path, DosOpenMode mode);
 int dos_open_or_create(const char* path);
 // Creates a new file or empties an existing one, open for writing.
 int dos_create(const char* path);
-// Why a file call failed, in a few words for a message: the errno that it
-// left ("no such file", "permission denied", "is a folder", ...).
-const char* dos_error_reason(int error);
 long dos_read(int handle, void* buf, size_t count);         // -1 on error
 long dos_write(int handle, const void* buf, size_t count);  // -1 on error
 // Reads at an offset without moving the handle; -1 on error.
@@ -336,9 +333,6 @@ bool dos_close(int handle);
 // kernel where it can, else in large blocks. A failure sets errno.
 enum DosCopyResult { kDosCopied, kDosReadFailed, kDosWriteFailed };
 DosCopyResult dos_copy_bytes(int in, int out);
-// Why a file could not be read or written, in words for a message:
-// "permission denied", "the disk is full", ...
-const char* dos_reason(int error);
 bool dos_get_ftime(int handle, uint16_t* date, uint16_t* time);
 bool dos_set_ftime(int handle, uint16_t date, uint16_t time);
 
@@ -486,8 +480,9 @@ class DosInterruptsToChild {
   struct sigaction old_int_ = {}, old_quit_ = {};
 };
 
-// The words for an error number, as a message goes on after a colon:
-// "permission denied", "no such file or directory".
+// Why a call failed, in words for a message after a colon: the errno that
+// it left ("permission denied", "no such file or directory", "the disk is
+// full", ...).
 std::string dos_error_words(int err);
 
 // A child started and not yet waited for, 0 when none; async-signal-safe.

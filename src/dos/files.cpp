@@ -70,28 +70,6 @@ int dos_open_or_create(const char* path) { return open_for_writing(path, O_WRONL
 
 int dos_create(const char* path) { return open_for_writing(path, O_RDWR | O_CREAT | O_TRUNC); }
 
-const char* dos_error_reason(int error) {
-  switch (error) {
-    case 0:
-    case ENOENT:
-    case ENOTDIR:
-      return "no such file";
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case EISDIR:
-      return "is a folder";
-    case ENOSPC:
-      return "disk full";
-    case ENOTEMPTY:
-      return "not empty";
-    case EROFS:
-      return "read-only file system";
-    default:
-      return strerror(error);
-  }
-}
-
 long dos_read(int handle, void* buf, size_t count) {
   size_t done = 0;
   while (done < count) {
@@ -180,29 +158,6 @@ DosCopyResult dos_copy_bytes(int in, int out) {
       if (errno == 0) errno = ENOSPC;
       return kDosWriteFailed;
     }
-  }
-}
-
-const char* dos_reason(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      return "permission denied";
-    case ENOENT:
-      return "no such file";
-    case ENOSPC:
-    case EDQUOT:
-      return "the disk is full";
-    case EFBIG:
-      return "the file is too large";
-    case EROFS:
-      return "the disk is read-only";
-    case EIO:
-      return "input/output error";
-    case EISDIR:
-      return "it is a folder";
-    default:
-      return std::strerror(error);
   }
 }
 

@@ -206,7 +206,7 @@ int16_t copy_listed(WindowHandle w, const CopyMoveJob& job) {
     PromptText message;  // a name and a reason always fit the row
     (void)message.format(" CAN NOT %s %s: %s", copied == kCopyUnreadable ? "READ" : "WRITE",
                          last_name(copied == kCopyUnreadable ? job.source.c_str() : job.shown.c_str()),
-                         dos_reason(error));
+                         dos_error_words(error).c_str());
     wn_putsa(w, 2, 1, job.blank, kErrorAttr);
     prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
     beep(kBeepFrequency, kBeepLength);

@@ -206,7 +206,7 @@ bool file_holds_archive(const char* path) {
 bool list_archive_directory(ArchiveFailure* failure) {
   ArchiveFailure ignored;
   if (failure == nullptr) failure = &ignored;
-  auto fail = [&](const char* message, const char* reason) {
+  auto fail = [&](const char* message, const std::string& reason) {
     failure->message = message;
     failure->reason = reason;
     return false;
@@ -218,11 +218,11 @@ bool list_archive_directory(ArchiveFailure* failure) {
     return fail(kCannotOpenMessage, "not a regular file");
   errno = 0;
   OpenArchive archive{dos_open(SourceSpec.c_str(), kDosRead)};
-  if (archive.handle < 0) return fail(kCannotOpenMessage, dos_error_reason(errno));
+  if (archive.handle < 0) return fail(kCannotOpenMessage, dos_error_words(errno));
 
   uint16_t date = 0;
   uint16_t time = 0;
-  if (!dos_get_ftime(archive.handle, &date, &time)) return fail(kNoDateStampMessage, dos_error_reason(errno));
+  if (!dos_get_ftime(archive.handle, &date, &time)) return fail(kNoDateStampMessage, dos_error_words(errno));
   lookup_month((date >> 5) & 0x0F);
   // Two digits, three letters, two digits always fit; a failed format
   // would leave the field empty, never the last archive's date.
@@ -269,7 +269,7 @@ void read_archive_directory() {
   if (list_archive_directory(&failure)) return;
   // A message that names the archive and says why.
   if (!FatalMessage.format(failure.message, SourceSpec.c_str()) || !FatalMessage.append(" (") ||
-      !FatalMessage.append(failure.reason) || !FatalMessage.append(")"))
+      !FatalMessage.append(failure.reason.c_str()) || !FatalMessage.append(")"))
     (void)FatalMessage.assign(SourceSpec.c_str());
   fatal_listing_end();
 }
@@ -277,7 +277,7 @@ void read_archive_directory() {
 void reread_archive_directory() {
   ArchiveFailure failure;
   if (list_archive_directory(&failure)) return;
-  show_file_error(failure.message, SourceSpec.c_str(), failure.reason);
+  show_file_error(failure.message, SourceSpec.c_str(), failure.reason.c_str());
   MemberTable.clear();
   MemberTags.flags.clear();
   ShellState.tagged_count = 0;

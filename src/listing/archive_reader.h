@@ -1,6 +1,8 @@
 // The member table of an ARC archive and the figures of the archive screen.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "state/fixed_text.h"
@@ -54,7 +56,7 @@ bool file_holds_archive(const char* path);
 // archive's path, and the reason ("not an archive", "permission denied").
 struct ArchiveFailure {
   const char* message = "";
-  const char* reason = "";
+  std::string reason;
 };
 constexpr const char* kCannotOpenMessage = "- UNABLE TO OPEN ARCHIVE %s -";
 constexpr const char* kNoDateStampMessage = "*** unable to get date/time stamp for file %s!!! ***";

@@ -386,7 +386,7 @@ TEST_F(ArchiveReader, FailuresNameTheArchiveAndTheReason) {
     const char* message;
   };
   const Case cases[] = {
-      {nullptr, "", "- UNABLE TO OPEN ARCHIVE C:\\CASE0.ARC - (no such file)"},
+      {nullptr, "", "- UNABLE TO OPEN ARCHIVE C:\\CASE0.ARC - (no such file or directory)"},
       {"case1.arc", "", "ARCHIVE C:\\CASE1.ARC CONTAINS NO FILES (empty file)"},
       {"case2.arc", "no marker anywhere in here", "ARCHIVE C:\\CASE2.ARC CONTAINS NO FILES (not an archive)"},
       {"case3.arc", "stub" + arc_end() + arc_member(2, "A.TXT", 1, 1, 0x21, 0),
@@ -433,7 +433,7 @@ TEST_F(ArchiveReader, FifoAndDeviceAreRefusedWithoutReading) {
     ArchiveFailure failure;
     EXPECT_FALSE(list_archive_directory(&failure));
     EXPECT_STREQ(failure.message, kCannotOpenMessage);
-    EXPECT_STREQ(failure.reason, "not a regular file");
+    EXPECT_EQ(failure.reason, "not a regular file");
   }
 }
 
@@ -444,7 +444,7 @@ TEST_F(ArchiveReader, AnUnreadableArchiveSaysPermissionDenied) {
   ASSERT_TRUE(SourceSpec.assign("C:\\LOCKED.ARC"));
   ArchiveFailure failure;
   EXPECT_FALSE(list_archive_directory(&failure));
-  EXPECT_STREQ(failure.reason, "permission denied");
+  EXPECT_EQ(failure.reason, "permission denied");
 }
 
 // ---------------------------------------------------------------- real archives

@@ -204,7 +204,7 @@ void dispatch_key(int key, TagTable& tags) {
 void open_archive_in_place() {
   ArchiveFailure failure;
   if (!list_archive_directory(&failure)) {
-    show_file_error(failure.message, SourceSpec.c_str(), failure.reason);
+    show_file_error(failure.message, SourceSpec.c_str(), failure.reason.c_str());
     return;
   }
   screen_clear(DrawAttr);
@@ -274,7 +274,7 @@ void open_found_member(const char* archive, int32_t member) {
       run_listed_archive(member);
       ShellState.file_list_state = FileListState::Active;
     } else {
-      show_file_error(failure.message, SourceSpec.c_str(), failure.reason);
+      show_file_error(failure.message, SourceSpec.c_str(), failure.reason.c_str());
     }
   }
   ListView = view;

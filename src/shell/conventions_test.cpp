@@ -96,7 +96,7 @@ TEST_F(Conventions, DeletingTheLastMemberLeavesAnEmptyArchiveList) {
   keys("DY");
   start({});
   unsetenv("COMSPEC");
-  EXPECT_EQ(beep_row(4), padded(" - UNABLE TO OPEN ARCHIVE C:\\ONE.ARC - (no such file)"));
+  EXPECT_EQ(beep_row(4), padded(" - UNABLE TO OPEN ARCHIVE C:\\ONE.ARC - (no such file or directory)"));
   EXPECT_EQ(modes(), (std::vector<ShellMode>{ShellMode::FileList, ShellMode::Archive}));
   EXPECT_EQ(ListView.count, 0);
   EXPECT_EQ(text(6, 8, 12), std::string(12, ' '));
@@ -130,7 +130,7 @@ TEST_F(Conventions, ANamedFileOpensByWhatItHolds) {
   } bad[] = {
       {"NOTES", "ARCHIVE C:\\NOTES CONTAINS NO FILES (not an archive)"},
       {"PIPE", "- UNABLE TO OPEN ARCHIVE C:\\PIPE - (not a regular file)"},
-      {"NOSUCH.ARC", "- UNABLE TO OPEN ARCHIVE C:\\NOSUCH.ARC - (no such file)"},
+      {"NOSUCH.ARC", "- UNABLE TO OPEN ARCHIVE C:\\NOSUCH.ARC - (no such file or directory)"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.arg);

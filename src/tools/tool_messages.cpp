@@ -21,8 +21,5 @@ bool tool_init_drives(const char* tool) {
 
 WriteFailure write_failure(int err) {
   if (err == EFBIG) return {"the file-size limit was reached", 128 + SIGXFSZ};
-  if (err == ENOSPC || err == EDQUOT) return {"the disk is full", ENOSPC};
-  if (err == EROFS) return {"the disk is read-only", 1};
-  if (err == EACCES || err == EPERM) return {"permission denied", 1};
-  return {std::strerror(err), 1};
+  return {dos_error_words(err), err == ENOSPC || err == EDQUOT ? ENOSPC : 1};
 }

@@ -145,7 +145,7 @@ TEST_F(ConventionsE2E, BadArgumentsEndWithTheReasonOnStandardError) {
       // As a host path the link is followed, out of every drive.
       {"zero.arc", "mivo: zero.arc: not a path on any drive (see MIVO_DRIVES)\n"},
       {"notes.arc", "---- MIVO 3.0 ----\nARCHIVE C:\\ARCS\\NOTES.ARC CONTAINS NO FILES (not an archive)\n"},
-      {"'C:\\NOSUCH.ARC'", "---- MIVO 3.0 ----\n- UNABLE TO OPEN ARCHIVE C:\\NOSUCH.ARC - (no such file)\n"},
+      {"'C:\\NOSUCH.ARC'", "---- MIVO 3.0 ----\n- UNABLE TO OPEN ARCHIVE C:\\NOSUCH.ARC - (no such file or directory)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arg);
