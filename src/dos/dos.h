@@ -15,14 +15,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dos/fixed_text.h"
+
 namespace dos_detail {
 struct FolderListing;
 }
-
-// ---------------------------------------------------------------- limits
-
-// A DOS path buffer holds 79 characters and the terminator.
-constexpr int kDosPathMax = 80;
 
 // ---------------------------------------------------------------- ending
 
@@ -116,6 +113,9 @@ constexpr int dos_upper(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') :
 constexpr int dos_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 // Every character of the text through dos_upper, in place.
 void dos_upper_text(char* s);
+// Upper-cases a typed name or path as DOS does: a to z only.
+template <size_t N>
+void upper_case_dos(FixedText<N>* text) { dos_upper_text(text->data()); }
 
 // True when the text is a valid 8.3 DOS name as it stands (upper case).
 bool dos_valid_83(const char* name);

@@ -7,7 +7,7 @@
 
 #include "dos/dos.h"
 
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 #include "state/globals.h"
 
 void copy_move_files(int scan_code, TagTable& tags);

@@ -1,5 +1,5 @@
 #include "dos/dos.h"
-#include "listing/scrambled_text.h"
+#include "dos/scrambled_text.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 #include "screen/window.h"

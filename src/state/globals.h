@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "screen/window.h"
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 
 constexpr int kFileLineWidth = 44;
 constexpr int kMemberLineWidth = 64;
@@ -94,7 +94,6 @@ struct ListViewFields {
 };
 extern ListViewFields ListView;
 
-using PathText = FixedText<80>;
 extern PathText SourceSpec;
 extern PathText ListDir;
 extern PathText StartDir;
