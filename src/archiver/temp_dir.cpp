@@ -4,6 +4,7 @@
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
 #include "dos/dos.h"
+#include "dos/exit.h"
 #include "screen/console.h"
 #include "state/paths.h"
 

@@ -1,3 +1,4 @@
 #include "dos/dos.h"
+#include "dos/exit.h"
 
 void dos_exit(int status) { throw ProgramExit{status}; }

@@ -12,6 +12,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/exit.h"
 #include "dos/test_folder.h"
 
 namespace {

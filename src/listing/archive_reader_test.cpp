@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/exit.h"
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/exit.h"
 #include "screen/console.h"
 #include "state/globals.h"
 #include "state/paths.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/exit.h"
 #include "screen/video.h"
 
 namespace {

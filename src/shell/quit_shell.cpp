@@ -1,4 +1,5 @@
 #include "dos/dos.h"
+#include "dos/exit.h"
 #include "dos/scrambled_text.h"
 #include "screen/console.h"
 #include "screen/terminal.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/exit.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "shell/shell.h"
