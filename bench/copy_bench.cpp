@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "files/file_ops.h"
 
 extern char** environ;

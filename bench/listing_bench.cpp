@@ -16,6 +16,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "dos/exit.h"
 #include "listing/archive_reader.h"
 #include "listing/file_table.h"

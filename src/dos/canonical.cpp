@@ -2,6 +2,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/drives.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "dos/test_folder.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool mapped = dos_set_drives("C=/tmp;D=/tmp", "", nullptr);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "support/temp_folder.h"
 
 // The host clock of a test, for the age of a file's stamp: it stands at

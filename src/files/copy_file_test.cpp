@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "files/file_ops.h"
 #include "support/fixture.h"
 #include "support/unwritable.h"

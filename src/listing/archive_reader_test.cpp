@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "dos/exit.h"
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "dos/exit.h"
 #include "screen/console.h"
 #include "screen/terminal.h"

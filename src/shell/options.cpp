@@ -8,6 +8,7 @@
 
 #include "archiver/find_members.h"
 #include "dos/dos.h"
+#include "dos/drives.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "tools/tools.h"
 
 void tool_error(const char* tool, const std::string& text) {

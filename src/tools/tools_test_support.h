@@ -21,6 +21,7 @@
 
 #include "support/unwritable.h"
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "support/temp_folder.h"
 
 namespace tools_test {

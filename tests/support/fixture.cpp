@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "dos/dos.h"
+#include "dos/drives.h"
 #include "dos/exit.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
