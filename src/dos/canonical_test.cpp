@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/paths.h"
 #include "dos/test_folder.h"
 
 namespace {

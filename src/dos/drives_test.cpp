@@ -6,6 +6,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/paths.h"
 #include "dos/test_folder.h"
 
 namespace {

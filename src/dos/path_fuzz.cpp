@@ -7,6 +7,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool mapped = dos_set_drives("C=/tmp;D=/tmp", "", nullptr);

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/paths.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/paths.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "dos/paths.h"
 #include "state/globals.h"
 
 #include <iterator>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/paths.h"
 #include "tools/tools.h"
 
 namespace {
