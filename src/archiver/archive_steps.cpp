@@ -4,6 +4,7 @@
 
 #include "archiver/run_command.h"
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "listing/entry_line.h"
 #include "screen/sound.h"
 #include "screen/video.h"

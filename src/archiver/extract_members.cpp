@@ -9,6 +9,7 @@
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"

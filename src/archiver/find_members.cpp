@@ -6,6 +6,7 @@
 
 #include "archiver/archive_steps.h"
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/archive_reader.h"
 #include "listing/directory_screen.h"

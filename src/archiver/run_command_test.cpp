@@ -8,6 +8,7 @@
 
 #include "archiver/archiver_test_fixture.h"
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "screen/keyboard.h"
 

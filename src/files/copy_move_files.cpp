@@ -3,6 +3,7 @@
 
 #include "screen/line_input.h"
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"

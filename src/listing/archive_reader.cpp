@@ -8,6 +8,7 @@
 
 #include "arc/arc.h"
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"

@@ -17,6 +17,7 @@
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"
 #include "listing/selection_bar.h"

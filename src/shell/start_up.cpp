@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"

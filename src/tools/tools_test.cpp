@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "dos/paths.h"
 #include "tools/tools_test_support.h"
 
