@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "archiver/run_command.h"
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/names.h"
 #include "listing/entry_line.h"

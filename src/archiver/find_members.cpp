@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archiver/archive_steps.h"
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"

@@ -3,6 +3,7 @@
 #include "archiver/archive_steps.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/exit.h"
 #include "screen/console.h"

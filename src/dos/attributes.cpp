@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/paths.h"

@@ -20,21 +20,11 @@
 #include "dos/drives.h"
 #include "dos/paths.h"
 #include "dos/names.h"
+#include "dos/attributes.h"
 
 namespace dos_detail {
 struct FolderListing;
 }
-
-// ---------------------------------------------------------------- search
-
-enum : uint8_t {
-  kAttrReadOnly = 0x01,
-  kAttrHidden = 0x02,
-  kAttrSystem = 0x04,
-  kAttrLabel = 0x08,
-  kAttrDirectory = 0x10,
-  kAttrArchive = 0x20,
-};
 
 struct DosFindResult {
   char name[13];  // DOS 8.3 name
@@ -103,12 +93,6 @@ void dos_forget_folders();
 
 // Does the DOS name match the DOS pattern (both upper case)?
 bool dos_name_matches(const char* pattern, const char* name);
-
-// Attributes of an existing entry; false when it does not exist.
-bool dos_get_attributes(const char* path, uint8_t* attrib);
-
-// Do the two paths name one and the same existing host file?
-bool dos_same_file(const char* a, const char* b);
 
 // ---------------------------------------------------------------- pinned files
 

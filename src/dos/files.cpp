@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/paths.h"

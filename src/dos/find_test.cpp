@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/test_folder.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/test_folder.h"
 

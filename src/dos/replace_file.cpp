@@ -8,6 +8,7 @@
 #include <climits>
 #include <string>
 
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/paths.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "screen/line_input.h"
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arc/arc.h"
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"

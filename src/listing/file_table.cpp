@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/exit.h"
 #include "screen/console.h"

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"

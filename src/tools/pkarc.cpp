@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "arc/arc.h"
+#include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"
