@@ -7,6 +7,7 @@
 #include "archiver/archive_steps.h"
 #include "dos/attributes.h"
 #include "dos/dos.h"
+#include "dos/find.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/archive_reader.h"

@@ -4,6 +4,7 @@
 #include "archiver/archive_steps.h"
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
+#include "dos/find.h"
 #include "listing/file_table.h"
 #include "screen/console.h"
 #include "state/paths.h"

@@ -9,6 +9,7 @@
 #include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
 #include "dos/paths.h"
 
 namespace {

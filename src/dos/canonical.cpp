@@ -3,6 +3,7 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/drives.h"
+#include "dos/find.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/find.h"
 #include "dos/names.h"
 
 namespace dos_detail {

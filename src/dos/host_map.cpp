@@ -13,6 +13,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 

@@ -6,6 +6,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
 #include "dos/paths.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/exit.h"
+#include "dos/find.h"
 #include "screen/console.h"
 #include "state/globals.h"
 #include "state/paths.h"

@@ -11,6 +11,7 @@
 #include <utility>
 #include <string>
 
+#include "dos/find.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"
 #include "support/fixture.h"

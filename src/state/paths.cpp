@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/find.h"
 #include "dos/paths.h"
 
 namespace {
