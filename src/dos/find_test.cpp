@@ -11,6 +11,7 @@
 #include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/find.h"
+#include "dos/pinned.h"
 #include "dos/test_folder.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "dos/dos_internal.h"
 #include "dos/find.h"
 #include "dos/paths.h"
+#include "dos/pinned.h"
 
 namespace {
 

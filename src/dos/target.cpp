@@ -10,6 +10,7 @@
 #include "dos/find.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/pinned.h"
 
 namespace {
 

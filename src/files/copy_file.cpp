@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dos/dos.h"
+#include "dos/pinned.h"
 #include "files/file_ops.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/pinned.h"
 #include "files/file_ops.h"
 #include "support/fixture.h"
 #include "support/unwritable.h"

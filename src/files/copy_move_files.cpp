@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/pinned.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"

@@ -2,6 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "dos/dos.h"
+#include "dos/pinned.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/pinned.h"
 
 #include "dos/fixed_text.h"
 #include "state/globals.h"

@@ -12,6 +12,7 @@
 #include "dos/dos.h"
 #include "dos/exit.h"
 #include "dos/find.h"
+#include "dos/pinned.h"
 #include "screen/console.h"
 #include "state/globals.h"
 #include "state/paths.h"

@@ -21,6 +21,7 @@
 #include "dos/find.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/pinned.h"
 #include "tools/tools.h"
 
 namespace {
