@@ -11,6 +11,7 @@
 #include "dos/dos.h"
 #include "dos/find.h"
 #include "dos/names.h"
+#include "dos/target.h"
 
 namespace dos_detail {
 

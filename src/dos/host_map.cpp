@@ -16,6 +16,7 @@
 #include "dos/find.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/target.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "dos/find.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"
+#include "dos/target.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"
+#include "dos/target.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "dos/dos.h"
 #include "dos/pinned.h"
+#include "dos/target.h"
 #include "files/file_ops.h"
 
 namespace {

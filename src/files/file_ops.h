@@ -7,6 +7,7 @@
 
 #include "dos/dos.h"
 #include "dos/pinned.h"
+#include "dos/target.h"
 
 #include "dos/fixed_text.h"
 #include "state/globals.h"
