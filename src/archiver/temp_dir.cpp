@@ -6,6 +6,7 @@
 #include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/exit.h"
+#include "dos/files.h"
 #include "dos/find.h"
 #include "screen/console.h"
 #include "state/paths.h"

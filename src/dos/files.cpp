@@ -11,6 +11,7 @@
 #include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/files.h"
 #include "dos/find.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"

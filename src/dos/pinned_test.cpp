@@ -2,6 +2,7 @@
 
 #include "dos/attributes.h"
 #include "dos/dos.h"
+#include "dos/files.h"
 #include "dos/pinned.h"
 #include "dos/test_folder.h"
 

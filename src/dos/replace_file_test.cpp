@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/files.h"
 #include "dos/test_folder.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dos/dos.h"
+#include "dos/files.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/test_folder.h"

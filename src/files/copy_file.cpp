@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dos/dos.h"
+#include "dos/files.h"
 #include "dos/pinned.h"
 #include "dos/target.h"
 #include "files/file_ops.h"

@@ -9,6 +9,7 @@
 
 #include "arc/arc.h"
 #include "dos/dos.h"
+#include "dos/files.h"
 #include "dos/names.h"
 #include "dos/pinned.h"
 #include "listing/archive_reader.h"
