@@ -14,6 +14,7 @@
 #include "dos/find.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"
+#include "dos/replace_file.h"
 #include "dos/target.h"
 
 namespace {

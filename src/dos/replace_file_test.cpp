@@ -8,6 +8,7 @@
 
 #include "dos/dos.h"
 #include "dos/files.h"
+#include "dos/replace_file.h"
 #include "dos/test_folder.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "dos/files.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/replace_file.h"
 #include "dos/test_folder.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/files.h"
 #include "dos/pinned.h"
+#include "dos/replace_file.h"
 #include "dos/target.h"
 #include "files/file_ops.h"
 

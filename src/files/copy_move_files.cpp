@@ -7,6 +7,7 @@
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"
+#include "dos/replace_file.h"
 #include "dos/target.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"

@@ -23,6 +23,7 @@
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"
+#include "dos/replace_file.h"
 #include "tools/tools.h"
 
 namespace {

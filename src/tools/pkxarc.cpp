@@ -17,6 +17,7 @@
 #include "dos/files.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/replace_file.h"
 #include "tools/tools.h"
 
 namespace {
