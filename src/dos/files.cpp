@@ -15,6 +15,7 @@
 #include "dos/find.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"
+#include "dos/time.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "dos/dos.h"
 #include "dos/files.h"
 #include "dos/test_folder.h"
+#include "dos/time.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "dos/find.h"
 #include "dos/pinned.h"
 #include "dos/test_folder.h"
+#include "dos/time.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/target.h"
+#include "dos/time.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include <time.h>
 
 #include "dos/dos.h"
+#include "dos/time.h"
 
 namespace {
 

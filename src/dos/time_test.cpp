@@ -2,6 +2,7 @@
 
 #include "dos/dos.h"
 #include "dos/test_folder.h"
+#include "dos/time.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "dos/pinned.h"
 #include "dos/replace_file.h"
 #include "dos/target.h"
+#include "dos/time.h"
 #include "files/file_ops.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "dos/dos.h"
+#include "dos/time.h"
 #include "screen/terminal.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "dos/dos.h"
 #include "dos/exit.h"
 #include "dos/scrambled_text.h"
+#include "dos/time.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 #include "screen/window.h"

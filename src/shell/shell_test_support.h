@@ -13,6 +13,7 @@
 
 #include "dos/dos.h"
 #include "dos/exit.h"
+#include "dos/time.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "shell/shell.h"

@@ -14,6 +14,7 @@
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"
+#include "dos/time.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
