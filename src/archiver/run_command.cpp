@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/environment.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/terminal.h"

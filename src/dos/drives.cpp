@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/drives.h"
+#include "dos/environment.h"
 #include "dos/find.h"
 #include "dos/names.h"
 

@@ -8,6 +8,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/environment.h"
 #include "dos/exit.h"
 #include "screen/console.h"
 #include "screen/terminal.h"

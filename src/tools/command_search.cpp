@@ -8,6 +8,7 @@
 #include <set>
 
 #include "dos/dos.h"
+#include "dos/environment.h"
 #include "tools/tools.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/environment.h"
 #include "dos/paths.h"
 #include "tools/tools.h"
 
