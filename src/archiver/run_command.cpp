@@ -9,6 +9,7 @@
 
 #include "dos/dos.h"
 #include "dos/environment.h"
+#include "dos/error_words.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/terminal.h"

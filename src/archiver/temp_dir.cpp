@@ -5,6 +5,7 @@
 #include "archiver/work_folder.h"
 #include "dos/attributes.h"
 #include "dos/dos.h"
+#include "dos/error_words.h"
 #include "dos/exit.h"
 #include "dos/files.h"
 #include "dos/find.h"

@@ -28,6 +28,7 @@
 #include "dos/replace_file.h"
 #include "dos/time.h"
 #include "dos/environment.h"
+#include "dos/error_words.h"
 
 // ---------------------------------------------------------------- programs
 
@@ -76,11 +77,6 @@ class DosInterruptsToChild {
  private:
   struct sigaction old_int_ = {}, old_quit_ = {};
 };
-
-// Why a call failed, in words for a message after a colon: the errno that
-// it left ("permission denied", "no such file or directory", "the disk is
-// full", ...).
-std::string dos_error_words(int err);
 
 // A child started and not yet waited for, 0 when none; async-signal-safe.
 int dos_running_child();

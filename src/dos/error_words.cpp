@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/error_words.h"
 
 std::string dos_error_words(int err) {
   switch (err) {

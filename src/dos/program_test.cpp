@@ -13,6 +13,7 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/environment.h"
+#include "dos/error_words.h"
 #include "dos/exit.h"
 #include "dos/find.h"
 #include "dos/test_folder.h"

@@ -4,6 +4,7 @@
 #include "screen/line_input.h"
 #include "dos/attributes.h"
 #include "dos/dos.h"
+#include "dos/error_words.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"

@@ -18,6 +18,7 @@
 #include "arc/arc.h"
 #include "dos/attributes.h"
 #include "dos/dos.h"
+#include "dos/error_words.h"
 #include "dos/files.h"
 #include "dos/find.h"
 #include "dos/names.h"
