@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "dos/environment.h"
 #include "dos/error_words.h"
+#include "dos/exec.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/terminal.h"

@@ -12,6 +12,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/exec.h"
 #include "dos/find.h"
 
 extern char** environ;

@@ -10,6 +10,7 @@
 
 #include "dos/attributes.h"
 #include "dos/dos.h"
+#include "dos/exec.h"
 #include "dos/files.h"
 #include "dos/find.h"
 #include "dos/pinned.h"

@@ -14,6 +14,7 @@
 #include "dos/dos_internal.h"
 #include "dos/environment.h"
 #include "dos/error_words.h"
+#include "dos/exec.h"
 #include "dos/exit.h"
 #include "dos/find.h"
 #include "dos/test_folder.h"

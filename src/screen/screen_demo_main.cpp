@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/exec.h"
 #include "dos/exit.h"
 #include "screen/console.h"
 #include "screen/direct.h"

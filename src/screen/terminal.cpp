@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/exec.h"
 #include "dos/exit.h"
 #include "screen/renderer.h"
 #include "screen/video.h"

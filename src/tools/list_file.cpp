@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "dos/environment.h"
 #include "dos/error_words.h"
+#include "dos/exec.h"
 #include "dos/paths.h"
 #include "tools/tools.h"
 

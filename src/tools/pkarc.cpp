@@ -19,6 +19,7 @@
 #include "dos/attributes.h"
 #include "dos/dos.h"
 #include "dos/error_words.h"
+#include "dos/exec.h"
 #include "dos/files.h"
 #include "dos/find.h"
 #include "dos/names.h"

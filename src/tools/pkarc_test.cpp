@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "dos/dos.h"
+#include "dos/exec.h"
 #include "support/corpus.h"
 #include "tools/tools.h"
 #include "tools/tools_test_support.h"

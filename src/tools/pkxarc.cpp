@@ -15,6 +15,7 @@
 #include "arc/arc.h"
 #include "dos/dos.h"
 #include "dos/error_words.h"
+#include "dos/exec.h"
 #include "dos/files.h"
 #include "dos/names.h"
 #include "dos/paths.h"
