@@ -10,6 +10,7 @@
 #include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/scratch.h"
 #include "screen/keyboard.h"
 
 namespace {

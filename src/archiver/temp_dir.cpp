@@ -9,6 +9,7 @@
 #include "dos/exit.h"
 #include "dos/files.h"
 #include "dos/find.h"
+#include "dos/scratch.h"
 #include "screen/console.h"
 #include "state/paths.h"
 

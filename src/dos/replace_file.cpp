@@ -15,6 +15,7 @@
 #include "dos/paths.h"
 #include "dos/pinned.h"
 #include "dos/replace_file.h"
+#include "dos/scratch.h"
 #include "dos/target.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "dos/scratch.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/find.h"
+#include "dos/scratch.h"
 
 namespace {
 

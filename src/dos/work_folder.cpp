@@ -14,6 +14,7 @@
 #include "dos/find.h"
 #include "dos/names.h"
 #include "dos/paths.h"
+#include "dos/scratch.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "dos/dos.h"
 #include "dos/paths.h"
+#include "dos/scratch.h"
 #include "tools/tools.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "dos/paths.h"
 #include "dos/pinned.h"
 #include "dos/replace_file.h"
+#include "dos/scratch.h"
 #include "tools/tools.h"
 
 namespace {
