@@ -10,6 +10,7 @@
 #include "dos/files.h"
 #include "dos/find.h"
 #include "dos/scratch.h"
+#include "dos/work_folder.h"
 #include "screen/console.h"
 #include "state/paths.h"
 

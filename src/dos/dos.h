@@ -31,16 +31,7 @@
 #include "dos/error_words.h"
 #include "dos/exec.h"
 #include "dos/scratch.h"
-
-// ---------------------------------------------------------------- work folders
-
-// A work folder private to this run (mode 0700, "@" and seven characters
-// no one can foresee): below the DOS folder where that can be written and
-// the path fits, else below the user's temporary folder ($TMPDIR, else
-// /tmp) as a drive reaches it. Its DOS path goes to out, and it is
-// registered as scratch in *slot. False, with nothing made, when no drive
-// reaches a folder that can be written.
-bool dos_make_work_folder(const char* dos_dir, char* out, size_t size, int* slot);
+#include "dos/work_folder.h"
 
 // ---------------------------------------------------------------- signal cleanup
 

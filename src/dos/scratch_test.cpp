@@ -14,6 +14,7 @@
 #include "dos/replace_file.h"
 #include "dos/scratch.h"
 #include "dos/test_folder.h"
+#include "dos/work_folder.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/scratch.h"
+#include "dos/work_folder.h"
 
 namespace {
 
