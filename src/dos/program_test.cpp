@@ -17,6 +17,7 @@
 #include "dos/exec.h"
 #include "dos/exit.h"
 #include "dos/find.h"
+#include "dos/signal_cleanup.h"
 #include "dos/test_folder.h"
 
 namespace {

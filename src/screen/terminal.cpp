@@ -17,6 +17,7 @@
 #include "dos/dos.h"
 #include "dos/exec.h"
 #include "dos/exit.h"
+#include "dos/signal_cleanup.h"
 #include "screen/renderer.h"
 #include "screen/video.h"
 

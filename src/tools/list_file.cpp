@@ -12,6 +12,7 @@
 #include "dos/error_words.h"
 #include "dos/exec.h"
 #include "dos/paths.h"
+#include "dos/signal_cleanup.h"
 #include "tools/tools.h"
 
 namespace {
