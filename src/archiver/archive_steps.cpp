@@ -4,7 +4,6 @@
 
 #include "archiver/run_command.h"
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/names.h"
 #include "listing/entry_line.h"
 #include "screen/sound.h"

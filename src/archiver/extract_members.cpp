@@ -8,7 +8,6 @@
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
-#include "dos/dos.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/archive_reader.h"

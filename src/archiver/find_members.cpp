@@ -6,8 +6,8 @@
 
 #include "archiver/archive_steps.h"
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/archive_reader.h"

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/pinned.h"
 #include "state/globals.h"
 

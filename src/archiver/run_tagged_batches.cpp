@@ -5,6 +5,7 @@
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/pinned.h"
 #include "listing/file_table.h"
 #include "screen/console.h"

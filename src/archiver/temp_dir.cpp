@@ -4,7 +4,6 @@
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/error_words.h"
 #include "dos/exit.h"
 #include "dos/files.h"

@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/drives.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 

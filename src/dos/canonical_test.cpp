@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
 #include "dos/paths.h"
 #include "dos/test_folder.h"
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/find.h"
 #include "dos/names.h"
 #include "dos/target.h"

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/drives.h"
 #include "dos/environment.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/fixed_text.h"
 #include "dos/paths.h"
 #include "dos/test_folder.h"
 

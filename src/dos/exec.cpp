@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/exec.h"
 #include "dos/find.h"

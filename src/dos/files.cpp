@@ -9,7 +9,6 @@
 #include <string>
 
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/files.h"
 #include "dos/find.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/find.h"
 #include "dos/time.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/exec.h"
 #include "dos/files.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/pinned.h"
 #include "dos/test_folder.h"
 #include "dos/time.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/pinned.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/target.h"

@@ -12,7 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/find.h"
 #include "dos/names.h"

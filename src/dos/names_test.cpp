@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/names.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/fixed_text.h"
 #include "dos/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "dos/dos.h"
 #include "dos/paths.h"
 
 namespace {

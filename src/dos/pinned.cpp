@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"
 #include "dos/target.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/files.h"
+#include "dos/fixed_text.h"
 #include "dos/pinned.h"
 #include "dos/test_folder.h"
 

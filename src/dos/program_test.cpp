@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/environment.h"
 #include "dos/error_words.h"

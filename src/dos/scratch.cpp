@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "dos/scratch.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos/dos.h"
 #include "dos/files.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/replace_file.h"

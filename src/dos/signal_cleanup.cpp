@@ -1,4 +1,3 @@
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/find.h"
 #include "dos/scratch.h"

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/time.h"
 #include "support/temp_folder.h"

@@ -1,6 +1,5 @@
 #include <time.h>
 
-#include "dos/dos.h"
 #include "dos/time.h"
 
 namespace {

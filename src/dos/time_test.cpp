@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "dos/dos.h"
 #include "dos/test_folder.h"
 #include "dos/time.h"
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/scratch.h"

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "dos/dos.h"
 #include "dos/files.h"
 #include "dos/pinned.h"
 #include "dos/replace_file.h"

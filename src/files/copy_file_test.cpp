@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/pinned.h"
 #include "dos/target.h"

@@ -3,8 +3,8 @@
 
 #include "screen/line_input.h"
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/error_words.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"

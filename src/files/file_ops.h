@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/pinned.h"
 #include "dos/target.h"
 

@@ -8,7 +8,6 @@
 
 #include "arc/arc.h"
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/error_words.h"
 #include "dos/files.h"
 #include "dos/names.h"

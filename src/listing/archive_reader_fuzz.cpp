@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"
 #include "listing/archive_reader.h"

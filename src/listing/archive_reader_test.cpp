@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/file_table.h"

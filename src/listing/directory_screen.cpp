@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "listing/entry_line.h"
 #include "listing/file_table.h"
 #include "dos/scrambled_text.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "arc/arc.h"
-#include "dos/dos.h"
 #include "dos/files.h"
 #include "dos/names.h"
 #include "dos/pinned.h"

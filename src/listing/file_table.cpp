@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/exit.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/pinned.h"
 #include "screen/console.h"
 #include "state/globals.h"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "dos/dos.h"
 #include "dos/pinned.h"
 #include "listing/line_format.h"
 #include "dos/fixed_text.h"

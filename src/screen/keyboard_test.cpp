@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "dos/dos.h"
 #include "dos/exit.h"
 #include "screen/terminal.h"
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/exec.h"
 #include "dos/exit.h"
 #include "screen/console.h"

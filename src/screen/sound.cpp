@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <time.h>
 
-#include "dos/dos.h"
 #include "dos/time.h"
 #include "screen/terminal.h"
 

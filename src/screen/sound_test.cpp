@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/dos.h"
 #include "dos/time.h"
 #include "screen/video.h"
 

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/exec.h"
 #include "dos/exit.h"
 #include "dos/signal_cleanup.h"

@@ -2,7 +2,6 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/find_members.h"
-#include "dos/dos.h"
 #include "dos/find.h"
 #include "dos/names.h"
 #include "archiver/run_command.h"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/environment.h"
 #include "dos/exit.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "archiver/find_members.h"
-#include "dos/dos.h"
 #include "dos/drives.h"
 
 namespace {

@@ -1,4 +1,3 @@
-#include "dos/dos.h"
 #include "dos/exit.h"
 #include "dos/scrambled_text.h"
 #include "dos/time.h"

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/exit.h"
 #include "dos/time.h"
 #include "screen/keyboard.h"

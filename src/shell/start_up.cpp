@@ -3,9 +3,9 @@
 #include <string>
 
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "listing/archive_reader.h"

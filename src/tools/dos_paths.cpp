@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
 #include "dos/paths.h"
 #include "dos/scratch.h"
 #include "tools/tools.h"

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "dos/environment.h"
 #include "dos/error_words.h"
 #include "dos/exec.h"

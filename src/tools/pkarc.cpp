@@ -17,11 +17,11 @@
 
 #include "arc/arc.h"
 #include "dos/attributes.h"
-#include "dos/dos.h"
 #include "dos/error_words.h"
 #include "dos/exec.h"
 #include "dos/files.h"
 #include "dos/find.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/pinned.h"

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "dos/dos.h"
 #include "dos/exec.h"
 #include "support/corpus.h"
 #include "tools/tools.h"

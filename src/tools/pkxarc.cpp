@@ -13,10 +13,10 @@
 #include <set>
 
 #include "arc/arc.h"
-#include "dos/dos.h"
 #include "dos/error_words.h"
 #include "dos/exec.h"
 #include "dos/files.h"
+#include "dos/fixed_text.h"
 #include "dos/names.h"
 #include "dos/paths.h"
 #include "dos/replace_file.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/error_words.h"
 #include "tools/tools.h"

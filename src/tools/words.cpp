@@ -1,4 +1,3 @@
-#include "dos/dos.h"
 #include "dos/names.h"
 #include "tools/tools.h"
 

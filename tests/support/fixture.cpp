@@ -11,7 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/exit.h"
 #include "dos/time.h"
