@@ -2,8 +2,9 @@
 // each drive's current directory.
 #pragma once
 
-#include <cstddef>
 #include <string>
+
+#include "dos/fixed_text.h"
 
 // Reads MIVO_DRIVES (default "C=/") and the host's working directory.
 // Returns false with a message for the user when the map is malformed or
@@ -19,4 +20,4 @@ bool dos_drive_valid(int drive);
 int dos_current_drive();
 // The current directory of the drive, without drive and leading backslash:
 // "" at the root, "UTIL\SUB" elsewhere. False for an invalid drive.
-bool dos_current_dir(int drive, char* buf, size_t size);
+bool dos_current_dir(int drive, PathText* dir);

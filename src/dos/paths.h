@@ -31,7 +31,7 @@ DosPathSplit split_dos_path(const char* path);
 // (never above the root), relative parts taken from the drive's current
 // directory. The root is "C:\". False when the drive is invalid or the
 // result does not fit kDosPathMax.
-bool dos_canonical(const char* path, char* out, size_t size);
+bool dos_canonical(const char* path, PathText* out);
 
 // The host path of a DOS path. Every folder on the way must exist (found
 // through the 8.3 mapping, case-insensitively); the last component may be
@@ -47,7 +47,7 @@ enum class DosHostPathError { kNone, kNoFolder, kNoDrive, kNoDosName, kTooLong }
 // directory) through the drive map: /home/u/arcs -> C:\HOME\U\ARCS.
 // False when its folder does not exist, it lies inside no drive, a
 // component has no DOS name or the result does not fit; why tells which.
-bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPathError* why = nullptr);
+bool dos_from_host_path(const char* host_path, PathText* out, DosHostPathError* why = nullptr);
 
 // Does the host path (absolute or relative to the working directory) name
 // an existing file or folder?

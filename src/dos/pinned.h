@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/fixed_text.h"
+
 // A file chosen by its DOS name, held by the host file it named then, so
 // that an operation on several files acts on exactly those even when an
 // earlier change renumbers the aliases of the folder.
@@ -21,7 +23,7 @@ DosPinned dos_pin_found(const std::string& folder, const std::string& host_name,
 bool dos_pinned_same(const DosPinned& pin);
 // The DOS path that names the pinned entry now; false when it is gone or
 // its name now holds another file, or the path does not fit.
-bool dos_pinned_current(const DosPinned& pin, char* out, size_t size);
+bool dos_pinned_current(const DosPinned& pin, PathText* out);
 
 // What the host says of a pinned entry, for the user to read: its host
 // path, and of the file it is (through a link) the size, mode bits, owner,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/fixed_text.h"
 #include "dos/pinned.h"
 
 // The entry that a copy or a move writes: the host file that it would
@@ -25,6 +26,6 @@ bool dos_target_typed(const char* path, DosTarget* target);
 // Is something there? Its attributes when so.
 bool dos_target_exists(const DosTarget& target, uint8_t* attrib);
 // The DOS path that names the target now, or would name it once written.
-bool dos_target_dos_path(const DosTarget& target, char* out, size_t size);
+bool dos_target_dos_path(const DosTarget& target, PathText* out);
 // Is the target the pinned file itself (also through a link)?
 bool dos_target_is(const DosTarget& target, const DosPinned& pin);

@@ -514,9 +514,7 @@ TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
         expected.push_back({name, std::to_string(packed), std::to_string(unpacked), method_names[method], "", ""});
       }
 
-      char dos[kDosPathMax];
-      ASSERT_TRUE(dos_from_host_path(file.c_str(), dos, sizeof dos));
-      EXPECT_TRUE(SourceSpec.assign(dos));
+      ASSERT_TRUE(dos_from_host_path(file.c_str(), &SourceSpec));
       ListView.count = 0;
       out.clear();
       try {

@@ -40,8 +40,7 @@ DosPinned file_entry_pin(int i) {
 }
 
 bool file_entry_now(int i, PathText* path) {
-  char now[kDosPathMax];
-  return dos_pinned_current(file_entry_pin(i), now, sizeof now) && path->assign(now);
+  return dos_pinned_current(file_entry_pin(i), path);
 }
 
 void fatal_listing_error(const char* message) {

@@ -20,9 +20,9 @@ std::vector<std::pair<std::string, int>> work_folders;
 }  // namespace
 
 bool full_dos_path(const std::string& path, std::string* full) {
-  char buf[kDosPathMax];
-  if (!dos_canonical(path.c_str(), buf, sizeof buf)) return false;
-  *full = buf;
+  PathText buf;
+  if (!dos_canonical(path.c_str(), &buf)) return false;
+  *full = buf.c_str();
   return true;
 }
 

@@ -258,14 +258,14 @@ int remove_moved(const ToolArchive& archive, const std::vector<Source>& round, c
       status = 1;
       continue;
     }
-    char now[kDosPathMax];
-    if (!dos_pinned_current(round[i].pin, now, sizeof now)) {
+    PathText now;
+    if (!dos_pinned_current(round[i].pin, &now)) {
       tool_error(kTool, round[i].dos + " changed since it was chosen; it is in the archive and was left");
       status = 1;
-    } else if (!stored_whole(members, shape, round[i].name, now)) {
+    } else if (!stored_whole(members, shape, round[i].name, now.c_str())) {
       tool_error(kTool, round[i].dos + " is not whole in " + archive.dos + "; it was left");
       status = 1;
-    } else if (!dos_delete(now)) {
+    } else if (!dos_delete(now.c_str())) {
       tool_error(kTool, round[i].dos + " is in the archive but could not be removed");
       status = 1;
     }
