@@ -11,7 +11,6 @@
 #include "dos/error_words.h"
 #include "dos/files.h"
 #include "dos/names.h"
-#include "dos/paths.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/console.h"

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "dos/fixed_text.h"
-#include "dos/paths.h"
 #include "state/globals.h"
 
 struct ArchiveSummaryFields {

@@ -1,4 +1,3 @@
-#include "dos/paths.h"
 #include "state/globals.h"
 
 #include <iterator>
