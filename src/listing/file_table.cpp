@@ -25,7 +25,8 @@ void lookup_month(int month) {
 bool entry_before(const FileEntry& a, const FileEntry& b) { return std::strncmp(a.name, b.name, 12) < 0; }
 
 DosPinned file_entry_pin(int i) {
-  const FileEntry& e = file_entry(i);
+  const FileEntry& e = file_entry_looked_at(i);
+  if (e.gone) return DosPinned{};
   const char* host = file_entry_host(i);
   if (*host == '\0') return DosPinned{};
   return dos_pin_found(FileEntries.folder, host, e.dev, e.ino);
@@ -96,10 +97,14 @@ void write_date_and_time(LineWriter& w, uint16_t date, uint16_t time) {
 
 namespace {
 
-// The search of the last scan while some of its entries are still to be
-// looked at: its folder stays open for them.
-std::optional<DosFind> PendingFind;
-bool ScanPending = false;
+// The search of the last scan, kept open while its table is the list: an
+// entry is looked at (size, date, attributes, identity) only when a row
+// shows it or an operation takes it, so that no key waits for a look at
+// every file of a large folder.
+std::optional<DosFind> ListedFind;
+// The names of the table that ListedFind read; a table filled otherwise
+// is taken as it stands.
+std::shared_ptr<const std::string> ListedNames;
 
 void take_look(FileEntry& e, const DosFindResult& hit) {
   e.dev = hit.dev;
@@ -111,78 +116,70 @@ void take_look(FileEntry& e, const DosFindResult& hit) {
   e.known = true;
 }
 
-// Reads every matching name into FileTable, in list order; only the first
-// entry is looked at.
+bool table_is_listed() { return ListedFind && ListedNames && FileEntries.host_names == ListedNames; }
+
+// Reads every matching name into FileTable, in list order; no entry is
+// looked at.
 void read_names() {
   DosFindResult hit;
-  PendingFind.emplace();
-  bool have = dos_find_first(SourceSpec.c_str(), 0, &*PendingFind, &hit);
+  ListedFind.reset();
+  ListedNames.reset();
+  ListedFind.emplace();
+  bool have = dos_find_first(SourceSpec.c_str(), 0, &*ListedFind, &hit);
   if (!have) {
     fatal_listing_error("Sorry!  I can't find any files that match '%s'");
   }
-  FileEntries.folder = PendingFind->folder;
-  FileEntries.host_names = dos_find_host_names(*PendingFind);
+  FileEntries.folder = ListedFind->folder;
+  FileEntries.host_names = dos_find_host_names(*ListedFind);
+  ListedNames = FileEntries.host_names;
   FileTable.clear();
   // The table is made to size: growing it would hold two copies at once.
-  FileTable.reserve(dos_find_count(*PendingFind));
+  FileTable.reserve(dos_find_count(*ListedFind));
   bool first = true;
   while (have) {
     FileEntry e;
     std::memcpy(e.name, hit.name, sizeof e.name);
     e.name[sizeof e.name - 1] = '\0';
     e.host = hit.host_at;
+    // Find first has looked at its match already.
     if (first) take_look(e, hit);
     first = false;
     FileTable.push_back(e);
-    have = dos_find_next_name(&*PendingFind, &hit);
+    have = dos_find_next_name(&*ListedFind, &hit);
   }
   // The folder is listed in host name order, which is most often the DOS
   // names' order too: then the list costs no sort at all.
   if (!std::is_sorted(FileTable.begin(), FileTable.end(), entry_before)) {
     std::sort(FileTable.begin(), FileTable.end(), entry_before);
   }
-  ScanPending = true;
 }
 
-// Looks at entry i; false when it is gone since its name was read.
+// Looks at entry i if it was not yet; false when it is gone since its name
+// was read (it is then marked gone).
 bool look_at(size_t i) {
   FileEntry& e = FileTable[i];
-  if (e.known) return true;
+  if (e.known) return !e.gone;
+  if (!table_is_listed()) return true;
   DosFindResult hit;
   hit.host.assign(FileEntries.host_names->c_str() + e.host);
-  if (!PendingFind || !dos_find_entry(*PendingFind, &hit)) return false;
+  if (!dos_find_entry(*ListedFind, &hit)) {
+    e.known = true;
+    e.gone = true;
+    return false;
+  }
   take_look(e, hit);
   return true;
 }
 
 void count_entries() { ListView.count = static_cast<int32_t>(FileTable.size()); }
 
-}  // namespace
-
-bool finish_scan() {
-  if (!ScanPending) return false;
-  size_t kept = 0;
-  for (size_t i = 0; i < FileTable.size(); ++i) {
-    // Gone since find first: passed over, as if it had not been there.
-    if (!look_at(i)) continue;
-    if (kept != i) FileTable[kept] = FileTable[i];
-    ++kept;
-  }
-  bool dropped = kept != FileTable.size();
-  FileTable.resize(kept);
-  ScanPending = false;
-  PendingFind.reset();
-  count_entries();
-  if (dropped) keep_bar_on_an_entry();
-  return dropped;
-}
-
-void scan_first_page() {
+// The page that the view shows, and the bar's entry, are looked at before
+// the list is drawn; a file gone by then leaves the list, which nothing has
+// taken an index of yet.
+void read_first_page() {
   read_names();
   count_entries();
   keep_bar_on_an_entry();
-  // The page that the view shows, and the bar's entry: the first frame
-  // needs nothing else.
   for (;;) {
     size_t top = ListView.top < 0 ? 0 : static_cast<size_t>(ListView.top);
     size_t gone = FileTable.size();
@@ -200,12 +197,14 @@ void scan_first_page() {
   }
 }
 
-void scan_directory() {
-  read_names();
-  finish_scan();
-  if (FileTable.empty()) fatal_listing_error("Sorry!  I can't find any files that match '%s'");
-  keep_bar_on_an_entry();
+}  // namespace
+
+const FileEntry& file_entry_looked_at(int i) {
+  if (i >= 0 && static_cast<size_t>(i) < FileTable.size()) (void)look_at(static_cast<size_t>(i));
+  return file_entry(i);
 }
+
+void scan_directory() { read_first_page(); }
 
 void keep_bar_on_an_entry() {
   if (ListView.selected >= 0 && ListView.selected < ListView.count) return;

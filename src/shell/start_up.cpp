@@ -49,7 +49,7 @@ void file_list_loop() {
   ListView.bar_row = kListFirstRow;
   ShellState.file_list_state = FileListState::Active;
   while (ShellState.file_list_state == FileListState::Active) {
-    scan_first_page();
+    scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     ShellState.enter_context = EnterContext::OuterFileList;

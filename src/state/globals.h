@@ -117,6 +117,7 @@ struct FileEntry {
   uint16_t time = 0;
   uint8_t attrib = 0;
   bool known = false;  // size, date, attributes and identity read
+  bool gone = false;  // known: gone since its name was read
   char name[13] = {};  // DOS name as listed
   bool operator==(const FileEntry&) const = default;
 };
