@@ -441,15 +441,20 @@ int rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>&
     return failure.status;
   }
   int in = dos_open(archive.dos.c_str(), kDosRead);
-  bool ok = in >= 0 && copy_span(in, 0, shape.first, fresh.handle);
-  for (size_t i = 0; ok && i < kept.size(); ++i) ok = copy_span(in, kept[i].position, kept[i].length, fresh.handle);
-  const uint8_t end_marker[2] = {kArcMarker, 0};
-  if (shape.rest < shape.length) {
-    ok = ok && copy_span(in, shape.rest, shape.length - shape.rest, fresh.handle);
-  } else if (kept.empty() || member_whole(kept.back(), shape)) {
-    // A member cut short ends the file as it did; after it, a marker would
-    // only be read as its data.
-    ok = ok && dos_write(fresh.handle, end_marker, 2) == 2;
+  bool ok = in >= 0;
+  if (ok) {
+    SpanWriter w(in, fresh.handle);
+    ok = w.copy(0, shape.first);
+    for (size_t i = 0; ok && i < kept.size(); ++i) ok = w.copy(kept[i].position, kept[i].length);
+    const uint8_t end_marker[2] = {kArcMarker, 0};
+    if (shape.rest < shape.length) {
+      ok = ok && w.copy(shape.rest, shape.length - shape.rest);
+    } else if (kept.empty() || member_whole(kept.back(), shape)) {
+      // A member cut short ends the file as it did; after it, a marker would
+      // only be read as its data.
+      ok = ok && w.put(end_marker, 2);
+    }
+    ok = ok && w.finish();
   }
   int err = errno;
   if (in >= 0) dos_close(in);
@@ -473,13 +478,9 @@ int delete_members(const std::vector<std::string>& operands) {
   ToolArchive archive;
   std::vector<StoredMember> members;
   ArchiveShape shape;
-  if (!open_members(kTool, operands[0], &archive, &members) || refuse_read_only(archive)) return 1;
+  if (!open_members(kTool, operands[0], &archive, &members, &shape) || refuse_read_only(archive)) return 1;
   // Where the walk cannot tell where a member ends, no member can be cut
   // out without the risk of cutting into another.
-  if (!read_archive(archive.dos.c_str(), &members, &shape)) {
-    tool_error(kTool, "cannot read archive " + archive.dos);
-    return 1;
-  }
   if (shape.end == ArcWalkEnd::kInvalidMarker || shape.end == ArcWalkEnd::kCutHeader) {
     tool_error(kTool, "archive " + archive.dos + " is left as it is: it is damaged: " + archive_damage(members, shape));
     return 1;
