@@ -289,26 +289,30 @@ bool read_tail(const ToolArchive& archive, const ArchiveShape& shape, std::strin
   return got == static_cast<long>(tail->size());
 }
 
-// Puts the tail back after the end marker of arc's new archive; a failure
-// cuts the archive back to what arc made. 0, or the status of the failure,
-// said as the tool.
-int append_tail(const ToolArchive& archive, const std::string& tail) {
+// Leaves the user's tail after the end marker of arc's new archive, and
+// nothing else: when arc stores a member that did not compress it leaves
+// bytes of its own after its marker, and those are no one's. A failure cuts
+// the archive back to what arc made. 0, or the status of the failure, said
+// as the tool.
+int settle_tail(const ToolArchive& archive, const std::string& tail) {
   std::vector<StoredMember> members;
   ArchiveShape shape;
-  if (tail.empty()) return 0;
   const std::string lost = "the bytes after the end marker of archive " + archive.dos + " are lost: ";
-  if (!read_archive(archive.dos.c_str(), &members, &shape) || shape.end != ArcWalkEnd::kEndMarker ||
-      shape.end_position + 2 != shape.length) {
+  if (!read_archive(archive.dos.c_str(), &members, &shape) || shape.end != ArcWalkEnd::kEndMarker) {
+    if (tail.empty()) return 0;
     tool_error(kTool, lost + "arc left no end marker to put them after");
     return 1;
   }
+  const int64_t end = shape.end_position + 2;
+  if (tail.empty() && end == shape.length) return 0;
   int handle = dos_open(archive.dos.c_str(), kDosWrite);
-  bool ok = handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length &&
+  bool ok = handle >= 0 && dos_seek(handle, end, SEEK_SET) == end && dos_truncate_here(handle) &&
             dos_write(handle, tail.data(), tail.size()) == static_cast<long>(tail.size());
   WriteFailure failure = write_failure(errno);
-  if (!ok && handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length) dos_truncate_here(handle);
+  if (!ok && handle >= 0 && dos_seek(handle, end, SEEK_SET) == end) dos_truncate_here(handle);
   if (handle >= 0) dos_close(handle);
-  if (ok) return 0;
+  // Without a tail of the user's the archive is whole either way.
+  if (ok || tail.empty()) return 0;
   tool_error(kTool, lost + failure.words);
   return failure.status;
 }
@@ -402,7 +406,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
       return 28;
     }
     if (arc_status != 0) return arc_status;
-    if (int status = append_tail(archive, tail); status != 0) return status;
+    if (int status = settle_tail(archive, tail); status != 0) return status;
     // arc m removes each link that went into the archive.
     if (move && remove_moved(archive, round, links) != 0) return 1;
     pending = later;
