@@ -55,6 +55,10 @@ struct FolderIndex {
   bool read = false;
   std::string host;                 // its host path
   std::vector<std::string> hosts;   // its host names in byte order
+  // The type and inode that the folder gives for each host name, and the
+  // folder's device: a regular file needs no look of its own.
+  std::unordered_map<std::string, std::pair<unsigned char, ino_t>> types;
+  dev_t dev = 0;
   // Each name that a host name upper-cases to, and the first host name in
   // byte order that does: it has that name (real names go first, so no
   // alias can take it).
@@ -70,8 +74,16 @@ bool read_folder(const std::string& dir_dos, FolderIndex* index) {
   if (!dos_host_path(dir_dos.c_str(), &index->host)) return false;
   DIR* dir = opendir(index->host.c_str());
   if (dir == nullptr) return false;
+  struct stat folder;
+  if (fstat(dirfd(dir), &folder) != 0) {
+    closedir(dir);
+    return false;
+  }
+  index->dev = folder.st_dev;
   while (dirent* e = readdir(dir)) {
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") index->hosts.push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    index->hosts.push_back(e->d_name);
+    index->types.emplace(e->d_name, std::pair{e->d_type, e->d_ino});
   }
   closedir(dir);
   index->fd = open(index->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -113,10 +125,19 @@ bool find_in_folder(const std::string& dir_dos, const std::string& mask, const T
   for (const auto& [dos, host] : names) {
     if (!dos_name_matches(mask.c_str(), dos.c_str()) || (pattern && host[0] == '.')) continue;
     struct stat own, target;
-    if (fstatat(fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    target = own;
-    if (S_ISLNK(own.st_mode) && fstatat(fd, host.c_str(), &target, 0) != 0) continue;
-    if (!S_ISREG(target.st_mode)) continue;
+    auto type = index->types.find(host);
+    if (type != index->types.end() && type->second.first == DT_REG) {
+      // A regular file as the folder lists it: its identity is the folder's.
+      own.st_dev = index->dev;
+      own.st_ino = type->second.second;
+      own.st_mode = S_IFREG;
+      target = own;
+    } else {
+      if (fstatat(fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      target = own;
+      if (S_ISLNK(own.st_mode) && fstatat(fd, host.c_str(), &target, 0) != 0) continue;
+      if (!S_ISREG(target.st_mode)) continue;
+    }
     any = true;
     // Never into itself.
     if (archive.exists && target.st_dev == archive.dev && target.st_ino == archive.ino) continue;
