@@ -29,7 +29,7 @@ DosPinned file_entry_pin(int i) {
   if (e.gone) return DosPinned{};
   const char* host = file_entry_host(i);
   if (*host == '\0') return DosPinned{};
-  return dos_pin_found(FileEntries.folder, host, e.dev, e.ino);
+  return dos_pin_found(FileEntries.folder, host, file_entry_dev(i), e.ino);
 }
 
 bool file_entry_now(int i, PathText* path) {
@@ -105,9 +105,15 @@ std::optional<DosFind> ListedFind;
 // The names of the table that ListedFind read; a table filled otherwise
 // is taken as it stands.
 std::shared_ptr<const std::string> ListedNames;
+// FileEntries.dev is that of the first entry looked at.
+bool DevTaken = false;
 
 void take_look(FileEntry& e, const DosFindResult& hit) {
-  e.dev = hit.dev;
+  // The first entry looked at gives the folder's device to the rest.
+  if (!DevTaken) FileEntries.dev = hit.dev;
+  DevTaken = true;
+  e.other_dev = hit.dev != FileEntries.dev;
+  if (e.other_dev) FileEntries.other_devs[e.host] = hit.dev;
   e.ino = hit.ino;
   e.size = hit.size;
   e.date = hit.date;
@@ -131,6 +137,9 @@ void read_names() {
   }
   FileEntries.folder = ListedFind->folder;
   FileEntries.host_names = dos_find_host_names(*ListedFind);
+  FileEntries.dev = 0;
+  FileEntries.other_devs.clear();
+  DevTaken = false;
   ListedNames = FileEntries.host_names;
   FileTable.clear();
   // The table is made to size: growing it would hold two copies at once.
