@@ -13,6 +13,8 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "arc/arc.h"
@@ -338,10 +340,78 @@ int settle_tail(const ToolArchive& archive, const std::string& tail) {
   return failure.status;
 }
 
+// Above this many files the links are made and removed by several
+// threads, each in a folder of its own: a folder takes one change at a
+// time, and staging thousands of files one by one cost as much as arc's
+// own work.
+constexpr size_t kFilesPerStager = 1000;
+constexpr size_t kMostStagers = 4;
+
+// The folders of the links in the memory folder: the folder itself, or
+// one folder for each thread; none when one cannot be made (errno).
+std::vector<std::string> stage_folders(const std::string& memory, size_t files) {
+  const size_t k = std::clamp<size_t>(files / kFilesPerStager, 1, kMostStagers);
+  if (k == 1) return {memory};
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < k; ++i) {
+    folders.push_back(memory + "/" + std::to_string(i));
+    if (mkdir(folders.back().c_str(), 0700) != 0) return {};
+  }
+  return folders;
+}
+
+// work(0) ... work(k - 1), at once where threads can be had.
+template <class Work>
+void in_parallel(size_t k, const Work& work) {
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < k; ++t) {
+    try {
+      threads.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      work(t);
+    }
+  }
+  work(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// A link named by its DOS name to each source, source i in folder i % k;
+// "" where none could be made, with its errno in errors.
+void stage_links(const std::vector<std::string>& stages, const std::vector<Source>& round,
+                 std::vector<std::string>* links, std::vector<int>* errors) {
+  links->assign(round.size(), "");
+  errors->assign(round.size(), 0);
+  const size_t k = stages.size();
+  in_parallel(k, [&](size_t t) {
+    for (size_t i = t; i < round.size(); i += k) {
+      std::string link = stages[t] + "/" + round[i].name;
+      if (symlink(round[i].pin.host.c_str(), link.c_str()) == 0) {
+        (*links)[i] = link;
+      } else {
+        (*errors)[i] = errno;
+      }
+    }
+  });
+}
+
+// Removes the links that stage_links made, as many at once; the folders go
+// with the work folder.
+void unstage(const std::vector<std::string>& stages, const std::vector<std::string>& links) {
+  const size_t k = stages.size();
+  in_parallel(k, [&](size_t t) {
+    int fd = open(stages[t].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    for (size_t i = t; i < links.size(); i += k) {
+      if (!links[i].empty()) unlinkat(fd, links[i].c_str() + stages[t].size() + 1, 0);
+    }
+    close(fd);
+  });
+}
+
 // Runs arc with the sources under their DOS names: each round gives arc
 // links named by the DOS names in a folder of their own, so that the
 // members get them (and arc never asks about a name too long for it), and
-// one wildcard over it, so that arc reads the folder once and takes each
+// one wildcard over each of its folders, so that arc reads them once and takes each
 // name as it stands. Two sources with one DOS name go in different rounds,
 // the later one replacing the earlier as on DOS.
 int store_sources(const ToolArchive& archive, char letter, std::vector<Source> sources) {
@@ -387,10 +457,15 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     // links is cheapest.
     Scratch scratch, memory;
     if (int status = make_scratch(archive, &scratch); status != 0) return status;
-    std::string stage = scratch.folder + "/in";
+    std::vector<std::string> stages = {scratch.folder + "/in"};
     if (round.size() > 1 && memory_folder_usable() && make_work_folder("/dev/shm", "mivo-pkarc", &memory.folder)) {
-      stage = memory.folder;
-    } else if (mkdir(stage.c_str(), 0700) != 0) {
+      stages = stage_folders(memory.folder, round.size());
+      if (stages.empty()) {
+        WriteFailure failure = write_failure(errno);
+        tool_error(kTool, "cannot stage the files: " + failure.words);
+        return failure.status;
+      }
+    } else if (mkdir(stages[0].c_str(), 0700) != 0) {
       WriteFailure failure = write_failure(errno);
       tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.words);
       return failure.status;
@@ -400,19 +475,18 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     child.cwd = archive.folder;
     child.tmpdir = scratch.folder;
     std::vector<std::string> links;
+    std::vector<int> errors;
+    stage_links(stages, round, &links, &errors);
     bool staged = false;
-    for (const Source& s : round) {
-      std::string link = stage + "/" + s.name;
-      if (symlink(s.pin.host.c_str(), link.c_str()) != 0) {
-        tool_error(kTool, "cannot stage " + s.dos + ": " + write_failure(errno).words);
-        link.clear();
+    for (size_t i = 0; i < round.size(); ++i) {
+      if (links[i].empty()) {
+        tool_error(kTool, "cannot stage " + round[i].dos + ": " + write_failure(errors[i]).words);
       } else {
         staged = true;
       }
-      links.push_back(link);
     }
     if (!staged) return 1;
-    child.argv.push_back(stage + "/*");
+    for (const std::string& stage : stages) child.argv.push_back(stage + "/*");
     // Not dos_run: a stop that comes while arc runs is noted as any other
     // (Ctrl-C reaches arc from the terminal too), and arc is let finish.
     int arc_status = dos_wait(dos_spawn(child));
@@ -430,6 +504,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     if (int status = settle_tail(archive, tail); status != 0) return status;
     // arc m removes each link that went into the archive.
     if (move && remove_moved(archive, round, links) != 0) return 1;
+    unstage(stages, links);
     pending = later;
   }
   return 0;
