@@ -169,6 +169,16 @@ def timed(argv, cwd, env, runs, prepare=None):
     return times
 
 
+def timed_pair(a, b, env, runs, prepare=None):
+    """Two commands (argv, cwd) run in turn, run by run, so that both see
+    the same load; the times of each."""
+    times = ([], [])
+    for _ in range(runs):
+        for k, (argv, cwd) in enumerate((a, b)):
+            times[k].extend(timed(argv, cwd, env, 1, prepare))
+    return times
+
+
 def adds(root, tools, env, runs):
     out = {}
     tc = os.path.join(root, "tc")
@@ -186,11 +196,10 @@ def adds(root, tools, env, runs):
         # One quoted wildcard, which arc expands itself: given thousands of
         # names, arc reads the folder once for each of them.
         pattern = "'*.txt'" if n > 1 else "t00001.txt"
-        arc = timed(["/bin/sh", "-c", "arc a ../tc/w%d.arc %s" % (n, pattern)], os.path.join(root, folder),
-                    env, count, clean)
         dos = "C:\\%s\\%s" % (folder.upper(), "*.TXT" if n > 1 else "T00001.TXT")
-        pk = timed([os.path.join(tools, "mivo-cmd"), "/c", "PKARC -oct A C:\\TC\\P%d.ARC %s" % (n, dos)], root,
-                   env, count, clean)
+        arc, pk = timed_pair((["/bin/sh", "-c", "arc a ../tc/w%d.arc %s" % (n, pattern)], os.path.join(root, folder)),
+                             ([os.path.join(tools, "mivo-cmd"), "/c", "PKARC -oct A C:\\TC\\P%d.ARC %s" % (n, dos)],
+                              root), env, count, clean)
         out[str(n)] = {"arc_ms": arc, "pkarc_ms": pk}
     return out
 
@@ -202,9 +211,9 @@ def delete_one(root, tools, env, runs):
 
     def fresh():
         shutil.copyfile(os.path.join(folder, "m65.arc"), os.path.join(folder, "t.arc"))
-    arc = timed(["arc", "d", "t.arc", "M32000.TXT"], folder, env, runs, fresh)
-    pk = timed([os.path.join(tools, "mivo-cmd"), "/c", "PKARC -D C:\\DEL65K\\T.ARC M32000.TXT"], root, env, runs,
-               fresh)
+    arc, pk = timed_pair((["arc", "d", "t.arc", "M32000.TXT"], folder),
+                         ([os.path.join(tools, "mivo-cmd"), "/c", "PKARC -D C:\\DEL65K\\T.ARC M32000.TXT"], root),
+                         env, runs, fresh)
     return {"arc_ms": arc, "pkarc_ms": pk}
 
 
@@ -216,9 +225,9 @@ def one_member(root, tools, env, runs):
     def clean():
         shutil.rmtree(dest, ignore_errors=True)
         os.makedirs(dest)
-    arc = timed(["/bin/sh", "-c", "cd out && arc x ../big.arc readme.txt"], x50, env, runs, clean)
-    pk = timed([os.path.join(tools, "mivo-cmd"), "/c", "PKXARC -X C:\\X50\\BIG.ARC C:\\X50\\OUT README.TXT"], root,
-               env, runs, clean)
+    arc, pk = timed_pair((["/bin/sh", "-c", "cd out && arc x ../big.arc readme.txt"], x50),
+                         ([os.path.join(tools, "mivo-cmd"), "/c", "PKXARC -X C:\\X50\\BIG.ARC C:\\X50\\OUT README.TXT"],
+                          root), env, runs, clean)
     return {"arc_ms": arc, "pkxarc_ms": pk}
 
 
@@ -260,11 +269,19 @@ def tagged_batch(root, mivo, env, n, what):
         s.settle(quiet=0.1)
         sent = time.perf_counter() - s.t0
         s.send(ENTER)
-    s.settle(quiet=2.0, timeout=3600)
+    # The screen is written only between keys: a batch may be silent to
+    # its end, which the files tell; the list drawn after it ends the time.
+    want = {"delete": (0, 0), "copy": (n, n), "move": (0, n)}[what]
+    deadline = time.perf_counter() + 3600
+    while time.perf_counter() < deadline and (len(os.listdir(src)), len(os.listdir(dest))) != want:
+        try:
+            s._read_some(0.01)
+        except EOFError:
+            break
+    s.settle(quiet=0.5, timeout=600)
     end = s.chunks[-1][0] if s.exit_time is None else max(s.chunks[-1][0], s.exit_time)
     s.close(MIVO_QUIT)
     left, there = len(os.listdir(src)), len(os.listdir(dest))
-    want = {"delete": (0, 0), "copy": (n, n), "move": (0, n)}[what]
     return {"mivo_ms": (end - sent) * 1000, "peer_ms": peer_ms, "done": (left, there) == want,
             "left": left, "there": there}
 
