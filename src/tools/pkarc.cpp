@@ -383,14 +383,17 @@ void stage_links(const std::vector<std::string>& stages, const std::vector<Sourc
   errors->assign(round.size(), 0);
   const size_t k = stages.size();
   in_parallel(k, [&](size_t t) {
+    // Made in the open folder: the folder's path is not walked again for
+    // every link.
+    int fd = open(stages[t].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (size_t i = t; i < round.size(); i += k) {
-      std::string link = stages[t] + "/" + round[i].name;
-      if (symlink(round[i].pin.host.c_str(), link.c_str()) == 0) {
-        (*links)[i] = link;
+      if (fd >= 0 && symlinkat(round[i].pin.host.c_str(), fd, round[i].name.c_str()) == 0) {
+        (*links)[i] = stages[t] + "/" + round[i].name;
       } else {
         (*errors)[i] = errno;
       }
     }
+    if (fd >= 0) close(fd);
   });
 }
 
