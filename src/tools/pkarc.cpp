@@ -526,7 +526,11 @@ int add_files(char letter, const std::vector<std::string>& operands) {
   if (sources.empty()) return 1;
   mode_t mode = mode_to_keep(archive);
   int status = store_sources(archive, letter, sources);
-  if (host_is_file(archive.host)) chmod(archive.host.c_str(), mode);
+  if (host_is_file(archive.host) && chmod(archive.host.c_str(), mode) != 0) {
+    // The members are in; only the archive's permissions are arc's (0600).
+    tool_error(kTool, "cannot keep the permissions of archive " + archive.dos + ": " + write_failure(errno).words);
+    if (status == 0) status = 1;
+  }
   return status != 0 ? status : all_found ? 0 : 1;
 }
 
