@@ -72,19 +72,26 @@ bool arc_decode_header(const uint8_t* bytes, size_t count, ArcHeader* out) {
 ArcWalkResult arc_walk(ArcSource* src, ArcVisit visit, void* context) {
   const int64_t length = src->length();
   int64_t position = arc_first_marker(src);
+  // A member without a name is a member all the same: the walk goes on
+  // past it. Only when no header follows it is it taken for the last one,
+  // and what follows it for bytes that are none of the archive's.
+  int64_t nameless = -1;
   while (position < length) {
     uint8_t bytes[kArcHeaderSize];
     size_t got = src->read_at(position, bytes, sizeof bytes);
     if (got == 0) return {ArcWalkEnd::kEndOfFile, position};
-    if (bytes[0] != kArcMarker) return {ArcWalkEnd::kInvalidMarker, position};
     ArcHeader header;
-    if (!arc_decode_header(bytes, got, &header)) return {ArcWalkEnd::kCutHeader, position};
+    const bool marked = bytes[0] == kArcMarker;
+    const bool decoded = marked && arc_decode_header(bytes, got, &header);
+    if (!decoded && nameless >= 0) return {ArcWalkEnd::kEmptyName, nameless};
+    if (!marked) return {ArcWalkEnd::kInvalidMarker, position};
+    if (!decoded) return {ArcWalkEnd::kCutHeader, position};
     if (header.method == 0) return {ArcWalkEnd::kEndMarker, position};
     if (header.method > 9) return {ArcWalkEnd::kMethodAbove9, position};
     if (visit != nullptr && !visit(context, header, position)) {
       return {ArcWalkEnd::kStopped, position};
     }
-    if (header.name[0] == '\0') return {ArcWalkEnd::kEmptyName, position};
+    nameless = header.name[0] == '\0' ? position : -1;
     position += static_cast<int64_t>(header.header_size) + header.packed_size;
   }
   return {ArcWalkEnd::kEndOfFile, position};

@@ -56,7 +56,7 @@ enum class ArcWalkEnd {
   kEndOfFile,      // position reached the length
   kEndMarker,      // method 0
   kMethodAbove9,   // method above 9: the rest is ignored
-  kEmptyName,      // the member with the empty name was the last one
+  kEmptyName,      // a member with an empty name, and no header after it: the last one
   kInvalidMarker,  // a header position without 0x1A
   kCutHeader,      // a member header cut short by the end of the file
   kStopped,        // the visitor asked to stop

@@ -1,5 +1,6 @@
 #include "arc/arc.h"
 #include "support/corpus.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -174,7 +175,11 @@ TEST(ArcWalk, EndsAsTheArchiveSays) {
        {"OLD.TXT", "SIX.C"}, 67},
       {"method 10 ends the walk", cat({one, member(10, "PAK.10", 4, 4), one}),
        ArcWalkEnd::kMethodAbove9, {"ONE.TXT"}, 34},
-      {"empty name is the last member", cat({one, member(2, "", 2, 2), two}),
+      {"a member without a name hides none after it", cat({one, member(2, "", 2, 2), two, kEnd}),
+       ArcWalkEnd::kEndMarker, {"ONE.TXT", "", "TWO.TXT"}, 34 + 31 + 36},
+      {"nameless member followed by no header is the last", cat({one, member(2, "", 2, 2), {'j', 'u', 'n', 'k'}}),
+       ArcWalkEnd::kEmptyName, {"ONE.TXT", ""}, 34},
+      {"nameless member cut by the end is the last", cat({one, member(2, "", 2, 2), {0x1A}}),
        ArcWalkEnd::kEmptyName, {"ONE.TXT", ""}, 34},
       {"invalid marker after a member", cat({one, {0x00, 0x02, 'x'}}),
        ArcWalkEnd::kInvalidMarker, {"ONE.TXT"}, 34},
@@ -403,13 +408,10 @@ class ArcMadeArchives : public ::testing::Test {
     if (run("", {"sh", "-c", "command -v arc && command -v nomarch"}).empty()) {
       GTEST_SKIP() << "arc and nomarch are needed";
     }
-    char tmpl[] = "/tmp/mivo-arc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = make_test_folder("mivo-arc-");
+    ASSERT_FALSE(dir.empty());
   }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
+  void TearDown() override { remove_test_folder(dir); }
 
  public:
   void write(const std::string& name, const std::string& content) {

@@ -169,7 +169,7 @@ void archive_picked_files(char letter, CommandStep step) {
   put_back_archive_view(saved);
   ShellState.file_list_state = FileListState::Inactive;
   if (answered) {
-    read_archive_directory();
+    reread_archive_directory();
     draw_archive_screen(MemberTags);
   }
 }

@@ -52,7 +52,9 @@ CommandWord command_word(const char* name) {
 CommandWord entry_word(int i) {
   FixedText<13> name = entry_name(i);
   DosMemberPlace place;
-  if (!archive_is_active() || (!MemberTable[static_cast<size_t>(i)].shared_name && !dos_member_place(name.c_str(), &place)))
+  // A member without a name can only be named by its place (":N").
+  if (!archive_is_active() || (!MemberTable[static_cast<size_t>(i)].shared_name && !name.empty() &&
+                               !dos_member_place(name.c_str(), &place)))
     return command_word(name.c_str());
   FixedText<24> placed;
   if (!placed.format("%s:%d", name.c_str(), static_cast<int>(MemberTable[static_cast<size_t>(i)].position))) return {};
@@ -61,6 +63,10 @@ CommandWord entry_word(int i) {
 
 bool refuse_member(const char* name) {
   if (dos_member_name_safe(name)) return false;
+  if (name[0] == '\0') {
+    show_error(" * MEMBER HAS NO NAME * ");
+    return true;
+  }
   FixedText<64> text;
   // A name too long for the message is refused all the same.
   show_error(text.format(" * MEMBER NAME NOT ALLOWED: %s * ", name) ? text.c_str() : " * MEMBER NAME NOT ALLOWED * ");

@@ -28,7 +28,8 @@ CommandWord command_word(const char* name);
 // Entry i of the active list as one word of a command line. A member
 // whose name another member of the archive shares (in any case) goes by
 // its place, NAME:N, so that the tools take that member and no other; so
-// does one whose name would itself read as NAME:N.
+// does one whose name would itself read as NAME:N, and one without a name
+// (":N").
 CommandWord entry_word(int i);
 
 // The message for a member that may not be extracted; true when refused.

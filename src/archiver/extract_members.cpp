@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
@@ -7,6 +9,7 @@
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
 #include "dos/dos.h"
+#include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
 #include "state/paths.h"
 
@@ -50,14 +53,62 @@ bool resolve_destination(const char* answer, Destination* d) {
 // whatever the move left is removed with the folder (the members are
 // still in their archive). After an extraction that failed or was
 // interrupted nothing goes in: what it left may be cut short, and would
-// replace a good member of the target.
+// replace a good member of the target. The target changes once, by one
+// PKARC: the files by name when they fit one line, else the whole work
+// folder by a wildcard (it holds nothing but what was extracted), so that
+// a stop between two batches never leaves it with some of the members.
 void move_into_target(const Destination& d, const PathText& temp, bool extracted) {
   PinnedFiles files;
   if (extracted) pin_folder_files(&files, temp.c_str());
   CommandText prefix;
-  if (extracted && prefix.format("%s -oct M %s", "PKARC", d.target.c_str())) run_pinned_batches(prefix.c_str(), files);
+  if (extracted && files.count > 0 && prefix.format("%s -oct M %s", "PKARC", d.target.c_str())) {
+    FixedText<130> line;
+    if (pinned_one_line(prefix.c_str(), files, &line) ||
+        (line.format("%s %s\\*.*", prefix.c_str(), temp.c_str()) && line.size() <= kCommandLineMax))
+      run_command(line.c_str());
+    else
+      show_error(" * PATH TOO LONG: NOTHING WAS COPIED INTO THE ARCHIVE * ");
+  }
   empty_temp_dir(temp.c_str());
   remove_temp_dir(temp.c_str());
+}
+
+// Members called alike (in any case) are one file in a DOS folder: after
+// the run the user is told that only one of each such name stands there.
+void say_shared_names(const TagTable& extracted) {
+  std::vector<int> alike;
+  for (int i = 0; i < ListView.count; ++i)
+    if (is_tagged(extracted, i) && MemberTable[static_cast<size_t>(i)].shared_name) alike.push_back(i);
+  auto name_of = [](int i) { return MemberTable[static_cast<size_t>(i)].name; };
+  std::stable_sort(alike.begin(), alike.end(), [&](int a, int b) { return member_name_before(name_of(a), name_of(b)); });
+  int groups = 0;
+  int first_count = 0;
+  const char* first = nullptr;
+  for (size_t k = 0; k < alike.size();) {
+    size_t end = k + 1;
+    while (end < alike.size() && !member_name_before(name_of(alike[k]), name_of(alike[end]))) ++end;
+    if (end - k >= 2 && groups++ == 0) {
+      first = name_of(alike[k]);
+      first_count = static_cast<int>(end - k);
+    }
+    k = end;
+  }
+  if (groups == 0) return;
+  FixedText<80> text;
+  bool fits = groups == 1
+                  ? text.format(" * %d MEMBERS SHARE THE NAME %s: ONLY ONE OF THEM STANDS THERE * ", first_count, first)
+                  : text.format(" * MEMBERS SHARE %d NAMES: ONLY ONE OF EACH STANDS THERE * ", groups);
+  if (fits) show_error(text.c_str());
+}
+
+// The members that a run hands to the extractor: the tagged ones (every
+// one for E) that may be extracted.
+TagTable members_run(const TagTable& tags, bool all) {
+  TagTable run;
+  for (int i = 0; i < ListView.count; ++i) {
+    if ((all || is_tagged(tags, i)) && dos_member_name_safe(MemberTable[static_cast<size_t>(i)].name)) run.flags[i] = 1;
+  }
+  return run;
 }
 
 void extract_all(TagTable& tags, const Destination& d) {
@@ -75,6 +126,7 @@ void extract_all(TagTable& tags, const Destination& d) {
   }
   clear_tags(tags);
   draw_archive_screen(tags);
+  say_shared_names(members_run(tags, true));
 }
 
 void extract_selected(TagTable& tags, const Destination& d, const char* member) {
@@ -110,6 +162,7 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
     move_into_target(d, temp, extracted);
   }
   end_saving_run(saved);
+  if (tagged) say_shared_names(members_run(allowed, false));
 }
 
 }  // namespace

@@ -111,7 +111,10 @@ TEST_F(ExtractMembersTest, TaggedMembersStayTagged) {
   EXPECT_EQ(ShellState.tagged_count, 3);
 }
 
-TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
+TEST_F(ExtractMembersTest, IntoAnotherArchiveTheTargetChangesOnce) {
+  // Twelve members whose paths do not fit one line: one PKARC takes the
+  // whole work folder, so no stop between two batches can leave the target
+  // with some of them. Three that fit one line go by name.
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) names.push_back("MEMBER" + std::to_string(10 + i) + ".TXT");
   write_arc(host_c("work/data.arc"), names);
@@ -122,23 +125,54 @@ TEST_F(ExtractMembersTest, AllIntoAnotherArchiveMovesEveryMemberInBatches) {
   setenv("EXTRACT_ALL", all.c_str(), 1);
   setenv("WATCH", host_d("arcs/@*").c_str(), 1);
   extract_all("d:\\arcs\\y.arc\r");
-
-  std::vector<std::string> lines = commands();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@*");
-  const std::string prefix = "PKARC -oct M D:\\ARCS\\Y.ARC";
-  std::string moved, expected;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_LE(lines[i].size(), 123u);
-    ASSERT_EQ(lines[i].substr(0, prefix.size()), prefix);
-    moved += lines[i].substr(prefix.size());
-  }
-  for (const std::string& n : names) expected += " D:\\ARCS\\@*\\" + n;
-  EXPECT_EQ(moved, expected);
+  const std::vector<std::string> lines = {"PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@*",
+                                          "PKARC -oct M D:\\ARCS\\Y.ARC D:\\ARCS\\@*\\*.*"};
+  EXPECT_EQ(commands(), lines);
   EXPECT_EQ(watched(), lines);
   EXPECT_TRUE(work_folders_in(host_d("arcs")).empty());
   for (int i = 0; i < 12; ++i) EXPECT_EQ(MemberTags.flags[i], 0);
   EXPECT_EQ(ShellState.tagged_count, 0);
+
+  std::remove(log_path.c_str());
+  tag(MemberTags, {0, 1, 2});
+  extract_selected("d:\\arcs\\y.arc\r");
+  EXPECT_EQ(commands(), (std::vector<std::string>{
+                            "PKXARC -R C:\\WORK\\DATA.ARC D:\\ARCS\\@* MEMBER10.TXT MEMBER11.TXT MEMBER12.TXT",
+                            "PKARC -oct M D:\\ARCS\\Y.ARC D:\\ARCS\\@*\\MEMBER10.TXT D:\\ARCS\\@*\\MEMBER11.TXT "
+                            "D:\\ARCS\\@*\\MEMBER12.TXT"}));
+}
+
+TEST_F(ExtractMembersTest, MembersThatShareANameAreSaidToStandThereOnce) {
+  // README.TXT, ReadMe.Txt and readme.txt are one DOS name, as are the two
+  // DUP.TXT; the saying comes after the run, in the error style.
+  write_arc(host_c("work/data.arc"), {"README.TXT", "DUP.TXT", "ReadMe.Txt", "NOTE.TXT", "DUP.TXT", "readme.txt"});
+  struct Case {
+    bool all;
+    std::vector<int> tagged;
+    const char* said;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {true, {}, " * MEMBERS SHARE 2 NAMES: ONLY ONE OF EACH STANDS THERE * "},
+      {false, {1, 3, 4}, " * 2 MEMBERS SHARE THE NAME DUP.TXT: ONLY ONE OF THEM STANDS THERE * "},
+      {false, {0, 2, 3}, " * 2 MEMBERS SHARE THE NAME README.TXT: ONLY ONE OF THEM STANDS THERE * "},
+      {false, {0, 1, 3}, nullptr},
+      {false, {}, nullptr},  // the highlighted member alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said ? c.said : "nothing");
+    show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+    for (int i : c.tagged) tag(MemberTags, {i});
+    sound_reset_beep_count();
+    if (c.all)
+      extract_all("d:\\out\r");
+    else
+      extract_selected("d:\\out\r");
+    EXPECT_EQ(sound_beep_count(), c.said ? 1 : 0);
+    if (c.said) {
+      EXPECT_EQ(message_seen(), c.said);
+    }
+    clear_tags(MemberTags);
+  }
 }
 
 TEST_F(ExtractMembersTest, AnExtractionThatFailedPutsNothingIntoTheTarget) {

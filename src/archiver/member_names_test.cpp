@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/unwritable.h"
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
 #include "archiver/archiver_test_fixture.h"
@@ -132,7 +133,7 @@ TEST_F(MemberNamesTest, AMemberCalledLikeAnotherGoesByItsPlace) {
 TEST_F(MemberNamesTest, ReadOnlyArchiveIsNotRewritten) {
   open({"A.TXT", "B.TXT"});
   const std::string bytes = read_file(host_c("work/data.arc"));
-  ASSERT_EQ(::chmod(host_c("work/data.arc").c_str(), 0444), 0);
+  make_unwritable(host_c("work/data.arc"));
   std::string before = screen_dump();
   int beeps = sound_beep_count();
   delete_members(MemberTags);

@@ -23,3 +23,6 @@ void pin_folder_files(PinnedFiles* files, const char* dir);
 // batches are run; a file that is gone or replaced is skipped with a
 // message, never replaced by another.
 void run_pinned_batches(const char* prefix, const PinnedFiles& files);
+// The one command line of prefix and every file's current DOS path; false
+// when they do not all fit one line (or one is gone).
+bool pinned_one_line(const char* prefix, const PinnedFiles& files, FixedText<130>* line);

@@ -248,6 +248,65 @@ TEST_F(CraftedArchiveTest, DeleteTakesOnlyTheMemberOfThatLiteralName) {
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B.TXT"}));
 }
 
+// arc's archive of GOOD1.TXT, a member whose name is then made empty, and
+// GOOD2.TXT: arc x, nomarch and lsar all read GOOD2.TXT after it.
+class NamelessMemberTest : public CraftedArchiveTest {
+ protected:
+  void SetUp() override {
+    CraftedArchiveTest::SetUp();
+    if (IsSkipped()) return;
+    const std::string src = root + "/src";
+    make_dir(src);
+    for (const char* f : {"GOOD1.TXT", "GOOD1X.TXT", "GOOD2.TXT"}) write_file(src + "/" + f, std::string("text of ") + f + "\n");
+    ASSERT_EQ(listing_test::run_arc(src, "a", host_c("work/data.arc"), {"GOOD1.TXT", "GOOD1X.TXT", "GOOD2.TXT"}), 0);
+    std::string bytes = read_file(host_c("work/data.arc"));
+    size_t second = 0;
+    for (int k = 3; k >= 0; --k) second = second << 8 | static_cast<unsigned char>(bytes[15 + k]);
+    second += 29;
+    ASSERT_EQ(bytes.substr(second + 2, 10), "GOOD1X.TXT");
+    bytes.replace(second + 2, 13, std::string(13, '\0'));
+    write_file(host_c("work/data.arc"), bytes);
+  }
+};
+
+TEST_F(NamelessMemberTest, IsListedAndSaidAndHidesNoneAfterIt) {
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
+  EXPECT_EQ(members_of("C:\\WORK\\DATA.ARC"), (std::vector<std::string>{"GOOD1.TXT", "", "GOOD2.TXT"}));
+  EXPECT_EQ(text(24, 0, 80).find(" * MEMBER 2 HAS NO NAME * "), 27u);
+
+  // E extracts both named members (the tool says that one has no name).
+  keys("d:\\out\rk");
+  ShellState.operation = Operation::ExtractAll;
+  extract_all_command(MemberTags);
+  EXPECT_EQ(out_files(), (std::vector<std::string>{"good1.txt", "good2.txt"}));
+
+  // X on it says so; D takes it away by its place.
+  show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
+  keys("d:\\out\r");
+  ShellState.operation = Operation::ExtractSelected;
+  extract_selected_command(MemberTags);
+  EXPECT_NE(message_seen().find(" * MEMBER HAS NO NAME * "), std::string::npos);
+  delete_members(MemberTags);
+  EXPECT_EQ(members_of("C:\\WORK\\DATA.ARC"), (std::vector<std::string>{"GOOD1.TXT", "GOOD2.TXT"}));
+}
+
+// Paths of a length at which each member went into the target archive by
+// a PKARC of its own, and the work folder below them is too deep for arc's
+// TMPDIR.
+TEST_F(RealToolsTest, AllIntoAnotherArchiveOverLongPathsAreAllThere) {
+  const char* dir = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDD";
+  make_dir(host_c("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDD"));
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) names.push_back("MEMBER" + std::to_string(10 + i) + ".TXT");
+  write_arc(host_c("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDD/data.arc"), names);
+  show_archive(dir, (std::string(dir) + "\\DATA.ARC").c_str());
+  keys("t.arc\r");
+  ShellState.operation = Operation::ExtractAll;
+  extract_all_command(MemberTags);
+  EXPECT_EQ(members_of((std::string(dir) + "\\T.ARC").c_str()), names);
+  EXPECT_TRUE(work_folders_in(host_c("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDD")).empty());
+}
+
 // An archive made on Linux, where README.TXT, ReadMe.Txt and readme.txt
 // stand side by side, and an old one's exact twins: two DUP.TXT, joined from
 // two archives byte by byte. Places 1 to 6.

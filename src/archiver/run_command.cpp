@@ -16,16 +16,26 @@ namespace {
 
 // What a status says, for the tools' ends that a number alone hides: a
 // stop signal (128 + its number), a full disk (the errno ENOSPC that the
-// tools end with) and the file-size limit (128 + SIGXFSZ).
-const char* status_in_words(int status) {
+// tools end with), the file-size limit (128 + SIGXFSZ), and any other
+// signal that ended the tool or the program it ran.
+std::string status_in_words(int status) {
   if (status == 128 + SIGINT || status == 128 + SIGTERM || status == 128 + SIGHUP) return "interrupted";
   if (status == ENOSPC) return "the disk is full";
   if (status == 128 + SIGXFSZ) return "the file-size limit was reached";
-  return nullptr;
+  const int sig = status - 128;
+  if (sig > 0 && sig < NSIG) return "killed by signal " + std::to_string(sig) + ": " + strsignal(sig);
+  return "";
 }
 
-// False when the line was refused; else the interpreter's status (-1 when
-// it could not be started) in *status_out.
+// Its messages stay on the normal screen until the user has read them.
+void show_until_a_key(const std::string& text) {
+  console_printf("%s", text.c_str());
+  console_flush();
+  wait_key_normal_screen();
+}
+
+// False when the line was refused; else the interpreter's status (below 0
+// when it could not be started) in *status_out.
 bool run_line(const char* line, int* status_out) {
   const char* comspec = dos_getenv("COMSPEC");
   if (comspec == nullptr) return false;
@@ -34,18 +44,18 @@ bool run_line(const char* line, int* status_out) {
   terminal_suspend();
   // The line goes as one argument, as the command tail carried it; no
   // host shell ever sees it.
-  int status = dos_exec(comspec, {comspec, "/c", line});
-  // Its messages stay on the normal screen until the user has read them.
-  if (status != 0) {
-    const char* words = status_in_words(status);
+  const int status = dos_exec(comspec, {comspec, "/c", line});
+  const char* const key = "Press any key to return to MIVO.\n";
+  if (status < 0) {
+    show_until_a_key(std::string("mivo: cannot run ") + comspec + ": " + dos_error_words(-status) + "\n" + key);
+  } else if (status != 0) {
+    const std::string words = status_in_words(status);
     // The words take the key's request to a line of its own, so that
     // neither line wraps on the 80 columns.
-    if (words != nullptr)
-      console_printf("The command ended with status %d (%s).\nPress any key to return to MIVO.\n", status, words);
+    if (!words.empty())
+      show_until_a_key("The command ended with status " + std::to_string(status) + " (" + words + ").\n" + key);
     else
-      console_printf("The command ended with status %d. Press any key to return to MIVO.\n", status);
-    console_flush();
-    wait_key_normal_screen();
+      show_until_a_key("The command ended with status " + std::to_string(status) + ". " + key);
   }
   *status_out = status;
   return true;

@@ -46,6 +46,24 @@ TEST_F(RunCommandTest, ResultIsZeroWhateverTheProgramDid) {
   EXPECT_EQ(run_command("PKARC"), 0);
 }
 
+TEST_F(RunCommandTest, AnInterpreterThatCannotStartSaysWhy) {
+  write_file(root + "/not-a-program", "text\n");
+  struct Case {
+    std::string comspec;
+    const char* why;
+  };
+  for (const Case& c : {Case{root + "/not-a-program", "permission denied"},
+                        Case{root + "/no-such-interpreter", "no such file or directory"}}) {
+    SCOPED_TRACE(c.comspec);
+    setenv("COMSPEC", c.comspec.c_str(), 1);
+    out.clear();
+    keys(" ");
+    EXPECT_EQ(run_command("PKARC"), 0);
+    EXPECT_EQ(out, "mivo: cannot run " + c.comspec + ": " + c.why + "\nPress any key to return to MIVO.\n");
+    EXPECT_EQ(keyboard_pending(), 0);
+  }
+}
+
 TEST_F(RunCommandTest, AToolEndedByASignalOrAFullDiskIsSaidInWords) {
   struct Ending {
     const char* script;  // what the interpreter does
@@ -58,9 +76,13 @@ TEST_F(RunCommandTest, AToolEndedByASignalOrAFullDiskIsSaidInWords) {
       {"kill -TERM $$", "status 143 (interrupted).\n"},
       {"kill -HUP $$", "status 129 (interrupted).\n"},
       {"kill -INT $$", "status 130 (interrupted).\n"},
+      {"kill -KILL $$", "status 137 (killed by signal 9: Killed).\n"},
+      {"kill -USR1 $$", "status 138 (killed by signal 10: User defined signal 1).\n"},
+      // A tool passes on the signal that ended its own child as 128 + it.
+      {"exit 152", "status 152 (killed by signal 24: CPU time limit exceeded).\n"},
       {"exit 28", "status 28 (the disk is full).\n"},
       {"exit 27", "status 27. "},
-      {"exit 152", "status 152. "},
+      {"exit 200", "status 200. "},
   };
   const std::string comspec = root + "/ending.sh";
   for (const Ending& e : endings) {
@@ -261,10 +283,10 @@ TEST_F(RunCommandTest, TempDirLeftByAnEndIsRemovedWithTheScratch) {
 TEST_F(RunCommandTest, TempDirThatCannotBeRemovedEndsTheProgram) {
   write_file(host_c("work/@/left.txt"), "x");
   EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\WORK\\@"); }), 2);
-  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@!\n");
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\WORK\\@! (not empty)\n");
   out.clear();
   EXPECT_EQ(exit_status([&] { remove_temp_dir("C:\\NONE\\@"); }), 2);
-  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@!\n");
+  EXPECT_EQ(out, "\x1b[=3h* ERROR * UNABLE TO REMOVE SUBDIRECTORY C:\\NONE\\@! (no such file)\n");
 }
 
 }  // namespace

@@ -112,6 +112,15 @@ void run_pinned_batches(const char* prefix, const PinnedFiles& files) {
   batch.run();
 }
 
+bool pinned_one_line(const char* prefix, const PinnedFiles& files, FixedText<130>* line) {
+  if (!line->assign(prefix)) return false;
+  for (int i = 0; i < files.count; ++i) {
+    BatchText entry = current_entry(files, i);
+    if (entry.empty() || !line->append(entry.c_str())) return false;
+  }
+  return line->size() <= kLineMax;
+}
+
 void run_tagged_path_batches(TagTable& tags, const char* prefix, const char* dir) {
   // Every file is held before the first batch changes the folder.
   PinnedFiles files;

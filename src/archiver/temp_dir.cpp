@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "archiver/archive_steps.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
@@ -28,13 +30,15 @@ bool make_temp_dir(PathText* dir) {
 }
 
 void remove_temp_dir(const char* dir) {
+  errno = 0;
   if (dos_rmdir(dir)) {
     dos_scratch_forget(work_folder_slot);
     work_folder_slot = -1;
     return;
   }
+  const int why = errno;
   reset_text_mode();
-  console_printf("* ERROR * UNABLE TO REMOVE SUBDIRECTORY %s!\n", dir);
+  console_error_printf("* ERROR * UNABLE TO REMOVE SUBDIRECTORY %s! (%s)\n", dir, dos_error_reason(why));
   dos_exit(kFatalStatus);
 }
 

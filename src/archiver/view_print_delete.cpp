@@ -61,6 +61,6 @@ void delete_members(TagTable& tags) {
   } else {
     run_tagged_name_batches(tags, prefix.c_str());
   }
-  read_archive_directory();
+  reread_archive_directory();
   draw_archive_screen(tags);
 }

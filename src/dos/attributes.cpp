@@ -1,30 +1,22 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
-#include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 
 namespace {
 
-using dos_detail::Identity;
-
-bool in_group(gid_t gid, const Identity& who) {
-  if (gid == who.gid) return true;
-  for (gid_t g : who.groups)
-    if (g == gid) return true;
-  return false;
-}
-
-// Read-only from the write bit of the class the user falls in (owner, group,
-// others), so the answer is the same for root, who may write anything.
-bool read_only(const struct stat& st, const Identity& who) {
-  if (st.st_uid == who.uid) return (st.st_mode & S_IWUSR) == 0;
-  if (in_group(st.st_gid, who)) return (st.st_mode & S_IWGRP) == 0;
-  return (st.st_mode & S_IWOTH) == 0;
+// Read-only is what the running user may not write, as the host decides it
+// (root writes any file, a read-only mount or an ACL refuses, ...). An entry
+// that cannot be asked, a dangling link, is not read-only.
+bool read_only(int folder_fd, const char* name) {
+  if (faccessat(folder_fd, name, W_OK, AT_EACCESS) == 0) return false;
+  return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
 }
 
 }  // namespace
@@ -39,25 +31,12 @@ bool stat_entry_at(int folder_fd, const char* name, struct stat* st) {
   return fstatat(folder_fd, name, st, 0) == 0 || fstatat(folder_fd, name, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Identity current_identity() {
-  Identity who{geteuid(), getegid(), {}};
-  int n = getgroups(0, nullptr);
-  if (n > 0) {
-    who.groups.resize(static_cast<size_t>(n));
-    n = getgroups(n, who.groups.data());
-    who.groups.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  return who;
-}
-
-uint8_t attributes_of(const struct stat& st, const std::string& host_name) {
-  return attributes_of(st, host_name, current_identity());
-}
-
-uint8_t attributes_of(const struct stat& st, const std::string& host_name, const Identity& who) {
+uint8_t attributes_of(const struct stat& st, int folder_fd, const char* name) {
   uint8_t a = 0;
-  if (read_only(st, who)) a |= kAttrReadOnly;
-  if (!host_name.empty() && host_name[0] == '.') a |= kAttrHidden;
+  const char* slash = std::strrchr(name, '/');
+  const char* last = slash != nullptr ? slash + 1 : name;
+  if (read_only(folder_fd, name)) a |= kAttrReadOnly;
+  if (last[0] == '.') a |= kAttrHidden;
   if (S_ISDIR(st.st_mode)) {
     a |= kAttrDirectory;
   } else if (!S_ISREG(st.st_mode)) {
@@ -72,9 +51,7 @@ bool dos_get_attributes(const char* path, uint8_t* attrib) {
   std::string host;
   struct stat st;
   if (!dos_host_path(path, &host) || !dos_detail::stat_entry(host, &st)) return false;
-  size_t slash = host.rfind('/');
-  std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-  if (attrib != nullptr) *attrib = dos_detail::attributes_of(st, name);
+  if (attrib != nullptr) *attrib = dos_detail::attributes_of(st, AT_FDCWD, host.c_str());
   return true;
 }
 

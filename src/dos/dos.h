@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,6 @@
 
 namespace dos_detail {
 struct FolderListing;
-struct Identity;
 }
 
 // ---------------------------------------------------------------- limits
@@ -183,7 +183,6 @@ struct DosFind {
   uint32_t next = 0;
   size_t next_alias = 0;
   int folder_fd = -1;
-  std::shared_ptr<const dos_detail::Identity> who;  // read once per search
   std::string folder;  // host folder searched, for dos_pin_found
 };
 
@@ -247,6 +246,21 @@ bool dos_pinned_same(const DosPinned& pin);
 // its name now holds another file, or the path does not fit.
 bool dos_pinned_current(const DosPinned& pin, char* out, size_t size);
 
+// What the host says of a pinned entry, for the user to read: its host
+// path, and of the file it is (through a link) the size, mode bits, owner,
+// group and modification time; link_target is where a link points.
+struct DosHostDetails {
+  std::string path;
+  std::string link_target;  // "" for no link
+  uint64_t size = 0;
+  unsigned mode = 0;  // st_mode: type and permission bits
+  unsigned uid = 0, gid = 0;
+  std::string owner, group;  // the names, else the numbers
+  int64_t mtime = 0;         // seconds since 1970
+};
+// False when the entry is not there.
+bool dos_host_details(const DosPinned& pin, DosHostDetails* out);
+
 // Opens the pinned file for reading; -1 when it is gone or its name now
 // holds another file.
 int dos_open_pinned(const DosPinned& pin);
@@ -286,6 +300,9 @@ int dos_open(const char* path, DosOpenMode mode);
 int dos_open_or_create(const char* path);
 // Creates a new file or empties an existing one, open for writing.
 int dos_create(const char* path);
+// Why a file call failed, in a few words for a message: the errno that it
+// left ("no such file", "permission denied", "is a folder", ...).
+const char* dos_error_reason(int error);
 long dos_read(int handle, void* buf, size_t count);         // -1 on error
 long dos_write(int handle, const void* buf, size_t count);  // -1 on error
 // Reads at an offset without moving the handle; -1 on error.
@@ -296,6 +313,13 @@ int64_t dos_seek(int handle, int64_t offset, int whence);
 // Cuts the file at the handle's current position.
 bool dos_truncate_here(int handle);
 bool dos_close(int handle);
+// Copies the rest of the file at `in` to `out` from their positions, in the
+// kernel where it can, else in large blocks. A failure sets errno.
+enum DosCopyResult { kDosCopied, kDosReadFailed, kDosWriteFailed };
+DosCopyResult dos_copy_bytes(int in, int out);
+// Why a file could not be read or written, in words for a message:
+// "permission denied", "the disk is full", ...
+const char* dos_reason(int error);
 bool dos_get_ftime(int handle, uint16_t* date, uint16_t* time);
 bool dos_set_ftime(int handle, uint16_t date, uint16_t time);
 
@@ -309,23 +333,36 @@ bool dos_delete(const char* path);
 // A new file written beside the one it is to replace (a hidden temporary
 // file in the same folder), put in its place by one rename() only when it
 // is complete, so that a failure at any point leaves the old file as it was.
+// A copy over a file that other names share, or in a folder the user may
+// not write, is written into that file itself, once its space is reserved.
+// The failures set errno.
 struct DosNewFile {
-  int handle = -1;     // for dos_write and dos_set_ftime
-  std::string temp;    // host path of the temporary file
-  std::string target;  // host path it is to take (a link's own target)
-  int scratch = -1;    // its slot in the scratch registry while it is one
+  int handle = -1;        // for dos_write and dos_copy_bytes
+  std::string temp;       // host path of the temporary file; empty in place
+  std::string target;     // host path it is to take (a link's own target)
+  int scratch = -1;       // its slot in the scratch registry while it is one
+  bool in_place = false;  // the old file itself is being written
+  bool stamped = false;   // the time of last change it is to have
+  int64_t stamp_sec = 0;
+  long stamp_nsec = 0;
 };
 // Opens the temporary file for the path; false where DOS refuses to write
 // it: a missing folder, an invalid name, a read-only file, a folder, a
-// device. An existing file lends the new one its permissions.
+// device. An existing file lends the new one its owner, group and mode
+// where the user may give them; a file system that keeps none is no error.
 bool dos_new_file(const char* path, DosNewFile* file);
-// The same for a target. The new file gets the permission bits of the file
-// open at like_handle, never wider: over an existing file, only the bits
-// that both have.
+// The same for a target that the file open at like_handle is copied to: a
+// new file gets its permission bits, and an existing one that must be
+// written in place has the space for all of its bytes reserved first.
 bool dos_new_file_at(const DosTarget& target, int like_handle, DosNewFile* file);
-// Flushes the new file to the disk, closes it and renames it over the path;
-// false, with the temporary file removed, when any of that fails.
+// Flushes the new file to the disk, closes it and renames it over the path
+// (written in place: cuts it where the writing ended); false, with the
+// temporary file removed, when any of that fails.
 bool dos_new_file_commit(DosNewFile* file);
+// The time of last change (Unix seconds and nanoseconds) that the file is
+// to have once committed. A time that the file system cannot keep is no
+// failure of the commit.
+void dos_new_file_stamp(DosNewFile* file, int64_t seconds, long nanoseconds);
 // Closes and removes the temporary file (nothing when there is none).
 void dos_new_file_discard(DosNewFile* file);
 
@@ -355,6 +392,11 @@ DosTime dos_time_of_day();
 using DosClock = DosTime (*)();
 // Tests set their own clock; nullptr puts the host's clock back.
 void dos_set_clock(DosClock clock);
+// The host's time now as file stamps count it (CLOCK_REALTIME), for
+// telling how old a stamp is; a test sets a clock of its own here too.
+struct timespec dos_host_time();
+using DosHostClock = struct timespec (*)();
+void dos_set_host_clock(DosHostClock clock);
 
 // Packing of DOS dates and times; a timestamp is held within 1 January
 // 1980 to 31 December 2107, seconds in 2-second steps.
@@ -392,25 +434,28 @@ struct DosChild {
   int stdout_fd = -1;              // -1: inherited
 };
 
-// Starts the child; -1 when it cannot be started (no such program, a
-// working folder that cannot be entered). Signals that we ignore or block
-// are back to their defaults in the child. The child is known to
+// Starts the child: its pid, or minus the error number (ENOENT, EACCES ...)
+// when it cannot be started; nothing runs when its working folder or its
+// standard input and output cannot be arranged. Signals that we ignore or
+// block are back to their defaults in the child. The child is known to
 // dos_signal_cleanup from the moment it exists until dos_wait has it.
 int dos_spawn(const DosChild& child);
-// Waits for it: its exit status, 128 + signal when killed, -1 on error
-// (and for pid -1). While it waits, dos_running_child names the child.
+// Waits for it: its exit status, 128 + signal when killed, minus the
+// error number when it could not be waited for (and, for a pid that
+// dos_spawn gave as an error, that error). While it waits,
+// dos_running_child names the child.
 int dos_wait(int pid);
-// Both, with SIGINT and SIGQUIT ignored while waiting, so that Ctrl-C
-// stops only the child and the caller still tidies up.
+// Both, with SIGINT and SIGQUIT held off while waiting (DosInterruptsToChild).
 int dos_run(const DosChild& child);
 
 // The system's load-and-execute service: runs the host program with the
 // arguments (argv[0] included) on our standard input, waits, and returns
-// its exit status, or -1 when it could not be started.
+// its exit status, or minus the error number when it could not be started.
 int dos_exec(const std::string& program, const std::vector<std::string>& argv);
 
-// While it lives, Ctrl-C and Ctrl-\ are the child's: the caller waits for
-// the child and tidies up (the child gets the default handling).
+// While it lives, Ctrl-C and Ctrl-\ from the terminal are the child's: the
+// caller waits for the child and tidies up. A SIGINT or SIGQUIT sent to us
+// meanwhile (by kill) is kept and acts when it ends, as it would have.
 class DosInterruptsToChild {
  public:
   DosInterruptsToChild();
@@ -421,6 +466,10 @@ class DosInterruptsToChild {
  private:
   struct sigaction old_int_ = {}, old_quit_ = {};
 };
+
+// The words for an error number, as a message goes on after a colon:
+// "permission denied", "no such file or directory".
+std::string dos_error_words(int err);
 
 // A child started and not yet waited for, 0 when none; async-signal-safe.
 int dos_running_child();
@@ -457,5 +506,6 @@ bool dos_make_work_folder(const char* dos_dir, char* out, size_t size, int* slot
 
 // From a signal handler: asks every child that MIVO started and has not
 // yet waited for to stop (SIGTERM), waits until each has tidied up and
-// ended, and removes what the scratch registry holds. Async-signal-safe.
+// ended (up to half a minute), and removes what the scratch registry
+// holds. Async-signal-safe.
 void dos_signal_cleanup();

@@ -122,22 +122,17 @@ bool stat_entry(const std::string& host, struct stat* st);
 // The same for a name in an open folder.
 bool stat_entry_at(int folder_fd, const char* name, struct stat* st);
 
-// Who the user is, read once for a whole search.
-struct Identity {
-  uid_t uid;
-  gid_t gid;
-  std::vector<gid_t> groups;
-};
-Identity current_identity();
-uint8_t attributes_of(const struct stat& st, const std::string& host_name, const Identity& who);
-uint8_t attributes_of(const struct stat& st, const std::string& host_name);
+// The DOS attributes of an entry: name is in the open folder, or a path
+// with AT_FDCWD; hidden by its last component, read-only when the running
+// user may not write it.
+uint8_t attributes_of(const struct stat& st, int folder_fd, const char* name);
 
 }  // namespace dos_detail
 
 namespace dos_detail {
 
 // Asks every child not yet waited for to stop (SIGTERM) and waits for each
-// to end. Async-signal-safe.
-void stop_children();
+// to end, for at most limit_ms in all. Async-signal-safe.
+void stop_children(int limit_ms);
 
 }  // namespace dos_detail

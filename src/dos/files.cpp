@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "dos/dos.h"
@@ -15,8 +17,7 @@ namespace {
 bool existing(const char* path, std::string* host, uint8_t* attrib) {
   struct stat st;
   if (!dos_host_path(path, host) || !dos_detail::stat_entry(*host, &st)) return false;
-  size_t slash = host->rfind('/');
-  *attrib = dos_detail::attributes_of(st, host->substr(slash + 1));
+  *attrib = dos_detail::attributes_of(st, AT_FDCWD, host->c_str());
   return true;
 }
 
@@ -30,7 +31,9 @@ int open_file(const std::string& host, int flags) {
   // DOS opens files, never directories.
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
     close(fd);
+    errno = why;
     return -1;
   }
   return fd;
@@ -54,7 +57,10 @@ int open_for_writing(const char* path, int flags) {
 int dos_open(const char* path, DosOpenMode mode) {
   if (mode == kDosRead) {
     std::string host;
-    if (!dos_host_path(path, &host)) return -1;
+    if (!dos_host_path(path, &host)) {
+      errno = ENOENT;
+      return -1;
+    }
     return open_file(host, O_RDONLY);
   }
   return open_for_writing(path, mode == kDosWrite ? O_WRONLY : O_RDWR);
@@ -63,6 +69,28 @@ int dos_open(const char* path, DosOpenMode mode) {
 int dos_open_or_create(const char* path) { return open_for_writing(path, O_WRONLY | O_CREAT); }
 
 int dos_create(const char* path) { return open_for_writing(path, O_RDWR | O_CREAT | O_TRUNC); }
+
+const char* dos_error_reason(int error) {
+  switch (error) {
+    case 0:
+    case ENOENT:
+    case ENOTDIR:
+      return "no such file";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EISDIR:
+      return "is a folder";
+    case ENOSPC:
+      return "disk full";
+    case ENOTEMPTY:
+      return "not empty";
+    case EROFS:
+      return "read-only file system";
+    default:
+      return strerror(error);
+  }
+}
 
 long dos_read(int handle, void* buf, size_t count) {
   size_t done = 0;
@@ -108,6 +136,74 @@ int64_t dos_seek(int handle, int64_t offset, int whence) {
 bool dos_truncate_here(int handle) {
   off_t here = lseek(handle, 0, SEEK_CUR);
   return here >= 0 && ftruncate(handle, here) == 0;
+}
+
+namespace {
+
+// What copy_file_range answers where the kernel cannot copy between the two
+// files (another file system, a file system without it, an old kernel):
+// the bytes then go through a buffer.
+bool kernel_cannot_copy(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+         error == EBADF || error == EPERM;
+}
+
+// What only the writing side of a copy answers.
+bool writing_failed(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS; }
+
+constexpr size_t kCopyBlock = size_t{1} << 20;
+
+}  // namespace
+
+DosCopyResult dos_copy_bytes(int in, int out) {
+  // Some file systems (/proc) answer 0 at once for a file that has bytes:
+  // a first answer of 0 is asked again through a buffer.
+  bool first = true;
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+    if (n > 0) {
+      first = false;
+      continue;
+    }
+    if (n == 0 && !first) return kDosCopied;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && !kernel_cannot_copy(errno)) return writing_failed(errno) ? kDosWriteFailed : kDosReadFailed;
+    break;
+  }
+  std::unique_ptr<char[]> buffer(new char[kCopyBlock]);
+  for (;;) {
+    long got = dos_read(in, buffer.get(), kCopyBlock);
+    if (got < 0) return kDosReadFailed;
+    if (got == 0) return kDosCopied;
+    errno = 0;
+    if (dos_write(out, buffer.get(), static_cast<size_t>(got)) != got) {
+      if (errno == 0) errno = ENOSPC;
+      return kDosWriteFailed;
+    }
+  }
+}
+
+const char* dos_reason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ENOENT:
+      return "no such file";
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EFBIG:
+      return "the file is too large";
+    case EROFS:
+      return "the disk is read-only";
+    case EIO:
+      return "input/output error";
+    case EISDIR:
+      return "it is a folder";
+    default:
+      return std::strerror(error);
+  }
 }
 
 bool dos_close(int handle) { return handle >= 0 && close(handle) == 0; }
@@ -169,7 +265,10 @@ bool dos_delete(const char* path) {
 }
 
 int dos_open_pinned(const DosPinned& pin) {
-  if (!dos_pinned_same(pin)) return -1;
+  if (!dos_pinned_same(pin)) {
+    errno = ENOENT;
+    return -1;
+  }
   return open_file(pin.host, O_RDONLY);
 }
 
@@ -177,7 +276,7 @@ bool dos_delete_pinned(const DosPinned& pin) {
   dos_detail::ForgetFoldersAfter forget;
   struct stat st;
   if (!dos_pinned_same(pin) || !dos_detail::stat_entry(pin.host, &st)) return false;
-  uint8_t attrib = dos_detail::attributes_of(st, pin.host.substr(pin.host.rfind('/') + 1));
+  uint8_t attrib = dos_detail::attributes_of(st, AT_FDCWD, pin.host.c_str());
   if (attrib & (kAttrReadOnly | kAttrDirectory)) return false;
   return unlink(pin.host.c_str()) == 0;
 }

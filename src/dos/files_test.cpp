@@ -124,7 +124,7 @@ TEST_F(FilesTest, RenameStaysOnItsDriveAndNeverReplaces) {
 }
 
 TEST_F(FilesTest, FileTimeThroughTheHandle) {
-  write(c("t.txt"), "t", local_unix_time(2001, 9, 8, 7, 6, 5));
+  write(c("t.txt"), "t", local_time(2001, 9, 8, 7, 6, 5));
   int h = dos_open("C:\\T.TXT", kDosRead);
   ASSERT_GE(h, 0);
   uint16_t date = 0, time = 0;
@@ -135,7 +135,7 @@ TEST_F(FilesTest, FileTimeThroughTheHandle) {
   dos_close(h);
   struct stat st;
   ASSERT_EQ(stat(c("t.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtime, local_unix_time(1999, 12, 31, 23, 59, 58));
+  EXPECT_EQ(st.st_mtime, local_time(1999, 12, 31, 23, 59, 58));
   EXPECT_FALSE(dos_get_ftime(-1, &date, &time));
 }
 

@@ -144,7 +144,6 @@ bool dos_find_first(const char* pattern, uint8_t attrib, DosFind* find, DosFindR
   }
   find->listing = std::move(listing);
   find->folder = folder;
-  find->who = std::make_shared<dos_detail::Identity>(dos_detail::current_identity());
   return dos_find_next(find, out);
 }
 
@@ -168,7 +167,7 @@ bool look_at_entry(const DosFind& find, const char* host, unsigned type, DosFind
   if (out == nullptr) return true;
   out->size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   pack_stamp(static_cast<int64_t>(st.st_mtime), &out->date, &out->time);
-  out->attrib = dos_detail::attributes_of(st, host, *find.who);
+  out->attrib = dos_detail::attributes_of(st, find.folder_fd, host);
   out->dev = static_cast<uint64_t>(id->st_dev);
   out->ino = static_cast<uint64_t>(id->st_ino);
   return true;

@@ -80,7 +80,7 @@ TEST_F(FindTest, HostByteOrderPastTheFirstEightBytes) {
 }
 
 TEST_F(FindTest, ResultsCarryNameSizeTimeAndAttributes) {
-  int64_t when = local_unix_time(2024, 2, 29, 13, 45, 31);
+  int64_t when = local_time(2024, 2, 29, 13, 45, 31);
   write(c("util/docs.arc"), "hello", when);
   write(c("util/ro.txt"), "", when);
   read_only(c("util/ro.txt"));
@@ -320,8 +320,9 @@ TEST_F(FindTest, AChangedFolderIsListedAgain) {
   write(c("old/b.txt"));
   EXPECT_EQ(names("C:\\OLD\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
+  // A stamp of the host clock's now is not yet settled: the listing is
+  // not kept, however long the test takes.
+  const struct timespec now = dos_host_time();
   std::filesystem::create_directories(c("new"));
   write(c("new/a.txt"));
   stamp(c("new"), now);
@@ -329,4 +330,13 @@ TEST_F(FindTest, AChangedFolderIsListedAgain) {
   write(c("new/b.txt"));
   stamp(c("new"), now);
   EXPECT_EQ(names("C:\\NEW\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+
+  // A moment later it is, and the command keeps its listing.
+  advance_test_host_clock(60);
+  EXPECT_EQ(names("C:\\NEW\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  write(c("new/c.txt"));
+  stamp(c("new"), now);
+  EXPECT_EQ(names("C:\\NEW\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+  dos_forget_folders();
+  EXPECT_EQ(names("C:\\NEW\\*.*", 0), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
 }

@@ -91,8 +91,7 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 // listing could keep the old stamp: a listing is kept only when the
 // folder's stamp is clearly older than the listing itself.
 bool stamp_settled(const struct timespec& mtime) {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
+  const struct timespec now = dos_host_time();
   int64_t age_ns = (static_cast<int64_t>(now.tv_sec) - mtime.tv_sec) * 1000000000LL + (now.tv_nsec - mtime.tv_nsec);
   return age_ns > 50LL * 1000000LL;
 }

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -7,8 +8,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 #include "dos/test_folder.h"
 
 namespace {
@@ -29,9 +32,13 @@ TEST(DosExec, ReturnsTheStatusOfTheProgram) {
   EXPECT_EQ(dos_exec("sh", {"sh", "-c", "exit 7"}), 7);
   EXPECT_EQ(dos_exec("sh", {"sh", "-c", "exit 127"}), 127);
   EXPECT_EQ(dos_exec("sh", {"sh", "-c", "kill -TERM $$"}), 128 + SIGTERM);
-  EXPECT_EQ(dos_exec("/no/such/program", {"x"}), -1);
-  EXPECT_EQ(dos_exec("no-such-program-mivo", {"no-such-program-mivo"}), -1);
-  EXPECT_EQ(dos_exec("", {}), -1);
+  // One that cannot start gives the reason.
+  EXPECT_EQ(dos_exec("/no/such/program", {"x"}), -ENOENT);
+  EXPECT_EQ(dos_exec("no-such-program-mivo", {"no-such-program-mivo"}), -ENOENT);
+  EXPECT_EQ(dos_exec("", {}), -ENOENT);
+  EXPECT_EQ(dos_exec("/dev/null", {"null"}), -EACCES);
+  EXPECT_EQ(dos_error_words(EACCES), "permission denied");
+  EXPECT_EQ(dos_error_words(EIO), "input/output error");
 }
 
 TEST(DosExec, PassesArgumentsAsTheyAreWithoutAShell) {
@@ -41,22 +48,41 @@ TEST(DosExec, PassesArgumentsAsTheyAreWithoutAShell) {
 }
 
 volatile sig_atomic_t g_interrupts = 0;
+volatile sig_atomic_t g_quits = 0;
+volatile sig_atomic_t g_child_when_noted = -1;
 
-TEST(DosExec, ChildGetsDefaultInterruptAndParentIgnoresItWhileWaiting) {
-  struct sigaction mine = {}, before = {};
-  mine.sa_handler = [](int) { g_interrupts = g_interrupts + 1; };
+TEST(DosExec, AnInterruptSentWhileAChildRunsActsWhenItHasEnded) {
+  struct sigaction mine = {}, before_int = {}, before_quit = {};
+  mine.sa_handler = [](int sig) {
+    if (sig == SIGINT)
+      g_interrupts = g_interrupts + 1;
+    else
+      g_quits = g_quits + 1;
+    g_child_when_noted = dos_running_child();
+  };
   sigemptyset(&mine.sa_mask);
-  sigaction(SIGINT, &mine, &before);
+  sigaction(SIGINT, &mine, &before_int);
+  sigaction(SIGQUIT, &mine, &before_quit);
   g_interrupts = 0;
-  // The child interrupts itself: it must die of it.
+  g_quits = 0;
+  // The child gets the default action: it dies of its own interrupt.
   EXPECT_EQ(dos_exec("sh", {"sh", "-c", "kill -INT $$; sleep 1; exit 3"}), 128 + SIGINT);
-  // The child interrupts the waiting parent, which must not notice.
-  EXPECT_EQ(dos_exec("sh", {"sh", "-c", "kill -INT $PPID; kill -QUIT $PPID; exit 4"}), 4);
   EXPECT_EQ(g_interrupts, 0);
-  // Afterwards the parent's own handler is back.
-  raise(SIGINT);
+  // Sent to the waiting parent: the child runs to its end, and then the
+  // parent's own handler has each signal once, with no child left.
+  EXPECT_EQ(dos_exec("sh", {"sh", "-c", "kill -INT $PPID; kill -QUIT $PPID; sleep 0.1; exit 4"}), 4);
   EXPECT_EQ(g_interrupts, 1);
-  sigaction(SIGINT, &before, nullptr);
+  EXPECT_EQ(g_quits, 1);
+  EXPECT_EQ(g_child_when_noted, 0);
+  // An interrupt that is ignored stays ignored.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGQUIT, &ignore, nullptr);
+  EXPECT_EQ(dos_exec("sh", {"sh", "-c", "kill -QUIT $PPID; exit 5"}), 5);
+  EXPECT_EQ(g_quits, 1);
+  sigaction(SIGINT, &before_int, nullptr);
+  sigaction(SIGQUIT, &before_quit, nullptr);
 }
 
 TEST(DosEnvironment, EmptyCountsAsUnset) {
@@ -95,6 +121,35 @@ TEST_F(ToolsDirTest, FoundBesideTheRealBinFolder) {
 
 class DosChildrenTest : public DosFolderTest {};
 
+// The folder, standard input and output are arranged before the program
+// starts, or it does not start: a tool run in the wrong folder would work
+// on the wrong files.
+TEST_F(DosChildrenTest, AChildWhoseFolderCannotBeEnteredDoesNotRun) {
+  struct Case {
+    const char* why;
+    std::string cwd;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"missing", root + "/none", -ENOENT},
+      {"a file", root + "/ran", -ENOTDIR},
+  };
+  write(root + "/ran", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DosChild child;
+    child.argv = {"sh", "-c", "echo here > \"$0\"", root + "/marker"};
+    child.cwd = c.cwd;
+    EXPECT_EQ(dos_run(child), c.error);
+    EXPECT_FALSE(exists(root + "/marker"));
+  }
+  DosChild child;
+  child.argv = {"sh", "-c", "pwd > \"$0\"", root + "/marker"};
+  child.cwd = root + "/c";
+  EXPECT_EQ(dos_run(child), 0);
+  EXPECT_EQ(read(root + "/marker"), root + "/c\n");
+}
+
 TEST_F(DosChildrenTest, CleanupAsksAChildToStopAndWaitsWhileItTidiesUp) {
   // A child that needs a moment after SIGTERM, as a tool removing its
   // work folders does; a SIGKILL would leave "tidied" unwritten.
@@ -110,4 +165,19 @@ TEST_F(DosChildrenTest, CleanupAsksAChildToStopAndWaitsWhileItTidiesUp) {
   dos_signal_cleanup();
   EXPECT_EQ(read(tidied), "done\n");
   EXPECT_EQ(dos_running_child(), 0);
+}
+
+// A crash or a stop never hangs on a child that does not answer: one that
+// ignores SIGTERM is waited for up to the limit, then left running.
+TEST_F(DosChildrenTest, CleanupWaitsForAChildThatIgnoresTheStopOnlyUpToTheLimit) {
+  DosChild child;
+  child.argv = {"sh", "-c", "trap '' TERM; echo up > \"$0\"; while :; do sleep 0.05; done", root + "/up"};
+  const int pid = dos_spawn(child);
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 5000 && !exists(root + "/up"); ++i) usleep(1000);
+  ASSERT_TRUE(exists(root + "/up"));
+  dos_detail::stop_children(100);
+  EXPECT_EQ(kill(pid, 0), 0) << "the child was ended, not left";
+  kill(pid, SIGKILL);
+  EXPECT_EQ(dos_wait(pid), 128 + SIGKILL);
 }

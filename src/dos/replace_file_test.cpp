@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -48,7 +49,7 @@ TEST_F(DosReplaceTest, MoveReplacesOnlyWhenAskedAndOnlyAnOrdinaryWritableFile) {
         EXPECT_EQ(read(c("to.txt")), "old");
       }
     }
-    chmod(c("to.txt").c_str(), 0755);
+    make_writable(c("to.txt"), 0755);
   }
   EXPECT_EQ(dos_move("C:\\FROM.TXT", "D:\\FROM.TXT", true), kDosMoveFailed);  // another drive
 }
@@ -56,9 +57,11 @@ TEST_F(DosReplaceTest, MoveReplacesOnlyWhenAskedAndOnlyAnOrdinaryWritableFile) {
 TEST_F(DosReplaceTest, MoveToAnotherFileSystemOfTheDriveIsReportedAndChangesNothing) {
   char tmpl[] = "/dev/shm/mivo-dos-XXXXXX";
   struct stat here, there;
-  if (mkdtemp(tmpl) == nullptr || stat(root.c_str(), &here) != 0 || stat(tmpl, &there) != 0 ||
-      here.st_dev == there.st_dev)
+  const bool made = mkdtemp(tmpl) != nullptr;
+  if (!made || stat(root.c_str(), &here) != 0 || stat(tmpl, &there) != 0 || here.st_dev == there.st_dev) {
+    if (made) rmdir(tmpl);
     GTEST_SKIP() << "no second file system beside " << root << " (/dev/shm)";
+  }
   std::filesystem::create_directory_symlink(tmpl, c("shm"));
   write(c("from.txt"), "new");
   write(std::string(tmpl) + "/to.txt", "old");

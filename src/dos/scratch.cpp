@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -13,7 +14,8 @@ namespace {
 
 // Fixed buffers: a signal handler may read them at any moment and must not
 // allocate. A slot is usable only while its flag is set, and the flag is
-// set after the path is written and cleared before it is reused.
+// set after the path is written and cleared before it is reused; the
+// fences keep the compiler from moving the path's bytes across the flag.
 constexpr int kSlots = 32;
 constexpr size_t kPathMax = 4096;
 char paths[kSlots][kPathMax];
@@ -73,7 +75,9 @@ int dos_scratch_add(const char* host_path) {
   if (n == 0 || n >= kPathMax) return -1;
   for (int i = 0; i < kSlots; ++i) {
     if (in_use[i]) continue;
+    std::atomic_signal_fence(std::memory_order_acq_rel);
     std::memcpy(paths[i], host_path, n + 1);
+    std::atomic_signal_fence(std::memory_order_release);
     in_use[i] = 1;
     return i;
   }
@@ -86,6 +90,7 @@ void dos_scratch_forget(int slot) {
 
 void dos_scratch_remove(int slot) {
   if (slot < 0 || slot >= kSlots || !in_use[slot]) return;
+  std::atomic_signal_fence(std::memory_order_acquire);
   remove_path(paths[slot]);
   in_use[slot] = 0;
 }
@@ -95,6 +100,7 @@ void dos_scratch_remove_all() {
   // the folder.
   for (int i = kSlots - 1; i >= 0; --i) {
     if (!in_use[i]) continue;
+    std::atomic_signal_fence(std::memory_order_acquire);
     in_use[i] = 0;
     remove_path(paths[i]);
   }

@@ -1,8 +1,15 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 
+namespace {
+
+// Long enough for arc to finish an archive that pkarc lets it complete.
+constexpr int kChildrenTidyMs = 30000;
+
+}  // namespace
+
 void dos_signal_cleanup() {
   // The children first: a tool's files may be in a registered folder.
-  dos_detail::stop_children();
+  dos_detail::stop_children(kChildrenTidyMs);
   dos_scratch_remove_all();
 }

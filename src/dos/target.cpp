@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -32,7 +33,7 @@ bool dos_target_typed(const char* path, DosTarget* target) { return dos_host_pat
 bool dos_target_exists(const DosTarget& target, uint8_t* attrib) {
   struct stat st;
   if (target.host.empty() || !dos_detail::stat_entry(target.host, &st)) return false;
-  *attrib = dos_detail::attributes_of(st, target.host.substr(target.host.rfind('/') + 1));
+  *attrib = dos_detail::attributes_of(st, AT_FDCWD, target.host.c_str());
   return true;
 }
 

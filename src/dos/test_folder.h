@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <utime.h>
 
 #include <filesystem>
@@ -13,27 +14,45 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "support/temp_folder.h"
+
+// The host clock of a test, for the age of a file's stamp: it stands at
+// the moment the test began until the test moves it, however slowly the
+// test runs.
+inline struct timespec& test_host_now() {
+  static struct timespec now = {};
+  return now;
+}
+inline void start_test_host_clock() {
+  clock_gettime(CLOCK_REALTIME, &test_host_now());
+  dos_set_host_clock([] { return test_host_now(); });
+}
+inline void advance_test_host_clock(int milliseconds) {
+  struct timespec& now = test_host_now();
+  const long long ns = now.tv_nsec + milliseconds * 1000000LL;
+  now.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+  now.tv_nsec = static_cast<long>(ns % 1000000000LL);
+}
+inline void stop_test_host_clock() { dos_set_host_clock(nullptr); }
+#include "support/unwritable.h"
 
 class DosFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A valid 8.3 name keeps its own DOS name under C=/, whatever other
     // folders come and go in /tmp while the tests run.
-    char tmpl[] = "/tmp/mdXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = make_test_folder("md");
+    ASSERT_FALSE(root.empty());
     std::filesystem::create_directories(root + "/c");
     std::filesystem::create_directories(root + "/d");
     map("");
+    start_test_host_clock();
   }
 
   void TearDown() override {
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-         it != std::filesystem::recursive_directory_iterator(); ++it)
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(root, ec);
+    stop_test_host_clock();
+    free_unwritable(root);
+    remove_test_folder(root);
   }
 
   // Maps C: and D:; cwd_rel is the working directory inside c/.
@@ -66,19 +85,7 @@ class DosFolderTest : public ::testing::Test {
     return lstat(host.c_str(), &st) == 0;
   }
 
-  static void read_only(const std::string& host) { chmod(host.c_str(), 0444); }
+  static void read_only(const std::string& host) { make_unwritable(host); }
 
   std::string root;
 };
-
-inline int64_t local_unix_time(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
-}

@@ -19,12 +19,22 @@ DosTime host_clock() {
 }
 
 DosClock g_clock = nullptr;
+DosHostClock g_host_clock = nullptr;
 
 }  // namespace
 
 DosTime dos_time_of_day() { return g_clock != nullptr ? g_clock() : host_clock(); }
 
 void dos_set_clock(DosClock clock) { g_clock = clock; }
+
+struct timespec dos_host_time() {
+  if (g_host_clock != nullptr) return g_host_clock();
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+void dos_set_host_clock(DosHostClock clock) { g_host_clock = clock; }
 
 uint16_t dos_pack_date(int year, int month, int day) {
   if (year < 1980) return dos_pack_date(1980, 1, 1);

@@ -21,14 +21,14 @@ TEST(DosPacking, TimestampsAreClampedLocalTimeInTwoSecondSteps) {
     int64_t unix_time;
     uint16_t date, time;
   } cases[] = {
-      {local_unix_time(1980, 1, 1, 0, 0, 0), dos_pack_date(1980, 1, 1), 0},
-      {local_unix_time(1979, 12, 31, 23, 59, 59), dos_pack_date(1980, 1, 1), 0},
+      {local_time(1980, 1, 1, 0, 0, 0), dos_pack_date(1980, 1, 1), 0},
+      {local_time(1979, 12, 31, 23, 59, 59), dos_pack_date(1980, 1, 1), 0},
       {0, dos_pack_date(1980, 1, 1), 0},
       {-1000000000000LL, dos_pack_date(1980, 1, 1), 0},
-      {local_unix_time(2107, 12, 31, 23, 59, 59), dos_pack_date(2107, 12, 31), dos_pack_time(23, 59, 58)},
-      {local_unix_time(2108, 1, 1, 0, 0, 0), dos_pack_date(2107, 12, 31), dos_pack_time(23, 59, 58)},
+      {local_time(2107, 12, 31, 23, 59, 59), dos_pack_date(2107, 12, 31), dos_pack_time(23, 59, 58)},
+      {local_time(2108, 1, 1, 0, 0, 0), dos_pack_date(2107, 12, 31), dos_pack_time(23, 59, 58)},
       {1000000000000000LL, dos_pack_date(2107, 12, 31), dos_pack_time(23, 59, 58)},
-      {local_unix_time(2024, 2, 29, 10, 11, 13), dos_pack_date(2024, 2, 29), dos_pack_time(10, 11, 12)},
+      {local_time(2024, 2, 29, 10, 11, 13), dos_pack_date(2024, 2, 29), dos_pack_time(10, 11, 12)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unix_time);
@@ -38,8 +38,8 @@ TEST(DosPacking, TimestampsAreClampedLocalTimeInTwoSecondSteps) {
     EXPECT_EQ(time, c.time);
   }
   EXPECT_EQ(dos_unpack_timestamp(dos_pack_date(2024, 2, 29), dos_pack_time(10, 11, 12)),
-            local_unix_time(2024, 2, 29, 10, 11, 12));
-  EXPECT_EQ(dos_unpack_timestamp(dos_pack_date(1980, 1, 1), 0), local_unix_time(1980, 1, 1, 0, 0, 0));
+            local_time(2024, 2, 29, 10, 11, 12));
+  EXPECT_EQ(dos_unpack_timestamp(dos_pack_date(1980, 1, 1), 0), local_time(1980, 1, 1, 0, 0, 0));
 }
 
 DosTime fixed_clock() { return {13, 14, 15, 16}; }

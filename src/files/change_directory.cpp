@@ -55,8 +55,19 @@ void change_directory() {
   upper_case_dos(&NameBuffer);
   // The analysis runs before anything is cleared, so an answer whose
   // result does not fit its buffer leaves the list as it was.
+  const PathText old_spec = SourceSpec;
+  const PathText old_dir = ListDir;
   if (!resolve_source_spec(NameBuffer.c_str())) {
     beep(kBeepFrequency, kBeepLength);
+    return;
+  }
+  // A typo is a message, and the list, its tags and its bar stay.
+  if (!matches_ordinary_file(SourceSpec.c_str())) {
+    const PathText typed = SourceSpec;
+    SourceSpec = old_spec;
+    ListDir = old_dir;
+    show_file_error(kNoMatchMessage, typed.c_str(), no_match_reason(typed.c_str()));
+    draw_directory_screen(FileTags);
     return;
   }
 

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "screen/line_input.h"
@@ -92,6 +93,39 @@ TEST_F(ChangeDirectoryTest, AnAnswerListsAfreshWithoutTags) {
     EXPECT_EQ(text(6, 18, 5), c.first);
     EXPECT_EQ(attr(6, 18), 0x4B);
     EXPECT_EQ(text(1, 77, 3), "   ");
+  }
+}
+
+// A typo is a message that names what was asked and why it lists nothing;
+// the list, its tags and its bar stay as they were.
+TEST_F(ChangeDirectoryTest, AnAnswerThatMatchesNothingKeepsTheList) {
+  const struct {
+    const char* answer;
+    const char* message;
+  } cases[] = {
+      {"\\UTLI\r", " Sorry!  I can't find any files that match 'C:\\UTLI\\*.ARC' (no such folder)"},
+      {"*.ZIP\r", " Sorry!  I can't find any files that match 'C:\\UTIL\\*.ZIP' (no file matches)"},
+  };
+  make_util();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    wn_reset();
+    show_util();
+    VideoMemory before = Video;
+    int beeps = sound_beep_count();
+    keys(c.answer);
+    change_directory();
+    EXPECT_EQ(sound_beep_count(), beeps + 1);
+    std::string shown;
+    for (int col = 1; col < 79; ++col) shown += static_cast<char>(sound_last_beep_screen().cells[4][col].ch);
+    EXPECT_EQ(shown, std::string(c.message) + std::string(78 - std::strlen(c.message), ' '));
+    EXPECT_EQ(sound_last_beep_screen().cells[4][1].attr, 0x4E);
+    EXPECT_TRUE(same_screen(before, Video));
+    EXPECT_EQ(SourceSpec.c_str(), std::string("C:\\UTIL\\*.ARC"));
+    EXPECT_EQ(ListDir.c_str(), std::string("C:\\UTIL"));
+    EXPECT_EQ(ShellState.tagged_count, 1);
+    EXPECT_EQ(FileTags.flags[1], 1);
+    EXPECT_EQ(ListView.selected, 1);
   }
 }
 

@@ -1,19 +1,19 @@
+#include <errno.h>
+
 #include <cstdint>
 
 #include "dos/dos.h"
 #include "files/file_ops.h"
-#include "screen/console.h"
 
 namespace {
 
-constexpr size_t kCopyBlock = 10000;
-
-// The new file goes first, so the old destination stays as it was.
-[[noreturn]] void copy_aborted(DosNewFile* out) {
-  dos_new_file_discard(out);
-  console_printf("\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n");
-  dos_exit(kFatalStatus);
+int16_t failed(int16_t result, int* error, int why) {
+  if (error != nullptr) *error = why != 0 ? why : EIO;
+  return result;
 }
+
+// A destination that a full disk refuses is not a missing path.
+bool disk_refused(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 }  // namespace
 
@@ -22,47 +22,42 @@ int16_t copy_file(const char* source, const char* destination) {
   DosTarget to;
   if (!dos_pin(source, &from)) from = DosPinned{};
   if (!dos_target_typed(destination, &to)) to = DosTarget{};
-  return copy_pinned_file(from, source, to);
+  return copy_pinned_file(from, to, nullptr);
 }
 
-int16_t copy_pinned_file(const DosPinned& source, const char* source_path, const DosTarget& destination) {
+int16_t copy_pinned_file(const DosPinned& source, const DosTarget& destination, int* error) {
   // The source is opened alone first, so a missing source leaves no empty
   // destination behind.
   int in = dos_open_pinned(source);
-  if (in < 0) {
-    console_printf("\n*** Unable to open input file %s!!!\n", source_path);
-    dos_exit(kFatalStatus);
-  }
+  if (in < 0) return failed(kCopyUnreadable, error, errno);
   // The copy is written beside the destination and takes its name only
-  // when every byte, the time stamp and the close went through; it never
-  // gets wider permissions than the source has.
+  // when every byte and the close went through (or, over a file that must
+  // be written in place, into it once its space is reserved).
   DosNewFile out;
   if (!dos_new_file_at(destination, in, &out)) {
+    int why = errno;
     dos_close(in);
-    return -1;
+    return failed(disk_refused(why) ? kCopyUnwritten : kCopyNoDestination, error, why);
   }
   uint16_t date = 0, time = 0;
   if (!dos_get_ftime(in, &date, &time)) {
+    int why = errno;
     dos_new_file_discard(&out);
-    console_printf("\n*** unable to get date/time stamp for file %s!!! ***\n", source_path);
-    dos_exit(kFatalStatus);
+    dos_close(in);
+    return failed(kCopyUnreadable, error, why);
   }
-
-  uint8_t buffer[kCopyBlock];
-  for (;;) {
-    long got = dos_read(in, buffer, kCopyBlock);
-    // A failed read must never reach the write as a count.
-    if (got < 0) copy_aborted(&out);
-    if (got == 0) break;
-    if (dos_write(out.handle, buffer, static_cast<size_t>(got)) != got) copy_aborted(&out);
+  DosCopyResult copied = dos_copy_bytes(in, out.handle);
+  if (copied != kDosCopied) {
+    // The old destination stays as it was (written in place: as far as the
+    // failure let it).
+    int why = errno;
+    dos_new_file_discard(&out);
+    dos_close(in);
+    return failed(copied == kDosReadFailed ? kCopyUnreadable : kCopyUnwritten, error, why);
   }
   dos_close(in);
-  // A copy without its time stamp is not the copy asked for: the old
-  // destination stays.
-  if (!dos_set_ftime(out.handle, date, time)) {
-    dos_new_file_discard(&out);
-    return -1;
-  }
-  if (!dos_new_file_commit(&out)) copy_aborted(&out);
-  return 0;
+  // The source's DOS date and time, which the commit gives the copy.
+  dos_new_file_stamp(&out, dos_unpack_timestamp(date, time), 0);
+  if (!dos_new_file_commit(&out)) return failed(kCopyUnwritten, error, errno);
+  return kCopyDone;
 }

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,26 +11,17 @@
 #include "dos/dos.h"
 #include "files/file_ops.h"
 #include "support/fixture.h"
+#include "support/unwritable.h"
 
 namespace {
 
 class CopyFileTest : public MivoTest {};
-
-const char kDiskFull[] = "\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n";
 
 // Every byte value, the DOS end-of-file mark and line ends among them.
 std::string bytes(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) % 256);
   return s;
-}
-
-// The names in a host folder, the hidden ones included.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 int64_t mtime_of(const std::string& host) {
@@ -84,7 +76,7 @@ TEST_F(CopyFileTest, ADestinationThroughALinkIsWrittenInTheFileItPointsTo) {
 
 TEST_F(CopyFileTest, CopiesAReadOnlySourceButNotOntoAReadOnlyDestination) {
   write_file(host_c("ro.txt"), "read only");
-  chmod(host_c("ro.txt").c_str(), 0444);
+  make_unwritable(host_c("ro.txt"));
   ASSERT_EQ(copy_file("C:\\RO.TXT", "C:\\COPY.TXT"), 0);
   EXPECT_EQ(read_file(host_c("copy.txt")), "read only");
 
@@ -101,19 +93,24 @@ TEST_F(CopyFileTest, MissingDestinationFolderGivesMinusOneAndCreatesNothing) {
   EXPECT_EQ(read_file(host_c("src.txt")), "data");
 }
 
-TEST_F(CopyFileTest, MissingSourceEndsTheProgramWithoutCreatingTheDestination) {
-  EXPECT_EQ(exit_status([] { copy_file("C:\\NOSUCH.TXT", "C:\\DST.TXT"); }), 2);
-  EXPECT_EQ(out, "\n*** Unable to open input file C:\\NOSUCH.TXT!!!\n");
+// A source that cannot be opened or read is the caller's to report; the
+// program goes on and nothing is written.
+TEST_F(CopyFileTest, ASourceThatCannotBeReadIsReportedAndWritesNothing) {
+  EXPECT_EQ(copy_file("C:\\NOSUCH.TXT", "C:\\DST.TXT"), kCopyUnreadable);
   EXPECT_FALSE(exists(host_c("dst.txt")));
-}
 
-TEST_F(CopyFileTest, FailedReadEndsWithTheDiskErrorInsteadOfWriting) {
   // Reading /proc/self/mem at offset 0 fails with EIO.
   std::string map = "C=" + root + "/c;E=/proc/self";
   std::string error;
   ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c").c_str(), &error)) << error;
-  EXPECT_EQ(exit_status([] { copy_file("E:\\MEM", "C:\\DST.BIN"); }), 2);
-  EXPECT_EQ(out, kDiskFull);
+  DosPinned from;
+  DosTarget to;
+  ASSERT_TRUE(dos_pin("E:\\MEM", &from));
+  ASSERT_TRUE(dos_target_typed("C:\\DST.BIN", &to));
+  int reason = 0;
+  EXPECT_EQ(copy_pinned_file(from, to, &reason), kCopyUnreadable);
+  EXPECT_EQ(reason, EIO);
+  EXPECT_EQ(out, "");
   EXPECT_TRUE(names_in(host_c("")).empty());
 }
 
@@ -138,29 +135,37 @@ class FileSizeLimit {
   sighandler_t old_handler_;
 };
 
-// A full disk ends the program, and neither the source nor a file that
-// the copy was to replace has lost a byte; no partial copy is left.
-TEST_F(CopyFileTest, ShortWriteEndsWithTheDiskFullMessageAndLosesNothing) {
+// A full disk is reported, and neither the source nor a file that the copy
+// was to replace has lost a byte; no partial copy is left. A file with a
+// second name is written in place, so its space is reserved first.
+TEST_F(CopyFileTest, AFullDiskIsReportedAndLosesNothing) {
   std::string data = bytes(30000);
   std::string old = bytes(20000).substr(100);
   write_file(host_c("src.bin"), data);
-  for (bool existing : {false, true}) {
+  for (const char* existing : {"", "file", "linked file"}) {
     SCOPED_TRACE(existing);
     out.clear();
-    if (existing) write_file(host_c("dst.bin"), old);
-    int status;
+    std::remove(host_c("twin.bin").c_str());
+    if (existing[0] != '\0') write_file(host_c("dst.bin"), old);
+    if (existing[0] == 'l') std::filesystem::create_hard_link(host_c("dst.bin"), host_c("twin.bin"));
+    int16_t result;
     {
       FileSizeLimit limit(15000);
-      status = exit_status([] { copy_file("C:\\SRC.BIN", "C:\\DST.BIN"); });
+      result = copy_file("C:\\SRC.BIN", "C:\\DST.BIN");
     }
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(out, kDiskFull);
+    EXPECT_EQ(result, kCopyUnwritten);
+    EXPECT_EQ(out, "");
     EXPECT_EQ(read_file(host_c("src.bin")), data);
-    if (existing) {
-      EXPECT_EQ(read_file(host_c("dst.bin")), old);
-      EXPECT_EQ(names_in(host_c("")), (std::vector<std::string>{"dst.bin", "src.bin"}));
-    } else {
+    if (existing[0] == '\0') {
       EXPECT_EQ(names_in(host_c("")), std::vector<std::string>{"src.bin"});
+    } else {
+      EXPECT_EQ(read_file(host_c("dst.bin")), old);
+      std::vector<std::string> left{"dst.bin", "src.bin"};
+      if (existing[0] == 'l') {
+        EXPECT_EQ(read_file(host_c("twin.bin")), old);
+        left.push_back("twin.bin");
+      }
+      EXPECT_EQ(names_in(host_c("")), left);
     }
   }
 }

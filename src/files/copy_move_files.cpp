@@ -142,7 +142,7 @@ WindowHandle open_prompt(const CopyMoveJob& job, bool single) {
 }
 
 // The answer's parts, filled in from ListDir and the entry's own name; a
-// destination that holds at least one normal file is a directory.
+// destination that is a folder, empty or not, gets the entry's name inside.
 bool build_single_destination(CopyMoveJob& job) {
   char list_drive[3] = {ListDir[0], ListDir[0] ? ListDir[1] : '\0', '\0'};
   WidePath list_dir;
@@ -169,8 +169,8 @@ bool build_single_destination(CopyMoveJob& job) {
   // A name that comes from the source is the source's host name.
   job.kept_folder.clear();
   if (!answer.has_name && !job.kept_folder.assign(folder.c_str())) return false;
-  WidePath probe = dest;
-  if (probe.append("\\*.*") && matches_ordinary_file(probe.c_str())) {
+  uint8_t attrib = 0;
+  if (dos_get_attributes(dest.c_str(), &attrib) && (attrib & kAttrDirectory)) {
     if (!job.kept_folder.assign(dest.c_str())) return false;
     if (!dest.append("\\") || !dest.append(SelectedName.c_str())) return false;
   }
@@ -188,15 +188,43 @@ void delete_moved_source(WindowHandle w, const CopyMoveJob& job) {
   pause_ms(2300);
 }
 
+// The last component of a DOS path, for a message that must keep its reason.
+const char* last_name(const char* path) {
+  const char* slash = std::strrchr(path, '\\');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// A copy that did not finish says why: a destination that cannot be opened
+// with the destination error, a source that cannot be read or a write cut
+// short with the file and the reason. Its result.
+int16_t copy_listed(WindowHandle w, const CopyMoveJob& job) {
+  int error = 0;
+  int16_t copied = copy_pinned_file(job.from, job.to, &error);
+  if (copied == kCopyNoDestination) {
+    show_destination_error(w, job.blank);
+  } else if (copied != kCopyDone) {
+    PromptText message;  // a name and a reason always fit the row
+    (void)message.format(" CAN NOT %s %s: %s", copied == kCopyUnreadable ? "READ" : "WRITE",
+                         last_name(copied == kCopyUnreadable ? job.source.c_str() : job.shown.c_str()),
+                         dos_reason(error));
+    wn_putsa(w, 2, 1, job.blank, kErrorAttr);
+    prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
+    beep(kBeepFrequency, kBeepLength);
+    pause_ms(2300);
+  }
+  return copied;
+}
+
 // A move within one drive is one rename; where the drive spans two file
 // systems it is what a move between drives is: a complete copy, and only
-// then the source deleted.
-bool move_file(WindowHandle w, const CopyMoveJob& job, bool replace) {
+// then the source deleted. Says why it failed.
+int16_t move_file(WindowHandle w, const CopyMoveJob& job, bool replace) {
   DosMoveResult moved = dos_move_pinned(job.from, job.to, replace);
-  if (moved != kDosMoveOtherFileSystem) return moved == kDosMoved;
-  if (copy_pinned_file(job.from, job.source.c_str(), job.to) != 0) return false;
-  delete_moved_source(w, job);
-  return true;
+  if (moved == kDosMoveFailed) show_destination_error(w, job.blank);
+  if (moved != kDosMoveOtherFileSystem) return moved == kDosMoved ? kCopyDone : kCopyNoDestination;
+  int16_t copied = copy_listed(w, job);
+  if (copied == kCopyDone) delete_moved_source(w, job);
+  return copied;
 }
 
 // A tagged file whose name no longer holds the file that was listed.
@@ -236,18 +264,12 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
   restore_rows_5_6(job);
   show_progress(w, job, source);
 
-  bool done;
   if (source[0] == destination[0]) {
-    done = job.move ? move_file(w, job, replacing) : copy_pinned_file(job.from, source, job.to) == 0;
-    job.refresh = done;
-  } else {
-    done = copy_pinned_file(job.from, source, job.to) == 0;
-    if (done && job.move) {
-      delete_moved_source(w, job);
-      job.refresh = true;
-    }
+    job.refresh = (job.move ? move_file(w, job, replacing) : copy_listed(w, job)) == kCopyDone;
+  } else if (copy_listed(w, job) == kCopyDone && job.move) {
+    delete_moved_source(w, job);
+    job.refresh = true;
   }
-  if (!done) show_destination_error(w, job.blank);
 }
 
 void untag(TagTable& tags, int i) {
@@ -304,10 +326,15 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // Only the first characters are compared: \BACKUP is never the same
     // drive, so such a move always copies and deletes.
     if (job.move && source[0] == destination[0]) {
-      if (!move_file(w, job, replacing)) show_destination_error(w, job.blank);
+      (void)move_file(w, job, replacing);
     } else {
-      if (copy_pinned_file(job.from, source, job.to) != 0) {
-        show_destination_error(w, job.blank);
+      int16_t copied = copy_listed(w, job);
+      // A file that cannot be read stays tagged, and the batch goes on.
+      if (copied == kCopyUnreadable) {
+        restore_row_4(job);
+        continue;
+      }
+      if (copied != kCopyDone) {
         job.refresh = false;
         return;
       }

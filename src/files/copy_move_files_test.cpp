@@ -114,7 +114,7 @@ TEST_F(CopyMoveTest, SingleAnswerGivesTheDestination) {
       {"A:\r", "a/old.txt", "", 0},
       {"\\SUB\r", "c/sub/old.txt", "", 0},
       {"\\MISSING\r", "c/missing", "", 0},
-      {"\\EMPTY\r", "", kNotFound, 230},
+      {"\\EMPTY\r", "c/empty/old.txt", "", 0},  // a folder, though it holds nothing
       {"NEW\r", "c/work/new", "", 0},
       {"NEW.BAK\r", "c/work/new.bak", "", 0},
       {".BAK\r", "", kNotUnique, 300},
@@ -245,8 +245,8 @@ int limited_run(rlim_t bytes, const std::function<int()>& f) {
 }
 
 // A move onto an existing file that runs out of disk, to another drive
-// and to another file system of the same drive: the program ends, and the
-// old destination and the source are both as they were, byte for byte.
+// and to another file system of the same drive: MIVO says why, and the old
+// destination and the source are both as they were, byte for byte.
 TEST_F(OtherFileSystemTest, FailedMoveOntoAnExistingFileLosesNeither) {
   const std::string data(30000, 'x');
   const std::string old_destination = "the file that was there first, shorter";
@@ -264,9 +264,13 @@ TEST_F(OtherFileSystemTest, FailedMoveOntoAnExistingFileLosesNeither) {
     show_work();
     out.clear();
     keys(c.answer);
-    int status = limited_run(15000, [this] { return exit_status([] { copy_move_files(kAltM, FileTags); }); });
-    EXPECT_EQ(status, 2);
-    EXPECT_EQ(out, "\n *** AN ERROR WAS DETECTED, POSSIBLY DISK FULL.  COPY ABORTED!\n");
+    limited_run(15000, [] {
+      copy_move_files(kAltM, FileTags);
+      return 0;
+    });
+    EXPECT_EQ(at_beep(kMessageRow), padded(" CAN NOT WRITE OLD.TXT: the file is too large"));
+    EXPECT_EQ(sound_last_beep_screen().cells[kMessageRow][kTextCol].attr, 0x4E);
+    EXPECT_EQ(out, "");
     EXPECT_EQ(read_file(host_c("work/old.txt")), data);
     EXPECT_EQ(read_file(c.destination), old_destination);
     std::string folder = c.destination.substr(0, c.destination.rfind('/'));
@@ -278,13 +282,13 @@ TEST_F(OtherFileSystemTest, FailedMoveOntoAnExistingFileLosesNeither) {
 TEST_F(CopyMoveTest, MoveOntoAFileThatMayNotBeReplacedKeepsBoth) {
   make_work();
   write_file(host_c("work/new.txt"), "read only");
-  chmod(host_c("work/new.txt").c_str(), 0444);
+  make_unwritable(host_c("work/new.txt"));
   show_list("C:\\WORK", "C:\\WORK\\*.*", {}, 2);
   run(kAltM, "NEW.TXT\rY");
   EXPECT_EQ(at_beep(kMessageRow), padded(kNotFound));
   EXPECT_EQ(read_file(host_c("work/new.txt")), "read only");
   EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
-  chmod(host_c("work/new.txt").c_str(), 0644);
+  make_writable(host_c("work/new.txt"));
 }
 
 TEST_F(CopyMoveTest, SameDriveCopyRefreshesAndCrossDriveCopyDoesNot) {
@@ -312,13 +316,15 @@ TEST_F(CopyMoveTest, ProgressLineNamesTheVerb) {
     const char* answer;
     const char* progress;
   };
-  // Into an empty folder, which fails, so the line is seen at the beep.
+  // Onto a file that may not be replaced or into a missing folder, which
+  // fails, so the line is seen at the beep.
   const Case cases[] = {
-      {kAltM, "EMPTY\r", " RENAMING C:\\WORK\\OLD.TXT to C:\\WORK\\EMPTY "},
-      {kAltM, "\\WORK\\EMPTY\r", " MOVING C:\\WORK\\OLD.TXT to C:\\WORK\\EMPTY "},
-      {kAltC, "EMPTY\r", " COPYING C:\\WORK\\OLD.TXT to C:\\WORK\\EMPTY "},
+      {kAltM, "KEEP.TXT\rY", " RENAMING C:\\WORK\\OLD.TXT to C:\\WORK\\KEEP.TXT "},
+      {kAltM, "\\NOSUCH\\NEW\r", " MOVING C:\\WORK\\OLD.TXT to C:\\NOSUCH\\NEW "},
+      {kAltC, "NOSUCH\\NEW\r", " COPYING C:\\WORK\\OLD.TXT to C:NOSUCH\\NEW "},
   };
   make_work();
+  make_unwritable(host_c("work/keep.txt"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     wn_reset();
@@ -329,6 +335,21 @@ TEST_F(CopyMoveTest, ProgressLineNamesTheVerb) {
     EXPECT_EQ(at_beep(kMessageRow), padded(kNotFound));
     EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
   }
+}
+
+// An empty folder is a folder: a copy and a move of one file go into it,
+// by an answer from the root and by one relative to the listed folder.
+TEST_F(CopyMoveTest, ASingleCopyOrMoveGoesIntoAnEmptyFolder) {
+  make_work();
+  show_work();
+  run(kAltC, "\\EMPTY\r");
+  EXPECT_EQ(read_file(host_c("empty/old.txt")), "old data");
+  EXPECT_EQ(read_file(host_c("work/old.txt")), "old data");
+  show_work();
+  run(kAltM, "EMPTY\r");
+  EXPECT_EQ(read_file(host_c("work/empty/old.txt")), "old data");
+  EXPECT_FALSE(exists(host_c("work/old.txt")));
+  EXPECT_EQ(sound_beep_count(), 0);
 }
 
 TEST_F(CopyMoveTest, RootListedRenamesWithinTheRoot) {
@@ -527,12 +548,6 @@ class AliasMoveTest : public TaggedCopyMoveTest {
       write_file(host_c("work/backup-" + std::to_string(year) + ".arc"), std::to_string(year),
                  local_time(year, 1, 1, 12, 0, 0));
   }
-  std::vector<std::string> names_in(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(AliasMoveTest, TaggedMoveTakesExactlyTheTaggedFiles) {
@@ -632,15 +647,7 @@ TEST_F(TaggedCopyMoveTest, TaggedDestinationThatIsTheSourceIsRefused) {
 
 // A file listed by an alias is copied or moved under its own host name
 // whenever the name comes from the source.
-class HostNameTest : public TaggedCopyMoveTest {
- protected:
-  std::vector<std::string> names_in(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
+class HostNameTest : public TaggedCopyMoveTest {};
 
 TEST_F(HostNameTest, CopiesAndMovesKeepTheHostNames) {
   struct Case {
@@ -745,9 +752,9 @@ mode_t mode_of(const std::string& host_path) {
   return stat(host_path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// A private file stays private: a copy gets the source's bits, and over an
-// existing file only the bits that both have.
-TEST_F(CopyMoveTest, ACopyNeverGetsWiderPermissionsThanItsSource) {
+// A new copy gets the source's bits; an overwrite keeps the old file's, as
+// cp does.
+TEST_F(CopyMoveTest, ACopyGetsTheSourcesBitsAndAnOverwriteKeepsTheOldOnes) {
   make_work(true);
   chmod(host_c("work/old.txt").c_str(), 0600);
   show_work();
@@ -760,7 +767,7 @@ TEST_F(CopyMoveTest, ACopyNeverGetsWiderPermissionsThanItsSource) {
   show_work();
   run(kAltC, "D:\\OPEN.TXT\rY");
   EXPECT_EQ(read_file(host_d("open.txt")), "old data");
-  EXPECT_EQ(mode_of(host_d("open.txt")), 0600u);
+  EXPECT_EQ(mode_of(host_d("open.txt")), 0644u);
 
   chmod(host_c("work/old.txt").c_str(), 0751);  // never wider than the source, never narrowed by a umask
   show_work();
@@ -774,26 +781,6 @@ TEST_F(OtherFileSystemTest, AMoveKeepsThePermissionBits) {
   run(kAltM, "\\SHM\\MOVED.TXT\r");
   EXPECT_EQ(read_file(on_shm("moved.txt")), "old data");
   EXPECT_EQ(mode_of(on_shm("moved.txt")), 0600u);
-}
-
-// Runs f as a user without privileges (root ignores permissions) in a
-// child process; its result, or -1 when it could not drop them.
-int as_normal_user(const std::vector<std::string>& owned, const std::function<bool()>& f) {
-  if (geteuid() != 0) return f() ? 1 : 0;
-  for (const std::string& top : owned) {
-    if (lchown(top.c_str(), 65534, 65534) != 0) return -1;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(top))
-      if (lchown(e.path().c_str(), 65534, 65534) != 0) return -1;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
-      _exit(3);
-    _exit(f() ? 1 : 0);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 3) return -1;
-  return WEXITSTATUS(status);
 }
 
 // The source folder may not be written: the copy is made, the source stays,

@@ -143,6 +143,7 @@ void delete_files(TagTable& tags) {
       step_view_back();
       scan_directory();
       draw_directory_screen(tags);
+      tell_if_list_empty();
     } else {
       delete_tagged_files(tags);
       relist_from_top(tags);

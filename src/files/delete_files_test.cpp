@@ -162,7 +162,7 @@ TEST_F(DeleteTest, DeletingTheHighlightedFileMovesTheViewBackByOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selected);
     make_files();
-    if (c.read_only) chmod(host_c(file_name(c.selected)).c_str(), 0444);
+    if (c.read_only) make_unwritable(host_c(file_name(c.selected)));
     wn_reset();
     reset_globals();
     show_files({}, c.selected, c.top);
@@ -179,7 +179,7 @@ TEST_F(DeleteTest, DeletingTheHighlightedFileMovesTheViewBackByOne) {
     std::string bar_line = listing_test::file_table_line(static_cast<size_t>(c.after_selected));
     EXPECT_EQ(text(c.after_bar_row + 1, 18, 7), bar_line.substr(0, 7));
     EXPECT_EQ(attr(c.after_bar_row + 1, 18), 0x4B);
-    chmod(host_c(file_name(c.selected)).c_str(), 0644);
+    make_writable(host_c(file_name(c.selected)));
   }
 }
 
@@ -308,7 +308,7 @@ TEST_F(DeleteTest, AFileThatIsNotDeletedSaysSo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     make_files(5);
-    chmod(host_c(file_name(3)).c_str(), 0444);
+    make_unwritable(host_c(file_name(3)));
     wn_reset();
     reset_globals();
     show_files(c.tagged, 3, 0);
@@ -323,7 +323,7 @@ TEST_F(DeleteTest, AFileThatIsNotDeletedSaysSo) {
     EXPECT_EQ(paused(), 230);
     EXPECT_TRUE(exists(host_c(file_name(3))));
     EXPECT_EQ(exists(host_c(file_name(1))), c.tagged.size() == 0);
-    chmod(host_c(file_name(3)).c_str(), 0644);
+    make_writable(host_c(file_name(3)));
   }
 }
 

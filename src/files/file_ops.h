@@ -11,11 +11,18 @@
 #include "state/globals.h"
 
 void copy_move_files(int scan_code, TagTable& tags);
-// 0 for a finished copy, -1 when the destination cannot be opened.
+// How a copy ended. The copy never ends the program: the caller says why
+// it failed.
+enum : int16_t {
+  kCopyDone = 0,
+  kCopyNoDestination = -1,  // the destination cannot be opened
+  kCopyUnreadable = -2,     // the source cannot be opened or read
+  kCopyUnwritten = -3,      // the bytes could not all be written (a full disk)
+};
 int16_t copy_file(const char* source, const char* destination);
-// The same for the pinned source file (source_path names it in the
-// messages) and the host file that the copy is to become.
-int16_t copy_pinned_file(const DosPinned& source, const char* source_path, const DosTarget& destination);
+// The same for the pinned source file and the host file that the copy is
+// to become; *error, when given, holds the reason of a failure (errno).
+int16_t copy_pinned_file(const DosPinned& source, const DosTarget& destination, int* error);
 void delete_files(TagTable& tags);
 void change_directory();
 

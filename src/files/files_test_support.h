@@ -2,13 +2,17 @@
 // and the wait for a key that the script does not give.
 #pragma once
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "listing/directory_screen.h"
@@ -18,6 +22,7 @@
 #include "screen/video.h"
 #include "state/globals.h"
 #include "support/fixture.h"
+#include "support/unwritable.h"
 
 class FilesTest : public MivoTest {
  protected:
@@ -78,3 +83,30 @@ class FilesTest : public MivoTest {
     return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
   }
 };
+
+// Gives the folders and all they hold to the user without privileges.
+inline bool give_to_normal_user(const std::vector<std::string>& tops) {
+  for (const std::string& top : tops) {
+    if (lchown(top.c_str(), 65534, 65534) != 0) return false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top))
+      if (lchown(e.path().c_str(), 65534, 65534) != 0) return false;
+  }
+  return true;
+}
+
+// Runs f as a user without privileges (root ignores permissions) in a
+// child process, once the folders `owned` are given to that user; its
+// result, or -1 when it could not drop them.
+inline int as_normal_user(const std::vector<std::string>& owned, const std::function<bool()>& f) {
+  if (geteuid() != 0) return f() ? 1 : 0;
+  if (!give_to_normal_user(owned)) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+      _exit(3);
+    _exit(f() ? 1 : 0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 3) return -1;
+  return WEXITSTATUS(status);
+}

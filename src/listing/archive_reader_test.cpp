@@ -18,6 +18,7 @@
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"
+#include "state/paths.h"
 #include "support/corpus.h"
 #include "support/fixture.h"
 
@@ -294,8 +295,13 @@ TEST_F(ArchiveReader, MendedAndOpenReadings) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"an empty name ends the list after it",
+      {"a member without a name hides none after it",
        arc_member(2, "A.TXT", 1, 1, d, t) + arc_member(9, "", 0, 0, d, t) + arc_member(2, "C.TXT", 1, 1, d, t),
+       {"A.TXT                1         1   None        1 Jan 80    9:05",
+        "                     0         0   Squashed    1 Jan 80    9:05",
+        "C.TXT                1         1   None        1 Jan 80    9:05"}},
+      {"a member without a name and no header after it is the last",
+       arc_member(2, "A.TXT", 1, 1, d, t) + arc_member(9, "", 0, 0, d, t) + "junk",
        {"A.TXT                1         1   None        1 Jan 80    9:05",
         "                     0         0   Squashed    1 Jan 80    9:05"}},
       {"method 1: a 25-byte header, unpacked is packed",
@@ -323,24 +329,73 @@ TEST_F(ArchiveReader, MendedAndOpenReadings) {
   }
 }
 
-TEST_F(ArchiveReader, FatalEndsWithTheirMessagesAndStatuses) {
+TEST_F(ArchiveReader, WhatIsWrongIsSaidForTheBottomRow) {
+  const uint16_t d = 0x21;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"whole", arc_member(2, "A.TXT", 1, 1, d, 0) + arc_end(), ""},
+      {"whole without an end marker", arc_member(2, "A.TXT", 1, 1, d, 0), ""},
+      {"the last member's data cut short", arc_member(2, "A.TXT", 1, 1, d, 0) + arc_header(8, "B.COM", 900, 2000, d, 0) + "abc",
+       " * DAMAGED ARCHIVE: MEMBER B.COM IS CUT SHORT * "},
+      {"a header cut short", arc_member(2, "A.TXT", 1, 1, d, 0) + arc_header(2, "B.TXT", 1, 1, d, 0).substr(0, 20),
+       " * DAMAGED ARCHIVE: THE HEADER AT OFFSET 30 IS CUT SHORT * "},
+      {"one member without a name",
+       arc_member(2, "A.TXT", 1, 1, d, 0) + arc_member(2, "", 1, 1, d, 0) + arc_member(2, "C.TXT", 1, 1, d, 0) + arc_end(),
+       " * MEMBER 2 HAS NO NAME * "},
+      {"two without a name",
+       arc_member(2, "", 1, 1, d, 0) + arc_member(2, "B.TXT", 1, 1, d, 0) + arc_member(2, "", 1, 1, d, 0) + arc_end(),
+       " * 2 MEMBERS HAVE NO NAME, THE FIRST IS MEMBER 1 * "},
+      {"damage is said before a missing name",
+       arc_member(2, "", 1, 1, d, 0) + arc_header(2, "", 50, 50, d, 0),
+       " * DAMAGED ARCHIVE: MEMBER 2 IS CUT SHORT * "},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    read_bytes("warn" + std::to_string(k++) + ".arc", c.bytes);
+    EXPECT_STREQ(ArchiveSummary.warning.c_str(), c.warning);
+  }
+}
+
+TEST_F(ArchiveReader, TheCutShortArchiveOfTheCorpusSaysSo) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(MIVO_CORPUS_DIR) / "real" / "VDCPCX2.ARC";
+  MIVO_NEED_CORPUS(fs::is_regular_file(file), "no corpus at " << MIVO_CORPUS_DIR);
+  std::string error;
+  std::string map = "C=" + root + "/c;D=" + file.parent_path().string();
+  ASSERT_TRUE(dos_set_drives(map.c_str(), (root + "/c").c_str(), &error)) << error;
+  EXPECT_TRUE(SourceSpec.assign("D:\\VDCPCX2.ARC"));
+  read_archive_directory();
+  ASSERT_EQ(ListView.count, 2);
+  EXPECT_EQ(host_size(file.string()), 11264);
+  EXPECT_STREQ(ArchiveSummary.packed_total.c_str(), "13187");
+  EXPECT_EQ(std::string(ArchiveSummary.warning.c_str()),
+            " * DAMAGED ARCHIVE: MEMBER " + split_line(member_table_line(1)).name + " IS CUT SHORT * ");
+}
+
+// Each failure names the archive and says why; the read that may fail
+// returns with the reason, the one that may not ends the program with it.
+TEST_F(ArchiveReader, FailuresNameTheArchiveAndTheReason) {
   struct Case {
     const char* file;  // nullptr: not there
     std::string bytes;
-    int status;
     const char* message;
   };
   const Case cases[] = {
-      {nullptr, "", 1, "- UNABLE TO OPEN ARCHIVE C:\\CASE0.ARC -"},
-      {"case1.arc", "", 1, "ARCHIVE C:\\CASE1.ARC CONTAINS NO FILES"},
-      {"case2.arc", "no marker anywhere in here", 1, "ARCHIVE C:\\CASE2.ARC CONTAINS NO FILES"},
-      {"case3.arc", "stub" + arc_end() + arc_member(2, "A.TXT", 1, 1, 0x21, 0), 1,
-       "ARCHIVE C:\\CASE3.ARC CONTAINS NO FILES"},
-      {"case4.arc", arc_header(2, "CUT.TXT", 1, 1, 0x21, 0).substr(0, 28), 1,
-       "ARCHIVE C:\\CASE4.ARC CONTAINS NO FILES"},
-      {"case5.arc", arc_member(10, "PAK.TXT", 1, 1, 0x21, 0), 1, "ARCHIVE C:\\CASE5.ARC CONTAINS NO FILES"},
-      {"case6.arc", arc_member(2, "A.TXT", 1, 1, 0x21, 0) + "X" + arc_member(2, "B.TXT", 1, 1, 0x21, 0), 1,
-       "* INVALID ARCHIVE FORMAT DETECTED IN C:\\CASE6.ARC *"},
+      {nullptr, "", "- UNABLE TO OPEN ARCHIVE C:\\CASE0.ARC - (no such file)"},
+      {"case1.arc", "", "ARCHIVE C:\\CASE1.ARC CONTAINS NO FILES (empty file)"},
+      {"case2.arc", "no marker anywhere in here", "ARCHIVE C:\\CASE2.ARC CONTAINS NO FILES (not an archive)"},
+      {"case3.arc", "stub" + arc_end() + arc_member(2, "A.TXT", 1, 1, 0x21, 0),
+       "ARCHIVE C:\\CASE3.ARC CONTAINS NO FILES (an archive without members)"},
+      {"case4.arc", arc_header(2, "CUT.TXT", 1, 1, 0x21, 0).substr(0, 28),
+       "ARCHIVE C:\\CASE4.ARC CONTAINS NO FILES (not an archive)"},
+      {"case5.arc", arc_member(10, "PAK.TXT", 1, 1, 0x21, 0), "ARCHIVE C:\\CASE5.ARC CONTAINS NO FILES (not an archive)"},
+      {"case6.arc", arc_member(2, "A.TXT", 1, 1, 0x21, 0) + "X" + arc_member(2, "B.TXT", 1, 1, 0x21, 0),
+       "* INVALID ARCHIVE FORMAT DETECTED IN C:\\CASE6.ARC * (damaged)"},
   };
   int fds = open_descriptors();
   for (size_t k = 0; k < std::size(cases); ++k) {
@@ -349,10 +404,47 @@ TEST_F(ArchiveReader, FatalEndsWithTheirMessagesAndStatuses) {
     std::string name = "case" + std::to_string(k) + ".arc";
     if (c.file) write_file(host_c(name), c.bytes);
     out.clear();
-    EXPECT_EQ(fatal_read(name), c.status);
+    EXPECT_EQ(fatal_read(name), 1);
     EXPECT_EQ(out, std::string("\x1b[=3h---- MIVO 3.0 ----\n") + c.message + "\n");
+
+    ListView.count = 42;
+    ShellState.tagged_count = 3;
+    ArchiveFailure failure;
+    EXPECT_FALSE(list_archive_directory(&failure));
+    FixedText<160> said;
+    EXPECT_TRUE(said.format(failure.message, SourceSpec.c_str()));
+    EXPECT_EQ(std::string(said.c_str()) + " (" + failure.reason + ")", c.message);
+    // The list underneath is left as it was.
+    EXPECT_EQ(ListView.count, 42);
+    EXPECT_EQ(ShellState.tagged_count, 3);
   }
   EXPECT_EQ(open_descriptors(), fds) << "an archive was left open";
+}
+
+// A FIFO and a device are no archives: refused before anything is read,
+// so neither waits for a writer nor reads for ever.
+TEST_F(ArchiveReader, FifoAndDeviceAreRefusedWithoutReading) {
+  ASSERT_EQ(mkfifo(host_c("fifo.arc").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", host_c("zero.arc").c_str()), 0);
+  for (const char* name : {"fifo.arc", "zero.arc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(SourceSpec.format("C:\\%s", name));
+    upper_case_dos(&SourceSpec);
+    ArchiveFailure failure;
+    EXPECT_FALSE(list_archive_directory(&failure));
+    EXPECT_STREQ(failure.message, kCannotOpenMessage);
+    EXPECT_STREQ(failure.reason, "not a regular file");
+  }
+}
+
+TEST_F(ArchiveReader, AnUnreadableArchiveSaysPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file(host_c("locked.arc"), arc_member(2, "A.TXT", 1, 1, 0x21, 0));
+  ASSERT_EQ(chmod(host_c("locked.arc").c_str(), 0), 0);
+  ASSERT_TRUE(SourceSpec.assign("C:\\LOCKED.ARC"));
+  ArchiveFailure failure;
+  EXPECT_FALSE(list_archive_directory(&failure));
+  EXPECT_STREQ(failure.reason, "permission denied");
 }
 
 // ---------------------------------------------------------------- real archives

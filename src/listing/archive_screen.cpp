@@ -25,6 +25,14 @@ void draw_archive_screen(TagTable& tags) {
   wn_puts(MainWindow, 1, 68, ArchiveSummary.archive_date.c_str());
 
   draw_key_legend();
+  // An archive that is not whole says so where the legend was, until the
+  // screen is drawn again; a whole one shows the legend.
+  if (!ArchiveSummary.warning.empty()) {
+    wn_color(MainWindow, 0x4E, 0x00);
+    wn_puts(MainWindow, 23, -1, BlankLine.c_str());
+    wn_puts(MainWindow, 23, (80 - static_cast<int>(ArchiveSummary.warning.size())) / 2 - 1,
+            ArchiveSummary.warning.c_str());
+  }
 
   wn_color(MainWindow, 0x0E, 0x00);
   wn_puts(MainWindow, 3, 9, "Filename     Sq Size   Length      Type       Date      Time");
@@ -37,5 +45,17 @@ void draw_archive_screen(TagTable& tags) {
   ListView.bar_row = kListFirstRow;
   ListView.top = 0;
   draw_visible_page(tags);
+  draw_bar(tags);
+}
+
+void show_member(TagTable& tags, int32_t index) {
+  if (index >= ListView.count) index = ListView.count - 1;
+  if (index <= 0) return;
+  erase_bar(tags);
+  int32_t top = index < kListRows ? 0 : index - kListRows + 1;
+  ListView.selected = index;
+  ListView.top = top;
+  ListView.bar_row = kListFirstRow + (index - top);
+  if (top != 0) draw_visible_page(tags);
   draw_bar(tags);
 }

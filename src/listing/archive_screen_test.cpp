@@ -181,6 +181,43 @@ TEST_F(ArchiveScreen, TheBarSpansTheMemberColumnsWhenItMoves) {
   listing_test::expect_screen(fresh);
 }
 
+TEST_F(ArchiveScreen, ADamagedArchiveSaysSoWhereTheLegendWas) {
+  // Two members, the second cut short: the list is as it was, the bottom
+  // row holds the warning in the error colours, and it stays while the bar
+  // moves.
+  open_archive("cut.arc", arc_member(2, "N00.TXT", 1, 1, 0x21, 0) + listing_test::arc_header(2, "N01.TXT", 1, 1, 0x21, 0));
+  Picture p = frame("C:\\CUT.ARC", "2  ", "2", "2");
+  put_bar(&p, 6, many_line(0));
+  p.put(7, 8, many_line(1), 0x03);
+  p.fill(24, 0, 80, ' ', 0x4E);
+  const std::string warning = " * DAMAGED ARCHIVE: MEMBER N01.TXT IS CUT SHORT * ";
+  p.put(24, static_cast<int>((80 - warning.size()) / 2), warning, 0x4E);
+  listing_test::expect_screen(p);
+
+  bar_down(MemberTags);
+  EXPECT_EQ(text(24, 0, 80), std::string(15, ' ') + warning + std::string(15, ' '));
+}
+
+TEST_F(ArchiveScreen, TheBarGoesToAMemberOnThePageThatShowsIt) {
+  struct Case {
+    int member;
+    int selected, top, bar_row;
+  };
+  const Case cases[] = {{0, 0, 0, 5}, {5, 5, 0, 10}, {17, 17, 0, 22}, {30, 30, 13, 22}, {99, 39, 22, 22}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    open_archive("forty.arc", many_archive(40));
+    show_member(MemberTags, c.member);
+    EXPECT_EQ(ListView.selected, c.selected);
+    EXPECT_EQ(ListView.top, c.top);
+    EXPECT_EQ(ListView.bar_row, c.bar_row);
+    EXPECT_EQ(text(6, 8, 63), many_line(c.top));
+    EXPECT_EQ(text(c.bar_row + 1, 8, 63), many_line(c.selected));
+    EXPECT_EQ(attr(c.bar_row + 1, 8), 0x4B);
+    for (int r = 6; r <= 23; ++r) EXPECT_EQ(attr(r, 8) == 0x4B, r == c.bar_row + 1) << r;
+  }
+}
+
 TEST_F(ArchiveScreen, AWindowThatCannotOpenEndsTheProgramSilently) {
   write_file(host_c("one.arc"), many_archive(1));
   EXPECT_TRUE(SourceSpec.assign("C:\\ONE.ARC"));

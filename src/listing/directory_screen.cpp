@@ -35,7 +35,7 @@ constexpr int kUntagged = 0x03;
 constexpr int kBarTagged = 0x1C;
 constexpr int kBarUntagged = 0x4B;
 
-bool entry_valid(int i) { return i >= 0; }
+bool entry_valid(int i) { return i >= 0 && i < ListView.count; }
 
 bool entry_tagged(const TagTable& tags, int i) { return entry_valid(i) && is_tagged(tags, i); }
 
@@ -93,6 +93,28 @@ void draw_tag_indicator() {
 void show_list_error(const char* message) {
   wn_putsa(MainWindow, 3, 0, bar_blanks(), 0x4E);
   wn_putsa(MainWindow, 3, 1, message, 0x4E);
+  beep(kBeepFrequency, kBeepLength);
+  pause_ms(2300);
+}
+
+void show_file_error(const char* message, const char* path, const char* reason) {
+  // The whole row is the message's: the path is shortened from the left
+  // until the message and the reason fit it.
+  constexpr size_t kRow = 77;
+  std::string text;
+  for (size_t width = std::strlen(path); ; --width) {
+    FixedText<240> line;
+    std::string shown = header_path(path, width);
+    if (!line.format(message, shown.c_str())) line.clear();
+    text = line.c_str();
+    if (reason != nullptr && *reason != '\0') text += std::string(" (") + reason + ")";
+    if (text.size() <= kRow || width <= 8) break;
+  }
+  if (text.size() > kRow) text.resize(kRow);
+  FixedText<81> blanks;
+  (void)blanks.fill(' ', kRow + 1);
+  wn_putsa(MainWindow, 3, 0, blanks.c_str(), 0x4E);
+  wn_putsa(MainWindow, 3, 1, text.c_str(), 0x4E);
   beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
 }
@@ -198,4 +220,12 @@ void relist_from_top(TagTable& tags) {
   ListView.top = 0;
   scan_directory();
   draw_directory_screen(tags);
+  tell_if_list_empty();
+}
+
+void tell_if_list_empty() {
+  if (ListView.count != 0) return;
+  // The message stays where the column headers were: there is nothing to
+  // head, and before the first key it is how the user learns why.
+  show_file_error(kNoMatchMessage, SourceSpec.c_str(), no_match_reason(SourceSpec.c_str()));
 }

@@ -42,6 +42,13 @@ const char* bar_blanks();
 // A message on the list's column-header row in the error style: 0x4E,
 // beep, 2.3 seconds to read it. The caller draws the screen again.
 void show_list_error(const char* message);
+// A message about a file in the same style across the whole row: message
+// with one %s for the path (shortened from the left to fit) and, when
+// given, the reason in brackets after it.
+void show_file_error(const char* message, const char* path, const char* reason);
+// An empty file list says that nothing matches its specification, and
+// why, on the row of its column headers. Nothing for a list with entries.
+void tell_if_list_empty();
 // The DOS path that names file list entry i's file now. When the listed
 // file is gone or another file has its name, says so with show_list_error
 // and gives false: the entry is skipped, never taken for another file.

@@ -8,6 +8,7 @@
 #include "dos/dos.h"
 #include "screen/console.h"
 #include "state/globals.h"
+#include "state/paths.h"
 
 const char MonthTable[48] = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
 char MonthName[4];
@@ -41,10 +42,25 @@ void fatal_listing_error(const char* message) {
   // Any path fits the message's buffer; one that did not would still end
   // the program, with the path alone.
   if (!FatalMessage.format(message, SourceSpec.c_str()) && !FatalMessage.assign(SourceSpec.c_str())) FatalMessage.clear();
+  fatal_listing_end();
+}
+
+void fatal_listing_end() {
   console_text_mode();
-  console_printf("---- MIVO 3.0 ----\n");
-  console_printf("%s\n", FatalMessage.c_str());
+  console_error_printf("---- MIVO 3.0 ----\n");
+  console_error_printf("%s\n", FatalMessage.c_str());
   dos_exit(1);
+}
+
+const char* no_match_reason(const char* search_spec) {
+  PathText folder;
+  if (!folder.assign(search_spec)) return "no file matches";
+  cut_at_last_backslash(&folder);
+  // C: and C:\ are the root, which is always there.
+  uint8_t attrib = 0;
+  if (folder.size() > 3 && (!dos_get_attributes(folder.c_str(), &attrib) || !(attrib & kAttrDirectory)))
+    return "no such folder";
+  return "no file matches";
 }
 
 void fit_number(char* out, int width, uint64_t value) {
@@ -132,9 +148,6 @@ void read_names() {
   ListedNames.reset();
   ListedFind.emplace();
   bool have = dos_find_first(SourceSpec.c_str(), 0, &*ListedFind, &hit);
-  if (!have) {
-    fatal_listing_error("Sorry!  I can't find any files that match '%s'");
-  }
   FileEntries.folder = ListedFind->folder;
   FileEntries.host_names = dos_find_host_names(*ListedFind);
   FileEntries.dev = 0;
@@ -201,7 +214,6 @@ void read_first_page() {
     if (gone == FileTable.size()) break;
     FileTable.erase(FileTable.begin() + static_cast<std::ptrdiff_t>(gone));
     count_entries();
-    if (FileTable.empty()) fatal_listing_error("Sorry!  I can't find any files that match '%s'");
     keep_bar_on_an_entry();
   }
 }
@@ -217,6 +229,13 @@ void scan_directory() { read_first_page(); }
 
 void keep_bar_on_an_entry() {
   if (ListView.selected >= 0 && ListView.selected < ListView.count) return;
+  // An empty list: the bar waits on the first row for entries to come.
+  if (ListView.count == 0) {
+    ListView.selected = 0;
+    ListView.top = 0;
+    ListView.bar_row = kListFirstRow;
+    return;
+  }
   // Files went while the list was away: the last one, on the last page.
   ListView.selected = ListView.count - 1;
   ListView.top = ListView.count > kListRows ? ListView.count - kListRows : 0;

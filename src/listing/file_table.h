@@ -17,8 +17,8 @@ extern char MonthName[4];
 extern FixedText<160> FatalMessage;
 
 // Reads every ordinary file matching SourceSpec into FileTable, sorted by
-// name, sets ListView.count, and keeps the bar on an entry (keep_bar_on_an_entry). Ends the program with
-// "Sorry!  I can't find any files that match '%s'" when nothing matches.
+// name, sets ListView.count, and keeps the bar on an entry (keep_bar_on_an_entry).
+// Nothing that matches is an empty list (ListView.count 0), never an end.
 // Only the names are read for the count and the order; the entries of the
 // page that the view shows are looked at (size, date, attributes), and any
 // other entry when it is shown or taken (file_entry_looked_at).
@@ -36,9 +36,16 @@ void lookup_month(int month);
 // The list order: by the first 12 characters of the names.
 bool entry_before(const FileEntry& a, const FileEntry& b);
 // Puts the list's path (SourceSpec) into the message's one %s, writes the
-// mode sequence, the banner line and FatalMessage to standard output and
-// ends the program with status 1.
+// mode sequence, then the banner line and FatalMessage to standard error,
+// and ends the program with status 1.
 [[noreturn]] void fatal_listing_error(const char* message) __attribute__((format(printf, 1, 0)));
+// The same for the message already in FatalMessage.
+[[noreturn]] void fatal_listing_end();
+// The message of a list that nothing matches, with its one %s for the path.
+constexpr const char* kNoMatchMessage = "Sorry!  I can't find any files that match '%s'";
+// Why a search specification matches nothing: "no such folder" or
+// "no file matches".
+const char* no_match_reason(const char* search_spec);
 
 // One file line ("%-12s    %7s   %2u %s %02u   %2u:%02u", 43 characters),
 // with sizes and years that do not fit their fields brought within them.

@@ -169,11 +169,30 @@ TEST_F(ScanDirectory, ListsEveryMatchingFilePast300) {
   }
 }
 
-TEST_F(ScanDirectory, NothingMatchingEndsTheProgram) {
+TEST_F(ScanDirectory, NothingMatchingIsAnEmptyListWithItsReason) {
   write_file(host_c("a.txt"), "1");
-  EXPECT_TRUE(SourceSpec.assign("C:\\*.ARC"));
-  EXPECT_EQ(exit_status([] { scan_directory(); }), 1);
-  EXPECT_EQ(out, "\x1b[=3h---- MIVO 3.0 ----\nSorry!  I can't find any files that match 'C:\\*.ARC'\n");
+  make_dir(host_c("empty"));
+  const struct {
+    const char* spec;
+    const char* reason;
+  } cases[] = {
+      {"C:\\*.ARC", "no file matches"},
+      {"C:\\EMPTY\\*.ARC", "no file matches"},
+      {"C:\\NOSUCH\\*.ARC", "no such folder"},
+      {"C:\\A.TXT\\*.ARC", "no such folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    EXPECT_TRUE(SourceSpec.assign(c.spec));
+    ListView.selected = 3;
+    ListView.bar_row = 8;
+    scan_directory();
+    EXPECT_EQ(ListView.count, 0);
+    EXPECT_EQ(ListView.selected, 0);
+    EXPECT_EQ(ListView.bar_row, kListFirstRow);
+    EXPECT_STREQ(no_match_reason(c.spec), c.reason);
+  }
+  EXPECT_EQ(out, "");
 }
 
 // A large folder is on the screen once its names are read and its page is

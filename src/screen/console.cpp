@@ -16,6 +16,17 @@ constexpr char kModeSequence[] = "\x1b[=3h";
 uint8_t console_attr = 7;
 std::string* capture_sink = nullptr;
 
+__attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::vector<char> buf(static_cast<size_t>(n) + 1);
+  vsnprintf(buf.data(), buf.size(), format, args);
+  return std::string(buf.data(), static_cast<size_t>(n));
+}
+
 bool on_screen(int row, int col) { return row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols; }
 
 }  // namespace
@@ -63,16 +74,24 @@ void console_write(const char* text) {
 void console_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n > 0) {
-    std::vector<char> buf(static_cast<size_t>(n) + 1);
-    vsnprintf(buf.data(), buf.size(), format, args);
-    console_write(buf.data());
-  }
+  std::string text = formatted(format, args);
   va_end(args);
+  if (!text.empty()) console_write(text.c_str());
+}
+
+void console_error_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = formatted(format, args);
+  va_end(args);
+  if (capture_sink) {
+    *capture_sink += text;
+    return;
+  }
+  terminal_suspend();
+  fflush(stdout);
+  fputs(text.c_str(), stderr);
+  fflush(stderr);
 }
 
 void console_flush() {

@@ -19,6 +19,9 @@ void screen_copy_in(int left, int top, int right, int bottom, const uint8_t* buf
 void console_write(const char* text);
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_flush();
+// A message of an end after a failure: on standard error, on the normal
+// screen (full-screen mode ends first). Captured output records it too.
+void console_error_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // What the mode sequence ESC [ = 3 h asked of the ANSI driver, a clean text
 // console: full-screen mode ends, and what follows appears on the terminal's

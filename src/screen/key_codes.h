@@ -15,7 +15,9 @@ enum KeyByte : int {
 enum ScanCode : int {
   kScanCtrlAt = 3,  // Ctrl-@, as the PC keyboard gives it
   kScanShiftTab = 15,
+  kScanAltI = 23,
   kScanAltD = 32,
+  kScanAltF = 33,
   kScanAltX = 45,
   kScanAltC = 46,
   kScanAltM = 50,

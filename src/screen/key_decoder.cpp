@@ -132,20 +132,29 @@ int utf8_length(uint8_t lead) {
   return 0;
 }
 
-void finish_utf8(const std::string& s, std::string* out) {
-  uint8_t lead = static_cast<uint8_t>(s[0]);
-  char32_t code = lead & (s.size() == 2 ? 0x1F : s.size() == 3 ? 0x0F : 0x07);
-  for (size_t i = 1; i < s.size(); ++i) code = (code << 6) | (static_cast<uint8_t>(s[i]) & 0x3F);
+// A typed character from U+0080 up: its code page 437 byte, or with the
+// meta key, the Alt key of its letter.
+void character(const KeyDecoder* d, char32_t code, std::string* out) {
+  if (d->meta && code >= 0x80 + 'a' && code <= 0x80 + 'z') return extended(out, kAltLetter[code - 0x80 - 'a']);
   int byte = cp437_from_unicode(code);
   if (byte >= 0) plain(out, byte);
 }
 
+void finish_utf8(const KeyDecoder* d, const std::string& s, std::string* out) {
+  uint8_t lead = static_cast<uint8_t>(s[0]);
+  char32_t code = lead & (s.size() == 2 ? 0x1F : s.size() == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < s.size(); ++i) code = (code << 6) | (static_cast<uint8_t>(s[i]) & 0x3F);
+  character(d, code, out);
+}
+
 void start(KeyDecoder* d, uint8_t b, std::string* out) {
-  if (b == kKeyEsc || utf8_length(b) > 0)
+  if (b == kKeyEsc || (d->utf8 && utf8_length(b) > 0))
     d->pending.assign(1, static_cast<char>(b));
   else if (b < 0x80)
     single_byte(b, out);
-  // Other bytes from 0x80 up cannot begin a character: dropped.
+  else if (!d->utf8)
+    character(d, b, out);
+  // Other bytes from 0x80 up cannot begin a UTF-8 character: dropped.
 }
 
 }  // namespace
@@ -161,7 +170,7 @@ void key_decoder_feed(KeyDecoder* d, uint8_t b, std::string* out) {
     }
     p.push_back(static_cast<char>(b));
     if (static_cast<int>(p.size()) == utf8_length(static_cast<uint8_t>(p[0]))) {
-      finish_utf8(p, out);
+      finish_utf8(d, p, out);
       p.clear();
     }
     return;

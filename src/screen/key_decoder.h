@@ -7,6 +7,13 @@
 
 struct KeyDecoder {
   std::string pending;  // bytes of a sequence not yet complete
+  // The terminal sends UTF-8; else each byte from 0x80 up is one character
+  // of ISO 8859-1.
+  bool utf8 = true;
+  // An 8-bit meta key: the characters 0x80 | 'a' to 0x80 | 'z' (U+00E1 to
+  // U+00FA, or those bytes) are Alt with the letter. Set while a command
+  // key is read, never in a prompt, where they are letters.
+  bool meta = false;
 };
 
 // Feeds one byte from the terminal; appends the DOS key bytes decoded so

@@ -106,6 +106,49 @@ TEST(KeyDecoderTest, UnknownOrBrokenInputIsDroppedWhole) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.dos) << c.name;
 }
 
+// A stock xterm's Alt sets the eighth bit of the letter: Alt-C is U+00E3 in
+// UTF-8, the byte 0xE3 in other locales. In a command loop (meta) the
+// letters 0x80 | 'a' to 0x80 | 'z' are Alt keys; in a prompt they are the
+// characters they are, and characters around them stay characters.
+TEST(KeyDecoderTest, EightBitMetaLettersAreAltKeysOnlyInACommandLoop) {
+  const struct {
+    const char* name;
+    bool utf8, meta;
+    std::string bytes;
+    std::string dos;
+  } cases[] = {
+      {"Alt-C", true, true, "\xc3\xa3", ext(46)},
+      {"Alt-M", true, true, "\xc3\xad", ext(50)},
+      {"Alt-D", true, true, "\xc3\xa4", ext(32)},
+      {"Alt-X", true, true, "\xc3\xb8", ext(45)},
+      {"Alt-A, the first", true, true, "\xc3\xa1", ext(30)},
+      {"Alt-Z, the last", true, true, "\xc3\xba", ext(44)},
+      {"a grave, below the letters", true, true, "\xc3\xa0", "\x85"},
+      {"u circumflex, above them", true, true, "\xc3\xbb", "\x96"},
+      {"capital A tilde, no letter of Alt", true, true, "\xc3\x83x", "x"},
+      {"Alt-C then a letter", true, true, "\xc3\xa3y", ext(46) + "y"},
+      {"a acute in a prompt", true, false, "\xc3\xa1", "\xa0"},
+      {"a tilde in a prompt, not in 437", true, false, "\xc3\xa3z", "z"},
+      {"Alt-C as a byte", false, true, "\xe3", ext(46)},
+      {"Alt-X as a byte", false, true, "\xf8", ext(45)},
+      {"Alt-C as a byte, then a letter at once", false, true, "\xe3x", ext(46) + "x"},
+      {"a grave as a byte", false, true, "\xe0", "\x85"},
+      {"a acute as a byte in a prompt", false, false, "\xe1", "\xa0"},
+      {"an arrow without UTF-8", false, true, "\x1b[B", ext(80)},
+      {"ESC and a letter without UTF-8", false, true, "\x1b" "c", ext(46)},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    d.utf8 = c.utf8;
+    d.meta = c.meta;
+    std::string out;
+    for (char ch : c.bytes) key_decoder_feed(&d, static_cast<uint8_t>(ch), &out);
+    EXPECT_FALSE(key_decoder_waiting(&d)) << c.name;
+    key_decoder_timeout(&d, &out);
+    EXPECT_EQ(out, c.dos) << c.name;
+  }
+}
+
 TEST(KeyDecoderTest, WaitsOnlyInsideASequence) {
   KeyDecoder d;
   std::string out;

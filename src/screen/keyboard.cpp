@@ -1,5 +1,6 @@
 #include "screen/keyboard.h"
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -7,9 +8,6 @@
 #include "screen/terminal.h"
 
 namespace {
-
-// How long the rest of an escape sequence may take: a lone ESC is Esc.
-constexpr int kEscapeDelayMs = 25;
 
 bool scripted = false;
 std::deque<int> script;
@@ -50,9 +48,12 @@ void take_terminal_keys(std::string* keys) {
 
 int read_terminal_key() {
   terminal_render();
+  static const bool utf8 = locale_is_utf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+  decoder.utf8 = utf8;
   while (decoded.empty()) {
     bool waiting = key_decoder_waiting(&decoder);
-    int b = terminal_read_byte(waiting ? kEscapeDelayMs : -1);
+    // A lone ESC is Esc once the rest of a sequence is overdue.
+    int b = terminal_read_byte(waiting ? terminal_escape_delay() : -1);
     if (b >= 0)
       key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
     else if (waiting)
@@ -73,6 +74,43 @@ int read_key() {
   int key = script.front();
   script.pop_front();
   return key;
+}
+
+int read_command_key() {
+  if (scripted) return read_key();
+  struct Meta {
+    Meta() { decoder.meta = true; }
+    ~Meta() { decoder.meta = false; }
+  } meta;
+  return read_terminal_key();
+}
+
+bool esc_typed() {
+  if (scripted) {
+    if (script.empty() || script.front() != 27) return false;
+    script.pop_front();
+    return true;
+  }
+  terminal_render();
+  for (int b; (b = terminal_read_byte(0)) >= 0;) key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
+  // A lone ESC is told from the start of a sequence by the usual delay.
+  if (key_decoder_waiting(&decoder)) {
+    int b = terminal_read_byte(terminal_escape_delay());
+    if (b >= 0)
+      key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
+    else
+      key_decoder_timeout(&decoder, &decoded);
+  }
+  take_terminal_keys(&decoded);
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    if (decoded[i] == 0) {
+      ++i;
+    } else if (decoded[i] == 27) {
+      decoded.erase(0, i + 1);
+      return true;
+    }
+  }
+  return false;
 }
 
 void wait_key_normal_screen() {

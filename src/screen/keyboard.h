@@ -11,7 +11,18 @@
 // from the script, and throws KeyScriptEnded when the script runs out.
 int read_key();
 
+// Reads the first byte of a key in a command loop: as read_key, and an
+// 8-bit meta key's letter (what a stock xterm sends for Alt-C: U+00E3, or
+// the byte 0xE3 where the locale is not UTF-8) is Alt with that letter, so
+// 0 comes first and read_key then gives the scan code.
+int read_command_key();
+
 struct KeyScriptEnded {};
+// Takes the keys typed meanwhile without waiting (the screen is brought up
+// to date first): true when Esc was among them; it and the keys before it
+// are then used up, the others stay to be read. A key script is looked at
+// for an Esc next.
+bool esc_typed();
 
 // Waits for a key on the terminal's normal screen (full-screen mode stays
 // off). From a key script it takes one key, when one is there.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "dos/dos.h"
+#include "screen/terminal.h"
 
 namespace {
 
@@ -39,6 +40,16 @@ TEST(KeyboardTest, TextWithHighBytesKeepsThemAsCodePageBytes) {
   EXPECT_EQ(read_key(), 0x82);
   EXPECT_EQ(read_key(), 0xE1);
   keyboard_script_end();
+}
+
+// ESCDELAY as ncurses reads it: milliseconds; anything else keeps 25.
+TEST(KeyboardTest, EscapeDelayComesFromEscdelay) {
+  const struct {
+    const char* value;
+    int ms;
+  } cases[] = {{nullptr, 25}, {"", 25}, {"200", 200}, {"0", 0}, {"1000", 1000}, {"60000", 60000},
+               {"60001", 25}, {"99999999999999999999", 25}, {"-5", 25}, {"20ms", 25}, {" 50", 25}};
+  for (const auto& c : cases) EXPECT_EQ(escape_delay_ms(c.value), c.ms) << (c.value ? c.value : "unset");
 }
 
 // Redirects a descriptor to a file or /dev/null while it lives.

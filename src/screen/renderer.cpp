@@ -630,6 +630,23 @@ ScrollPlan find_scroll(const Renderer& r, const VideoMemory& v) {
   return best;
 }
 
+// Blanks in black from col to the end of the row, written: an erase in
+// black is kept by some terminals as cells without a colour (tmux), whatever
+// bce says. The last cell of a terminal that scrolls there is left out.
+void paint_row_tail(Renderer* r, int row, int col, std::string* out) {
+  int n = r->cols - col;
+  if (r->caps.wraps_at_once && row == r->lines - 1) --n;
+  if (n <= 0) return;
+  write_pen(r, pen_of(0x00, r->caps), out);
+  r->row = r->col = -1;
+  *out += param2(r->caps.cup, row, col);
+  std::string rep = n > 1 ? param2(r->caps.rep, ' ', n - 1) : "";
+  if (!rep.empty() && rep.size() + 1 < static_cast<size_t>(n))
+    *out += " " + rep;
+  else
+    out->append(static_cast<size_t>(n), ' ');
+}
+
 void set_region(Renderer* r, int top, int bottom, std::string* out) {
   if (r->region_top == top && r->region_bottom == bottom) return;
   *out += param2(r->caps.csr, top, bottom);
@@ -655,6 +672,12 @@ void apply_scroll(Renderer* r, const ScrollPlan& p, std::string* out) {
     memmove(&r->known[top + n], &r->known[top], sizeof r->known[0] * (bottom - top + 1 - n));
     for (int row = top; row < top + n; ++row) memset(r->known[row], 0, sizeof r->known[row]);
   }
+  // The rows that came in are as wide as the terminal: beyond the screen
+  // they are black again.
+  if (r->cols > kScreenCols) {
+    const int first = p.shift > 0 ? bottom - n + 1 : top;
+    for (int row = first; row < first + n; ++row) paint_row_tail(r, row, kScreenCols, out);
+  }
 }
 
 // ------------------------------------------------------------ the frame
@@ -663,6 +686,9 @@ void write_cursor(Renderer* r, const VideoMemory& v, std::string* out) {
   int row = v.cursor_row, col = v.cursor_col;
   bool visible = row >= 0 && row < kScreenRows && col >= 0 && col < kScreenCols;
   if (visible) move_to(r, row, col, out);
+  // A cursor that cannot be hidden waits in the screen's last cell, not
+  // where the last write ended.
+  if (!visible && r->caps.civis.empty()) move_to(r, kScreenRows - 1, kScreenCols - 1, out);
   if (r->cursor_visible != static_cast<int>(visible)) {
     *out += visible ? r->caps.cnorm : r->caps.civis;
     r->cursor_visible = visible;
@@ -677,29 +703,68 @@ void write_cells(Renderer* r, const VideoMemory& v, const ScrollPlan* scroll, st
   write_cursor(r, v, out);
 }
 
-// The notice, in lines that fit the terminal: its phrases joined while they
-// fit, a phrase wider than the terminal cut.
-void write_notice(Renderer* r, std::string* out) {
-  char size[40];
-  snprintf(size, sizeof size, "this one is %d x %d", r->cols, r->lines);
-  const std::string phrases[] = {"mivo needs a terminal", "of 80 x 25 characters;", size};
-  const size_t width = r->cols > 0 ? static_cast<size_t>(r->cols) : 1;
-  const size_t height = r->lines > 0 ? static_cast<size_t>(r->lines) : 1;
-  std::vector<std::string> lines(1);
-  for (const std::string& phrase : phrases) {
-    std::string rest = phrase;
-    if (!lines.back().empty() && lines.back().size() + 1 + rest.size() <= width) {
-      lines.back() += ' ' + rest;
+// The notice's phrases laid out in lines of the width: joined while they
+// fit, a phrase too wide broken between its words ("80 x 25" is one), a word
+// too wide cut. False when a word was cut or the lines are more than height.
+bool lay_out_notice(const std::vector<std::vector<std::string>>& phrases, const char* joiner, size_t width,
+                    size_t height, std::vector<std::string>* lines) {
+  lines->assign(1, "");
+  bool cut = false;
+  auto add = [&](const std::string& text, const char* gap) {
+    std::string& line = lines->back();
+    if (line.empty() || line.size() + strlen(gap) + text.size() > width) {
+      if (!line.empty()) lines->emplace_back();
+      std::string rest = text;
+      while (rest.size() > width) {
+        cut = true;
+        lines->back() = rest.substr(0, width);
+        lines->emplace_back();
+        rest.erase(0, width);
+      }
+      lines->back() = rest;
+    } else {
+      line += gap + text;
+    }
+  };
+  for (const std::vector<std::string>& words : phrases) {
+    std::string whole;
+    for (const std::string& w : words) whole += (whole.empty() ? "" : " ") + w;
+    const std::string& line = lines->back();
+    if ((line.empty() ? 0 : line.size() + strlen(joiner)) + whole.size() <= width) {
+      add(whole, joiner);
       continue;
     }
-    if (!lines.back().empty()) lines.emplace_back();
-    while (rest.size() > width) {
-      lines.back() = rest.substr(0, width);
-      lines.emplace_back();
-      rest.erase(0, width);
-    }
-    lines.back() = rest;
+    if (!line.empty()) lines->emplace_back();
+    for (const std::string& w : words) add(w, " ");
   }
+  return !cut && lines->size() <= height;
+}
+
+// The notice, in the longest of its forms that fits the terminal: the size
+// it needs, the size it has, and the key that ends MIVO. The shortest form,
+// cut to the terminal, for the smallest sizes.
+void write_notice(Renderer* r, std::string* out) {
+  char size_text[32];
+  snprintf(size_text, sizeof size_text, "%d x %d", r->cols, r->lines);
+  const std::string size = size_text;
+  const struct {
+    std::vector<std::vector<std::string>> phrases;
+    const char* joiner;
+  } forms[] = {
+      {{{"mivo", "needs", "a", "terminal"},
+        {"of", "80 x 25", "characters;"},
+        {"this", "one", "is", size + "."},
+        {"Alt-X", "ends", "mivo."}},
+       " "},
+      {{{"mivo", "needs", "80 x 25;"}, {"this", "is", size + "."}, {"Alt-X", "ends", "mivo."}}, " "},
+      {{{"size", size}, {"need", "80 x 25"}, {"Alt-X", "quits"}}, "; "},
+      {{{size}, {"80 x 25"}, {"Alt-X"}}, "; "},
+  };
+  const size_t width = r->cols > 0 ? static_cast<size_t>(r->cols) : 1;
+  const size_t height = r->lines > 0 ? static_cast<size_t>(r->lines) : 1;
+  std::vector<std::string> lines;
+  for (const auto& form : forms)
+    if (lay_out_notice(form.phrases, form.joiner, width, height, &lines)) break;
   // A terminal that scrolls at its last cell gets one cell less there.
   const bool short_corner = r->caps.wraps_at_once;
   *out += r->caps.sgr0;
@@ -713,6 +778,16 @@ void write_notice(Renderer* r, std::string* out) {
   *out += r->caps.civis;
   renderer_forget(r);
   r->cursor_visible = 0;
+}
+
+// The cells outside the DOS screen in its background: the terminal cleared
+// in its default colours, then blanks in black around the screen.
+void paint_outside(Renderer* r, std::string* out) {
+  r->pen_known = false;
+  write_pen(r, TermPen{}, out);
+  *out += r->caps.clear;
+  for (int row = 0; row < r->lines; ++row) paint_row_tail(r, row, row < kScreenRows ? kScreenCols : 0, out);
+  r->row = r->col = -1;
 }
 
 }  // namespace
@@ -764,6 +839,7 @@ TermLoad term_caps_load(const char* term, TermCaps* caps) {
   caps->smacs = cap("smacs");
   caps->rmacs = cap("rmacs");
   caps->acsc = cap("acsc");
+  caps->enacs = cap("enacs");
   if (caps->rmacs.empty() || caps->acsc.empty()) caps->smacs.clear();
   caps->ich1 = cap("ich1");
   caps->ich = cap("ich");
@@ -788,6 +864,10 @@ TermLoad term_caps_load(const char* term, TermCaps* caps) {
   // Everything needed is copied out: the entry itself can go.
   del_curterm(set_curterm(nullptr));
   return TermLoad::kLoaded;
+}
+
+void term_caps_apply_no_color(TermCaps* caps, const char* no_color) {
+  if (no_color != nullptr && *no_color != '\0') caps->colours = 0;
 }
 
 void renderer_forget(Renderer* r) {
@@ -817,13 +897,12 @@ void renderer_frame(Renderer* r, const VideoMemory& memory, std::string* out) {
   // moves know where its margins are.
   if (r->region_top < 0 && !r->caps.csr.empty()) set_region(r, 0, r->lines - 1, out);
   if (r->region_top < 0) r->region_top = 0, r->region_bottom = r->lines - 1;
-  // A terminal larger than the screen: what lies around it is cleared once.
-  if (r->unknown_all && (r->lines > kScreenRows || r->cols > kScreenCols)) {
-    *out += r->caps.sgr0;
-    *out += r->caps.clear;
-    r->pen_known = false;
-    r->row = r->col = -1;
-  }
+  // The line-drawing set that smacs switches to is chosen once a session:
+  // on types whose switch is SO, G1 is the line set only after enacs.
+  if (r->unknown_all && !r->caps.utf8 && !r->caps.smacs.empty()) *out += r->caps.enacs;
+  // A terminal larger than the screen: what lies around it is painted black
+  // once, as the rest of a DOS screen would be.
+  if (r->unknown_all && (r->lines > kScreenRows || r->cols > kScreenCols)) paint_outside(r, out);
   r->unknown_all = false;
   ScrollPlan scroll = r->caps.csr.empty() ? ScrollPlan{} : find_scroll(*r, video);
   if (scroll.shift == 0) {

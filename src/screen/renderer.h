@@ -18,6 +18,7 @@ struct TermCaps {
   std::string sgr0, setaf, setab, bold, blink, rev, smul;
   std::string civis, cnorm, smcup, rmcup, clear, bel;
   std::string smacs, rmacs, acsc;  // the line-drawing set
+  std::string enacs;  // makes smacs reach the line-drawing set (its G1 chosen)
   std::string ich1, ich, smir, rmir;
   int colours = 0;  // 0 (monochrome), 8, or 16 and more
   bool bce = false;   // an erase fills with the background colour
@@ -32,6 +33,9 @@ enum class TermLoad { kLoaded, kUnknown, kNoCursor };
 TermLoad term_caps_load(const char* term, TermCaps* caps);
 // A capability with its padding taken out.
 std::string term_strip_padding(const std::string& seq);
+// NO_COLOR (no-color.org), set and not empty: the terminal is drawn on as a
+// monochrome one.
+void term_caps_apply_no_color(TermCaps* caps, const char* no_color);
 
 // The terminal's attribute state, as SGR parameters.
 struct TermPen {

@@ -14,8 +14,10 @@ namespace {
 
 // A small terminal: what the renderer's bytes leave on a screen of the size
 // given, with the SGR state of every cell. It speaks xterm's sequences, the
-// VT100 line-drawing set, and wraps as the terminal does: with xenl the
-// cursor waits after the last column; without it, it wraps at once.
+// VT100 line-drawing set as a set designated into G0 or G1 (both start as
+// ASCII, as in xterm and tmux) and invoked by SI or SO, and wraps as the
+// terminal does: with xenl the cursor waits after the last column; without
+// it, it wraps at once.
 struct Xterm {
   int lines, cols;
   bool xenl = true;
@@ -23,8 +25,9 @@ struct Xterm {
   std::vector<std::vector<TermPen>> pen;
   int row = 0, col = 0, top = 0, bottom;
   bool wrap = false, insert = false;
-  bool g1 = false;        // SO: the line-drawing set is G1
-  bool g0_lines = false;  // ESC ( 0
+  bool shift_out = false;  // SO: G1 is in use, else G0
+  bool g0_lines = false;   // ESC ( 0
+  bool g1_lines = false;   // ESC ) 0
   TermPen cur;
   std::string last;
   int writes = 0, scrolls = 0;
@@ -64,7 +67,7 @@ struct Xterm {
     }
   }
   void put(std::string g) {
-    if ((g1 || g0_lines) && g.size() == 1) g = line_glyph(g[0]);
+    if ((shift_out ? g1_lines : g0_lines) && g.size() == 1) g = line_glyph(g[0]);
     if (wrap) {
       col = 0;
       newline();
@@ -177,13 +180,13 @@ struct Xterm {
         if (row == top) scroll_down(); else if (row > 0) --row;
         wrap = false;
         i += 2;
-      } else if (b == 0x1b && i + 2 < s.size() && s[i + 1] == '(') {
-        g0_lines = s[i + 2] == '0';
+      } else if (b == 0x1b && i + 2 < s.size() && (s[i + 1] == '(' || s[i + 1] == ')')) {
+        (s[i + 1] == '(' ? g0_lines : g1_lines) = s[i + 2] == '0';
         i += 3;
       } else if (b == 0x1b && i + 1 < s.size() && (s[i + 1] == '7' || s[i + 1] == '8')) {
         i += 2;
       } else if (b == 0x0e || b == 0x0f) {
-        g1 = b == 0x0e;
+        shift_out = b == 0x0e;
         ++i;
       } else if (b == '\n') {
         newline();
@@ -277,13 +280,16 @@ class RendererTest : public ::testing::Test {
       EXPECT_EQ(term.col, Video.cursor_col);
     }
   }
-  // Beyond the screen, on a larger terminal: blanks.
+  // Beyond the screen, on a larger terminal: blanks in the DOS screen's
+  // black, the default colours on a monochrome terminal.
   void expect_blank_around() {
+    const int black = r.caps.colours == 0 ? -1 : 0;
     for (int row = 0; row < term.lines; ++row)
       for (int col = 0; col < term.cols; ++col)
         if (row >= kScreenRows || col >= kScreenCols) {
           ASSERT_EQ(term.glyph[row][col], " ") << row << "," << col;
-          ASSERT_EQ(term.pen[row][col].bg, -1) << row << "," << col;
+          ASSERT_EQ(term.pen[row][col].bg, black) << row << "," << col;
+          ASSERT_FALSE(term.pen[row][col].rev) << row << "," << col;
         }
   }
   void resize(int lines, int cols) {
@@ -429,12 +435,13 @@ TEST_F(RendererTest, EightColoursDrawBrightAsBoldAndMonochromeAsReverse) {
     uint8_t attr;
     const char* sgr;
   } cases[] = {
-      {"xterm", 0x1E, "\x1b[1;33;44m"},
-      {"xterm", 0x17, "\x1b[37;44m"},
-      {"xterm-256color", 0x1E, "\x1b[93;44m"},
-      {"xterm-mono", 0x1E, "\x1b[1;7m"},
-      {"xterm-mono", 0x0F, "\x1b[1m"},
-      {"xterm", 0x87, "\x1b[5;37m"},
+      {"xterm", 0x1E, "\x1b[1;33;44mQ"},
+      {"xterm", 0x17, "\x1b[37;44mQ"},
+      {"xterm-256color", 0x1E, "\x1b[93;44mQ"},
+      // No way to hide the cursor: it goes back to the last cell.
+      {"xterm-mono", 0x1E, "\x1b[1;7mQ\x1b[25;80H"},
+      {"xterm-mono", 0x0F, "\x1b[1mQ\x1b[25;80H"},
+      {"xterm", 0x87, "\x1b[5;37mQ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.attr));
@@ -444,7 +451,53 @@ TEST_F(RendererTest, EightColoursDrawBrightAsBoldAndMonochromeAsReverse) {
     frame();
     video_put(4, 4, 'Q', c.attr);
     std::string out = frame();
-    EXPECT_EQ(out, std::string("\x1b[5;5H") + c.sgr + "Q");
+    EXPECT_EQ(out, std::string("\x1b[5;5H") + c.sgr);
+  }
+}
+
+// NO_COLOR set and not empty: as on a monochrome terminal, bar and marks
+// in reverse, bold and underline.
+TEST_F(RendererTest, NoColorDrawsAsOnAMonochromeTerminal) {
+  struct Case {
+    const char* no_color;
+    const char* sgr;
+  } cases[] = {{"1", "\x1b[1;7m"}, {"yes please", "\x1b[1;7m"}, {"", "\x1b[93;44m"}, {nullptr, "\x1b[93;44m"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.no_color ? c.no_color : "unset");
+    ASSERT_TRUE(load("xterm-256color"));
+    term_caps_apply_no_color(&r.caps, c.no_color);
+    term = Xterm(kScreenRows, kScreenCols);
+    Video.cursor_row = 25;
+    frame();
+    video_put(4, 4, 'Q', 0x1E);
+    video_put(5, 4, 'R', 0x4C);  // a tagged entry under the bar
+    std::string out = frame();
+    EXPECT_NE(out.find(std::string(c.sgr) + "Q"), std::string::npos) << out;
+    expect_shows_video();
+  }
+}
+
+// Without civis (vt100, ansi, xterm-mono) a hidden cursor is parked in the
+// screen's last cell after every frame, not left where the last write ended.
+TEST_F(RendererTest, ACursorThatCannotBeHiddenWaitsInTheLastCell) {
+  for (const char* name : {"vt100", "ansi", "xterm-mono", "xterm-256color"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(load(name));
+    const bool parks = r.caps.civis.empty();
+    term = Xterm(kScreenRows, kScreenCols);
+    term.xenl = !r.caps.wraps_at_once;
+    fill_list(0);
+    Video.cursor_row = 25;
+    frame();
+    EXPECT_EQ(term.row == 24 && term.col == 79, parks) << term.row << "," << term.col;
+    video_put(5, 10, 'X', 0x4F);
+    frame();
+    EXPECT_EQ(term.row == 24 && term.col == 79, parks) << term.row << "," << term.col;
+    EXPECT_EQ(term.scrolls, 0);
+    // A cursor that shows is where video memory has it.
+    Video.cursor_row = 3, Video.cursor_col = 7;
+    frame();
+    EXPECT_EQ(term.row * 100 + term.col, 307);
   }
 }
 
@@ -473,8 +526,14 @@ TEST_F(RendererTest, WithoutUtf8LinesComeFromTheTerminalsLineSetOrAsciiLookAlike
     const char* shown;
   } cases[] = {
       {"xterm", true, "┌──┐│▒#"},  // no block in its set: the look-alike
+      // The types that switch with SO, whose G1 is the line set once enacs
+      // has chosen it.
       {"vt100", true, "┌──┐│▒#"},
       {"linux", true, "┌──┐│▒█"},
+      {"screen", true, "┌──┐│▒█"},
+      {"screen-256color", true, "┌──┐│▒█"},
+      {"tmux-256color", true, "┌──┐│▒█"},
+      {"xterm-mono", true, "┌──┐│▒#"},
       {"xterm", false, "+=-+|##"},
   };
   for (const Case& c : cases) {
@@ -494,41 +553,54 @@ TEST_F(RendererTest, WithoutUtf8LinesComeFromTheTerminalsLineSetOrAsciiLookAlike
     video_put(3, 2, 'q', 0x1E);
     frame();
     EXPECT_EQ(term.glyph[3][2], "q");
+    // A program run on the normal screen chose other sets; back from it,
+    // the whole screen is drawn again with lines.
+    term.feed("\x1b(B\x1b)B\x0f");
+    renderer_forget(&r);
+    frame();
+    EXPECT_EQ(term.text(2, 2, 9), std::string(c.shown) + "Ab");
   }
 }
 
-TEST_F(RendererTest, LargerTerminalsShowTheScreenTopLeftAndGetTheirWholeScrollRegionBack) {
+// On a terminal that erases in the colour set (xterm), one that does not
+// (screen) and a monochrome one.
+TEST_F(RendererTest, LargerTerminalsShowTheScreenTopLeftInBlackAndGetTheirWholeScrollRegionBack) {
   struct Case {
     int lines, cols;
     const char* region;
   } cases[] = {{40, 80, "\x1b[1;40r"}, {25, 100, "\x1b[1;25r"}, {40, 100, "\x1b[1;40r"}, {60, 200, "\x1b[1;60r"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cols << " x " << c.lines);
-    resize(c.lines, c.cols);
-    fill_list(0);
-    Video.cursor_row = 25;
+  for (const char* name : {"xterm-256color", "screen", "xterm-mono"}) {
+    ASSERT_TRUE(load(name));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << name << " " << c.cols << " x " << c.lines);
+      resize(c.lines, c.cols);
+      fill_list(0);
+      Video.cursor_row = 25;
+      frame();
+      ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+      ASSERT_NO_FATAL_FAILURE(expect_blank_around());
+      // A scroll of the list keeps to the list's rows.
+      fill_list(1);
+      frame();
+      ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+      ASSERT_NO_FATAL_FAILURE(expect_blank_around());
+      std::string leave = renderer_leave(r);
+      EXPECT_NE(leave.find(c.region), std::string::npos) << leave;
+      term.feed(leave);
+      EXPECT_EQ(term.top, 0);
+      EXPECT_EQ(term.bottom, c.lines - 1);
+    }
+    // From 80 x 40 down to 80 x 25 and up again: each way back is for the
+    // size of its moment, and what the resize uncovered is black again.
+    resize(25, 80);
     frame();
-    ASSERT_NO_FATAL_FAILURE(expect_shows_video());
+    EXPECT_NE(renderer_leave(r).find("\x1b[1;25r"), std::string::npos);
+    resize(40, 80);
+    frame();
+    expect_shows_video();
     ASSERT_NO_FATAL_FAILURE(expect_blank_around());
-    // A scroll of the list keeps to the list's rows.
-    fill_list(1);
-    frame();
-    ASSERT_NO_FATAL_FAILURE(expect_shows_video());
-    std::string leave = renderer_leave(r);
-    EXPECT_NE(leave.find(c.region), std::string::npos) << leave;
-    term.feed(leave);
-    EXPECT_EQ(term.top, 0);
-    EXPECT_EQ(term.bottom, c.lines - 1);
+    EXPECT_NE(renderer_leave(r).find("\x1b[1;40r"), std::string::npos);
   }
-  // From 80 x 40 down to 80 x 25 and up again: each way back is for the size
-  // of its moment.
-  resize(25, 80);
-  frame();
-  EXPECT_NE(renderer_leave(r).find("\x1b[1;25r"), std::string::npos);
-  resize(40, 80);
-  frame();
-  expect_shows_video();
-  EXPECT_NE(renderer_leave(r).find("\x1b[1;40r"), std::string::npos);
 }
 
 TEST_F(RendererTest, PaddingIsNeverWrittenAsText) {
@@ -621,15 +693,22 @@ TEST_F(RendererTest, ATerminalThatWrapsAtOnceNeverScrollsAtTheLastCell) {
     EXPECT_EQ(term.scrolls, 0);
     ASSERT_NO_FATAL_FAILURE(expect_shows_video());
   }
-  // The notice, at a size whose last line reaches the corner.
-  resize(2, 19);
-  frame();
-  EXPECT_EQ(term.scrolls, 0);
-  EXPECT_EQ(term.text(0, 0, 4), "mivo");
+  // The notice, at sizes whose last line reaches the corner.
+  for (auto [lines, cols] : {std::pair{2, 19}, {1, 5}, {3, 12}}) {
+    SCOPED_TRACE(testing::Message() << cols << " x " << lines);
+    resize(lines, cols);
+    frame();
+    EXPECT_EQ(term.scrolls, 0);
+    const std::string size = std::to_string(cols) + " x " + std::to_string(lines);
+    std::string shown;
+    for (int row = 0; row < lines; ++row) shown += term.text(row, 0, cols);
+    EXPECT_NE(shown.find(size.substr(0, cols - 1)), std::string::npos) << shown;
+  }
 }
 
-// The notice at every size up to 200 x 60: it keeps inside the terminal and
-// reads as the notice, as far as the terminal holds it.
+// The notice at every size up to 200 x 60: it keeps inside the terminal,
+// shows the size it has wherever that fits on a row, and that Alt-X ends
+// MIVO from 12 x 3 up; in its full words where there is room.
 TEST_F(RendererTest, TheNoticeFitsEverySmallSize) {
   for (int lines = 1; lines <= 60; ++lines)
     for (int cols = 1; cols <= 200; ++cols) {
@@ -638,15 +717,21 @@ TEST_F(RendererTest, TheNoticeFitsEverySmallSize) {
       resize(lines, cols);
       frame();
       std::string shown;
-      for (int row = 0; row < lines; ++row)
-        for (int col = 0; col < cols; ++col)
-          if (term.glyph[row][col] != " ") shown += term.glyph[row][col];
-      std::string notice = "mivoneedsaterminalof80x25characters;thisoneis" + std::to_string(cols) + "x" +
-                           std::to_string(lines);
-      ASSERT_FALSE(shown.empty());
-      ASSERT_EQ(notice.compare(0, shown.size(), shown), 0) << shown;
-      if (lines >= 3 && cols >= 30) {
-        ASSERT_EQ(shown, notice);
+      for (int row = 0; row < lines; ++row) shown += term.text(row, 0, cols) + "\n";
+      ASSERT_EQ(shown.find('?'), std::string::npos) << shown;
+      ASSERT_NE(shown.find_first_not_of(" \n"), std::string::npos);
+      const std::string size = std::to_string(cols) + " x " + std::to_string(lines);
+      if (cols >= static_cast<int>(size.size())) {
+        ASSERT_NE(shown.find(size), std::string::npos) << shown;
+      }
+      if (lines >= 3 && cols >= 12) {
+        ASSERT_NE(shown.find("Alt-X"), std::string::npos) << shown;
+        ASSERT_NE(shown.find("80 x 25"), std::string::npos) << shown;
+      }
+      if (lines >= 3 && cols >= 40) {
+        ASSERT_NE(shown.find("mivo needs a terminal"), std::string::npos) << shown;
+        ASSERT_NE(shown.find("this one is " + size + "."), std::string::npos) << shown;
+        ASSERT_NE(shown.find("Alt-X ends mivo."), std::string::npos) << shown;
       }
     }
 }

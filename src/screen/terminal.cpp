@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,7 @@ void on_stop(int) {
 
 void write_leave() {
   const LeaveSequence& l = leave_sequences[leave_index];
+  std::atomic_signal_fence(std::memory_order_acquire);
   write_all(l.bytes, l.length);
 }
 
@@ -92,6 +94,8 @@ void set_leave_sequence() {
   LeaveSequence& l = leave_sequences[next];
   l.length = leave.size() < sizeof l.bytes ? leave.size() : 0;
   memcpy(l.bytes, leave.data(), l.length);
+  // A handler that sees the new index sees the whole sequence.
+  std::atomic_signal_fence(std::memory_order_release);
   leave_index = next;
 }
 
@@ -138,16 +142,35 @@ bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang) 
   return codeset == "utf8";
 }
 
+int escape_delay_ms(const char* value) {
+  constexpr int kDefault = 25, kLongest = 60000;
+  if (value == nullptr || *value == '\0') return kDefault;
+  long ms = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return kDefault;
+    ms = ms * 10 + (*c - '0');
+    if (ms > kLongest) return kDefault;
+  }
+  return static_cast<int>(ms);
+}
+
+int terminal_escape_delay() {
+  static const int delay = escape_delay_ms(getenv("ESCDELAY"));
+  return delay;
+}
+
 namespace {
 
 // Once, at the first key wait: the terminal's description, its modes as
 // found, and the way back that a signal handler can write.
 void start() {
   if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) no_terminal();
+  std::atomic_signal_fence(std::memory_order_release);
   termios_saved = 1;
   TermLoad loaded = term_caps_load(nullptr, &renderer.caps);
   if (loaded != TermLoad::kLoaded) unknown_terminal(loaded);
   renderer.caps.utf8 = locale_is_utf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+  term_caps_apply_no_color(&renderer.caps, getenv("NO_COLOR"));
   struct sigaction sa = {};
   sa.sa_handler = on_winch;
   sigemptyset(&sa.sa_mask);
@@ -237,7 +260,9 @@ struct sigaction previous[NSIG];
 void on_fatal_signal(int sig) {
   bool child = dos_running_child() != 0;
   dos_signal_cleanup();
-  if (termios_saved) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+  const bool restore = termios_saved;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (restore) tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
   if (fullscreen_flag || child) write_leave();
   fullscreen_flag = 0;
   sigaction(sig, &previous[sig], nullptr);
@@ -342,6 +367,8 @@ void terminal_install_handlers() {
     if (sigaction(sig, nullptr, &old) != 0) continue;
     if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN) continue;
     previous[sig] = old;
+    // What the handler puts back is in place before it can run.
+    std::atomic_signal_fence(std::memory_order_release);
     struct sigaction sa = {};
     sa.sa_handler = on_fatal_signal;
     // A second stop signal while the children tidy up waits its turn.
@@ -372,7 +399,7 @@ void terminal_wait_key_normal_screen() {
   while ((n = read(STDIN_FILENO, buf, 1)) < 0 && errno == EINTR) {
   }
   struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-  if (n == 1 && buf[0] == 0x1b && poll(&p, 1, 25) == 1) n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n == 1 && buf[0] == 0x1b && poll(&p, 1, terminal_escape_delay()) == 1) n = read(STDIN_FILENO, buf, sizeof buf);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &was);
 }
 

@@ -16,6 +16,12 @@ void terminal_update();
 // LANG; empty ones skipped) use UTF-8? Its codeset is read from the name
 // ("C.UTF-8", "en_GB.utf8@euro"), without loading the locale.
 bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+// ESCDELAY, as ncurses programs read it: how many milliseconds the rest of
+// an escape sequence may take before a lone ESC is Esc. 25 when unset or
+// not a number of milliseconds up to a minute.
+int escape_delay_ms(const char* value);
+// The escape delay of this run, from the environment.
+int terminal_escape_delay();
 // Rings the terminal bell, when standard output is a terminal.
 void terminal_bell();
 // The program's text for the normal screen: written there at once, or, while

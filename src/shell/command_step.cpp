@@ -1,12 +1,14 @@
 #include <cstring>
 
 #include "archiver/archive_ops.h"
+#include "archiver/find_members.h"
 #include "dos/dos.h"
 #include "archiver/run_command.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
 #include "listing/archive_reader.h"
 #include "listing/directory_screen.h"
+#include "listing/entry_info.h"
 #include "listing/entry_line.h"
 #include "listing/file_table.h"
 #include "listing/select_by_name.h"
@@ -112,8 +114,10 @@ void print(TagTable& tags) { print_members(tags); }
 void select_name(TagTable& tags) { select_by_name(tags); }
 void tag(TagTable& tags) { toggle_tag(tags); }
 void view(TagTable&) { view_member(); }
+void entry_info(int, TagTable&) { show_entry_info(); }
 
 void open_highlighted_file(TagTable& tags);
+void find_across_archives(int, TagTable& tags);
 void enter_elsewhere(TagTable& tags);
 void leave(TagTable& tags);
 
@@ -175,10 +179,17 @@ const ScanRow kScanTable[] = {
     {kScanAltD, not_in_source_picker, delete_by_alt},
     {kScanAltC, only_file_list_runs, copy_or_move},
     {kScanAltM, only_file_list_runs, copy_or_move},
+    {kScanAltF, only_file_list_runs, find_across_archives},
+    {kScanAltI, nullptr, entry_info},
 };
+
+// What an empty list still does: change the folder, help, and the ways out.
+bool works_on_empty_list(int key) { return key == 'C' || key == 'H' || key == kEsc; }
+bool works_on_empty_list_scan(int scan_code) { return scan_code == kScanAltX; }
 
 // The first row of the key whose condition holds runs; none: nothing.
 void dispatch_key(int key, TagTable& tags) {
+  if (ListView.count == 0 && !works_on_empty_list(key)) return;
   for (const KeyRow& row : kKeyTable) {
     if (row.key != key || (row.when && !row.when())) continue;
     row.action(tags);
@@ -188,10 +199,17 @@ void dispatch_key(int key, TagTable& tags) {
 
 // ------------------------------------------------------------ Enter, Esc
 
+// A file that holds no archive is a message on the file list, which stays
+// as it was.
 void open_archive_in_place() {
+  ArchiveFailure failure;
+  if (!list_archive_directory(&failure)) {
+    show_file_error(failure.message, SourceSpec.c_str(), failure.reason);
+    return;
+  }
   screen_clear(DrawAttr);
   ShellState.file_list_state = FileListState::Inactive;
-  run_archive_list();
+  run_listed_archive();
   ShellState.file_list_state = FileListState::Active;
 }
 
@@ -241,6 +259,35 @@ void open_highlighted_file(TagTable&) {
   leave_mode();
 }
 
+// A match of Alt-F opened as Enter opens the highlighted archive, with the
+// bar on the member; the file list's view is put back after.
+void open_found_member(const char* archive, int32_t member) {
+  const ListViewFields view = ListView;
+  const PathText search_spec = SourceSpec;
+  const EnterContext context = ShellState.enter_context;
+  ShellState.enter_context = EnterContext::ArchiveFromEnter;
+  ArchiveFailure failure;
+  if (SourceSpec.assign(archive)) {
+    if (list_archive_directory(&failure)) {
+      screen_clear(DrawAttr);
+      ShellState.file_list_state = FileListState::Inactive;
+      run_listed_archive(member);
+      ShellState.file_list_state = FileListState::Active;
+    } else {
+      show_file_error(failure.message, SourceSpec.c_str(), failure.reason);
+    }
+  }
+  ListView = view;
+  SourceSpec = search_spec;
+  ShellState.enter_context = context;
+  ShellState.tagged_count = count_tags(FileTags, ListView.count);
+}
+
+// After a visit to an archive the folder is read again, as after Enter.
+void find_across_archives(int, TagTable& tags) {
+  if (find_members(tags, {open_found_member, quit_shell})) leave_mode();
+}
+
 void enter_elsewhere(TagTable& tags) {
   if (innermost_mode_is(ShellMode::SourcePicker)) leave_mode();
   if (ShellState.enter_context == EnterContext::SourcePicker) {
@@ -261,7 +308,7 @@ void leave(TagTable&) {
 
 void command_step(TagTable& tags) {
   DrawAttr = 3;
-  int key = read_key();
+  int key = read_command_key();
   // What was listed before the key may have changed while we waited.
   dos_forget_folders();
   if (key == 0) {
@@ -273,6 +320,7 @@ void command_step(TagTable& tags) {
 }
 
 void extended_key_step(int scan_code, TagTable& tags) {
+  if (ListView.count == 0 && !works_on_empty_list_scan(scan_code)) return;
   for (const ScanRow& row : kScanTable) {
     if (row.scan_code != scan_code || (row.when && !row.when())) continue;
     row.action(scan_code, tags);

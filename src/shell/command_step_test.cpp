@@ -128,6 +128,7 @@ TEST_F(CommandStep, FileCommandsDoNothingInAnArchive) {
   for (int k : {'C', 'c'}) key(k);
   ext(kScanAltC);
   ext(kScanAltM);
+  ext(kScanAltF);
   step(MemberTags);
   EXPECT_TRUE(screen_is(before));
   EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::Archive});
@@ -135,7 +136,7 @@ TEST_F(CommandStep, FileCommandsDoNothingInAnArchive) {
 
 TEST_F(CommandStep, FileCommandsOpenTheirDialogueInTheFileList) {
   make_archives(host_c(""), 3);
-  for (int k : std::vector<int>{'c', kExt + kScanAltC, kExt + kScanAltM, 'D', kExt + kScanAltD}) {
+  for (int k : std::vector<int>{'c', kExt + kScanAltC, kExt + kScanAltM, 'D', kExt + kScanAltD, kExt + kScanAltF}) {
     SCOPED_TRACE(k);
     fresh();
     start({});
@@ -158,7 +159,7 @@ TEST_F(CommandStep, DeleteDoesNothingInTheSourcePicker) {
   EXPECT_TRUE(screen_is(before));
   EXPECT_TRUE(exists(host_c("a00.arc")));
   // C, Alt-C and Alt-M, and the archive commands, do nothing there either.
-  push({'C', kExt + kScanAltC, kExt + kScanAltM, 'A', 'F', 'M', 'U', 'E', 'X', 'P', 'V'});
+  push({'C', kExt + kScanAltC, kExt + kScanAltM, kExt + kScanAltF, 'A', 'F', 'M', 'U', 'E', 'X', 'P', 'V'});
   step(FileTags);
   EXPECT_TRUE(screen_is(before));
   EXPECT_EQ(modes(), (std::vector<ShellMode>{ShellMode::Archive, ShellMode::SourcePicker}));

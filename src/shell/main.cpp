@@ -4,48 +4,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
+#include "shell/options.h"
 #include "shell/shell.h"
 
-namespace {
-
-const char kUsage[] =
-    "Usage: mivo [ARGUMENT]\n"
-    "A full-screen shell for ARC archives.\n"
-    "\n"
-    "ARGUMENT, a DOS path (C:\\UTIL\\DOCS.ARC) or a host path (~/arcs, ./docs.arc):\n"
-    "  (none)       the *.ARC files of the current folder\n"
-    "  FOLDER       the *.ARC files of that folder\n"
-    "  MASK         the files that match it, e.g. '*.*' or 'C:\\SRC\\*.C'\n"
-    "  ARCHIVE      the members of that archive (.ARC may be left out)\n"
-    "  r            print the banner and end\n"
-    "\n"
-    "Drives: MIVO_DRIVES maps DOS drive letters to host folders,\n"
-    "  e.g. MIVO_DRIVES='C=/;D=/mnt/usb'. Unset, C: is the host root /.\n"
-    "\n"
-    "Keys: arrows, PgUp/PgDn, Home/End move the bar; T tags, N untags all;\n"
-    "  S selects by name; Enter opens an archive or views a file; H shows help;\n"
-    "  A F M U add, freshen, move, update; E X extract; V view; P print;\n"
-    "  D or Alt-D delete; Alt-C copy; Alt-M move or rename; C change drive/path;\n"
-    "  Esc goes back or ends; Alt-X ends from either list (not in a prompt).\n"
-    "\n"
-    "  --help       this text\n"
-    "  --version    the version\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  CommandLine line = read_command_options(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "%s\n", line.error.c_str());
+    return kUsageStatus;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("mivo %s\n", MIVO_VERSION);
-    return 0;
-  }
+  if (line.run != nullptr) return line.run(line);
 
   std::string error;
   if (!dos_init_drives(&error)) {
@@ -56,12 +29,15 @@ int main(int argc, char** argv) {
   terminal_install_handlers();
 
   // Host paths become DOS paths before the analysis sees them.
+  // The words after the options, as start-up takes them; host paths
+  // become DOS paths before the analysis sees them.
+  std::vector<char*> args = {argv[0]};
+  for (std::string& word : line.operands) args.push_back(word.data());
   PathText argument;
-  char* args[3] = {argv[0], nullptr, nullptr};
-  if (argc == 2) {
+  if (args.size() == 2) {
     std::string why;
-    if (!dos_form_of_argument(argv[1], &argument, &why)) {
-      std::fprintf(stderr, "mivo: %s: %s\n", argv[1], why.c_str());
+    if (!dos_form_of_argument(args[1], &argument, &why)) {
+      std::fprintf(stderr, "mivo: %s: %s\n", args[1], why.c_str());
       return 1;
     }
     args[1] = argument.data();
@@ -69,7 +45,7 @@ int main(int argc, char** argv) {
 
   int status = 1;
   try {
-    mivo_start(argc == 2 ? 2 : argc, argc == 2 ? args : argv);
+    mivo_start(static_cast<int>(args.size()), args.data());
   } catch (const ProgramExit& e) {
     status = e.status;
   }

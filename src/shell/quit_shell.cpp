@@ -30,9 +30,7 @@ void quit_shell() {
   terminal_end();
   console_write("\nThanks for using MIVO!");
   FarewellWritten = true;
-  if (now.second >= 51 && now.second <= 55) {
-    console_printf("\n%s", exit_note());
-    dos_exit(0);
-  }
-  dos_exit(1);
+  if (now.second >= 51 && now.second <= 55) console_printf("\n%s", exit_note());
+  // A normal end is a success whatever the second, so `mivo && ...` goes on.
+  dos_exit(0);
 }

@@ -32,9 +32,9 @@ TEST_P(QuitShell, EscAndAltXSayFarewellWithTheStatusOfTheSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, QuitShell,
-                         ::testing::Values(Ending{0, 1, kFarewell}, Ending{50, 1, kFarewell},
+                         ::testing::Values(Ending{0, 0, kFarewell}, Ending{50, 0, kFarewell},
                                            Ending{51, 0, kWithNote}, Ending{53, 0, kWithNote},
-                                           Ending{55, 0, kWithNote}, Ending{56, 1, kFarewell}));
+                                           Ending{55, 0, kWithNote}, Ending{56, 0, kFarewell}));
 
 TEST_F(ShellTest, AltXEndsFromAnArchiveOpenedWithEnterAndPutsTheScreenBack) {
   make_archives(host_c(""), 3);
@@ -44,7 +44,7 @@ TEST_F(ShellTest, AltXEndsFromAnArchiveOpenedWithEnterAndPutsTheScreenBack) {
   key(' ');
   key(13);
   ext(kScanAltX);
-  EXPECT_EQ(run({}), 1);
+  EXPECT_EQ(run({}), 0);
   EXPECT_EQ(out, kFarewell);
   EXPECT_EQ(text(4, 0, 10), "user shell");
   EXPECT_EQ(attr(4, 0), 0x07);

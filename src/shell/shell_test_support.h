@@ -13,6 +13,7 @@
 
 #include "dos/dos.h"
 #include "screen/keyboard.h"
+#include "screen/sound.h"
 #include "shell/shell.h"
 #include "support/fixture.h"
 
@@ -42,6 +43,20 @@ inline std::string stored_arc(const std::vector<std::pair<std::string, std::stri
 
 class ShellTest : public MivoTest {
  protected:
+  // Screen row r as it was at the last beep: the 78 columns inside the
+  // frame, and the attribute of a cell there.
+  static std::string beep_row(int r) {
+    std::string s;
+    for (int c = 1; c < 79; ++c) s += static_cast<char>(sound_last_beep_screen().cells[r][c].ch);
+    return s;
+  }
+  static int beep_attr(int r, int c) { return sound_last_beep_screen().cells[r][c].attr; }
+  // A message on a row of 78 columns, blanks after it.
+  static std::string padded(std::string message) {
+    message.resize(78, ' ');
+    return message;
+  }
+
   // A folder of n archives A00.ARC, A01.ARC ..., each of three members.
   void make_archives(const std::string& host_dir, int n) {
     for (int i = 0; i < n; ++i) {

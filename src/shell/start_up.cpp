@@ -22,10 +22,34 @@ namespace {
   dos_exit(1);
 }
 
+// What the DOS rules did not find (no NAME.ARC, no archive in a folder
+// NAME) is taken by what it is: a folder shows its empty list, and a file
+// opens as an archive, so that one without the extension opens as Enter
+// opens it and one that is none says so.
+void take_what_is_named() {
+  if (NameBuffer.contains_any("*?")) return;
+  char full[kDosPathMax];
+  uint8_t attrib = 0;
+  if (!dos_canonical(NameBuffer.c_str(), full, sizeof full) || !dos_get_attributes(full, &attrib)) return;
+  if (attrib & kAttrDirectory) {
+    PathText spec;
+    if (!join_path(&spec, full, "*.ARC")) return;
+    SourceSpec = spec;
+    ShellState.initial_mode = InitialMode::FileList;
+  } else {
+    if (!SourceSpec.assign(full)) return;
+    ShellState.initial_mode = InitialMode::ArchiveNamed;
+  }
+  ListDir = SourceSpec;
+  cut_at_last_backslash(&ListDir);
+}
+
 void take_argument(const char* arg) {
   if (!NameBuffer.assign(arg)) refuse_long_path(arg);
   upper_case_dos(&NameBuffer);
   if (!resolve_source_spec(NameBuffer.c_str())) refuse_long_path(NameBuffer.c_str());
+  if (ShellState.initial_mode != InitialMode::FileList && !matches_ordinary_file(SourceSpec.c_str()))
+    take_what_is_named();
 }
 
 void read_command_line(int argc, char** argv) {
@@ -52,6 +76,7 @@ void file_list_loop() {
     scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
+    tell_if_list_empty();
     ShellState.enter_context = EnterContext::OuterFileList;
     enter_mode(ShellMode::FileList);
     int32_t selected = 0, bar_row = 0, top = 0;
@@ -70,15 +95,20 @@ void file_list_loop() {
 
 }  // namespace
 
-void run_archive_list() {
-  enter_mode(ShellMode::Archive);
+void run_archive_list(int32_t bar_on) {
   read_archive_directory();
+  run_listed_archive(bar_on);
+}
+
+void run_listed_archive(int32_t bar_on) {
+  enter_mode(ShellMode::Archive);
   ListView.selected = 0;
   ListView.bar_row = kListFirstRow;
   ListView.text_col = 7;
   ListView.line_width = kMemberLineWidth;
   draw_archive_screen(MemberTags);
   ListView.selected = 0;
+  show_member(MemberTags, bar_on);
   while (innermost_mode_is(ShellMode::Archive)) command_step(MemberTags);
 }
 

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartUp, ArchiveNamedOnTheCommandLineEndsWithEsc) {
   make_archives(host_c(""), 1);
   key(27);
-  EXPECT_EQ(run({"A00"}), 1);
+  EXPECT_EQ(run({"A00"}), 0);
   EXPECT_EQ(out, "\nThanks for using MIVO!");
 }
 
@@ -102,12 +102,29 @@ TEST_F(StartUp, LowerCaseRPrintsTheBannerAndOpensNoWindow) {
   EXPECT_EQ(attr(3, 3), 0x03);
 }
 
-TEST_F(StartUp, NoMatchEndsWithTheSorryMessage) {
+// A folder without archives is an empty list that says so: the user can
+// change the folder or leave, and nothing else acts on it.
+TEST_F(StartUp, NoMatchIsAnEmptyListThatSaysWhy) {
   write_file(host_c("notes.txt"), "x");
-  EXPECT_EQ(run({}), 1);
-  EXPECT_EQ(out,
-            "\x1b[=3h---- MIVO 3.0 ----\n"
-            "Sorry!  I can't find any files that match 'C:\\*.ARC'\n");
+  make_archives(host_c("util"), 2);
+  sound_reset_beep_count();
+  // Keys that would act on an entry do nothing; C then works.
+  keys("TDS");
+  key(13);
+  ext(kScanAltD);
+  ext(kScanAltC);
+  ext(kScanAltI);
+  keys("C\\UTIL");
+  key(13);
+  start({});
+  EXPECT_EQ(sound_beep_count(), 1);
+  EXPECT_EQ(beep_row(4), padded(" Sorry!  I can't find any files that match 'C:\\*.ARC' (no file matches)"));
+  EXPECT_EQ(beep_attr(4, 1), 0x4E);
+  EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::FileList});
+  EXPECT_STREQ(SourceSpec.c_str(), "C:\\UTIL\\*.ARC");
+  EXPECT_EQ(text(2, 58, 14), "QTY FILES: 2  ");
+  EXPECT_EQ(text(6, 18, 7), "A00.ARC");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(StartUp, WhatCannotBeOpenedEndsWithTheOpenError) {

@@ -1,3 +1,4 @@
+#include "support/unwritable.h"
 #include "state/paths.h"
 
 #include <string>
@@ -109,7 +110,7 @@ TEST_F(PathsTest, RelativeFolderGoesFromTheDrivesCurrentFolder) {
 TEST_F(PathsTest, ReadOnlyCountsButDirectoriesDoNot) {
   make_dir(host_c("util/dir.arc"));
   write_file(host_c("util/ro.arc"), "x");
-  chmod(host_c("util/ro.arc").c_str(), 0444);
+  make_unwritable(host_c("util/ro.arc"));
   EXPECT_TRUE(ListDir.assign("C:\\UTIL"));
   ASSERT_TRUE(resolve_source_spec("RO"));
   EXPECT_EQ(ShellState.initial_mode, InitialMode::ArchiveNamed);

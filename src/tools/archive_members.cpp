@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "arc/arc.h"
+#include "dos/code_page.h"
 #include "dos/dos.h"
 #include "tools/tools.h"
 
@@ -168,16 +169,42 @@ std::vector<bool> members_named(const char* tool, const std::string& archive_dos
   return chosen;
 }
 
+namespace {
+
+// The small letter of a code page 437 capital (the DOS upper case of the
+// letters with accents), else the byte itself.
+unsigned char cp437_lower(unsigned char c) {
+  switch (c) {
+    case 0x80: return 0x87;  // C cedilla
+    case 0x8E: return 0x84;  // A diaeresis
+    case 0x8F: return 0x86;  // A ring
+    case 0x90: return 0x82;  // E acute
+    case 0x92: return 0x91;  // AE
+    case 0x99: return 0x94;  // O diaeresis
+    case 0x9A: return 0x81;  // U diaeresis
+    case 0xA5: return 0xA4;  // N tilde
+    default: return c;
+  }
+}
+
+}  // namespace
+
 std::string member_host_name(const std::string& stored) {
   // A name stored in upper case only was made on DOS, where case meant
   // nothing; one with lower-case letters was made on a host where it does.
   const bool any_lower = std::any_of(stored.begin(), stored.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  std::string host = any_lower ? stored : lower_ascii(stored);
-  // A leading dot would hide the file from MIVO's directory search, and a
-  // code page byte is no character of the host's.
-  for (char& c : host) {
-    if (dos_is_control(c) || static_cast<unsigned char>(c) >= 0x80) c = '_';
+  std::string host;
+  for (char c : stored) {
+    unsigned char u = static_cast<unsigned char>(any_lower ? c : dos_lower(c));
+    // A code page byte is the letter DOS showed, in the host's UTF-8; a
+    // control byte is no character of a name.
+    if (u >= 0x80) {
+      dos_utf8_append(dos_cp437_to_unicode(any_lower ? u : cp437_lower(u)), &host);
+    } else {
+      host.push_back(dos_is_control(static_cast<char>(u)) ? '_' : static_cast<char>(u));
+    }
   }
+  // A leading dot would hide the file from MIVO's directory search.
   if (!host.empty() && host[0] == '.') host[0] = '_';
   return host;
 }

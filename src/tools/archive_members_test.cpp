@@ -84,8 +84,11 @@ TEST(MemberHostName, ADosNameIsLowerCasedAndAHostNameKept) {
       {"Long name.text", "Long name.text"},
       {".Profile", "_Profile"},
       {".PROFILE", "_profile"},
-      {"CAF\x82.TXT", "caf_.txt"},
-      {"Caf\x82.txt", "Caf_.txt"},
+      {"CAF\x82.TXT", "caf\xC3\xA9.txt"},     // DOS showed the byte as e acute
+      {"CAF\x90.TXT", "caf\xC3\xA9.txt"},     // its capital, lower-cased as DOS names are
+      {"Caf\x90.txt", "Caf\xC3\x89.txt"},     // case kept where it counts
+      {"STRA\xE1" "E.TXT", "stra\xC3\x9F" "e.txt"},  // sharp s
+      {"TAB\tX.TXT", "tab_x.txt"},
   };
   for (const auto& [stored, host] : cases) EXPECT_EQ(member_host_name(stored), host) << stored;
 }

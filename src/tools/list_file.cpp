@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@ bool read_whole(const std::string& host, std::string* bytes) {
 // The pager reads the converted text on its standard input.
 int page_text(std::vector<std::string> pager, const std::string& text) {
   int pipefd[2];
-  if (pipe2(pipefd, O_CLOEXEC) != 0) return -1;
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return -errno;
   DosInterruptsToChild interrupts;
   DosChild child;
   child.argv = pager;
@@ -77,11 +78,10 @@ int run_list(int argc, char** argv) {
   }
 
   // PAGER may carry options; it is split into words, never given to a shell.
-  std::vector<std::string> pager = {"less"};
-  if (const char* p = dos_getenv("PAGER")) {
-    std::vector<std::string> words = split_blanks(p);
-    if (!words.empty()) pager = words;
-  }
+  // Without it, the system's choice (Debian's pager alternative), else less.
+  std::vector<std::string> pager;
+  if (const char* p = dos_getenv("PAGER")) pager = split_blanks(p);
+  if (pager.empty()) pager = {find_on_path("pager").empty() ? "less" : "pager"};
   stop_pager_on_stop_signals();
   std::string bytes, text;
   int status;
@@ -94,6 +94,6 @@ int run_list(int argc, char** argv) {
     child.stdin_fd = kDosChildInherit;
     status = dos_run(child);
   }
-  if (status < 0) tool_error(kTool, "cannot run the pager " + pager[0]);
+  if (status < 0) tool_error(kTool, "cannot run the pager " + pager[0] + ": " + dos_error_words(-status));
   return status < 0 ? 1 : status;
 }

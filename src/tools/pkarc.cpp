@@ -494,7 +494,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     // (Ctrl-C reaches arc from the terminal too), and arc is let finish.
     int arc_status = dos_wait(dos_spawn(child));
     if (arc_status < 0) {
-      tool_error(kTool, "cannot run arc");
+      tool_error(kTool, "cannot run arc: " + dos_error_words(-arc_status));
       return 1;
     }
     // A failed run leaves the archive and every source as they were; arc

@@ -53,6 +53,10 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
     if (!chosen[i]) continue;
     if (dos_member_name_safe(archive.members[i].name.c_str())) {
       members.push_back(archive.members[i]);
+    } else if (archive.members[i].name.empty()) {
+      tool_error(kTool, "member " + std::to_string(i + 1) + " of " + archive.file.dos +
+                            " has no name and was not extracted");
+      *all_found = false;
     } else {
       tool_error(kTool, "member \"" + shown_member_name(archive.members[i].name) +
                             "\" refused: its name holds a path, a drive or a control character");
@@ -77,6 +81,8 @@ std::string target_of(const std::string& dest_dos, const std::string& dest_host,
 // What arc reads, in the folder where it extracts: longer than any member
 // name (12 characters at most), so no member that arc writes can take it.
 const char* const kChosen = "chosen-members.arc";
+
+constexpr size_t kArcTmpdirMax = 80;
 
 // The work folder, removed on every way out of an extraction.
 struct WorkFolder {
@@ -178,19 +184,11 @@ bool replace_file(const std::string& from, const char* dos, int* err) {
   }
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  bool ok = in >= 0 && fstat(in, &st) == 0;
-  char buf[1 << 16];
-  ssize_t got = 0;
-  while (ok && (got = read(in, buf, sizeof buf)) > 0) {
-    ok = dos_write(out.handle, buf, static_cast<size_t>(got)) == got;
-  }
-  ok = ok && got == 0;
+  bool ok = in >= 0 && fstat(in, &st) == 0 && dos_copy_bytes(in, out.handle) == kDosCopied;
   if (!ok) *err = errno;
   if (in >= 0) close(in);
-  if (ok) {
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    futimens(out.handle, times);
-  }
+  // A time that the file system cannot keep is no failure.
+  if (ok) dos_new_file_stamp(&out, static_cast<int64_t>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec);
   if (ok && !dos_new_file_commit(&out)) {
     *err = errno;
     return false;
@@ -271,10 +269,22 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   for (const StoredMember* m : last) targets.push_back(target_of(dest_dos, dest_host, m->name));
   child.cwd = into;
   child.tmpdir = work.host;
+  // arc cuts a TMPDIR of more than about 83 characters and then cannot
+  // make its temporary files: below a deep destination it gets a folder of
+  // its own in the temporary folder.
+  WorkFolder arc_temp;
+  if (work.host.size() > kArcTmpdirMax) {
+    if (!make_work_folder(temp_folder(), "mivo-pkxarc", &arc_temp.host)) {
+      WriteFailure why = write_failure(errno);
+      tool_error(kTool, "cannot write into " + temp_folder() + ": " + why.words);
+      return why.status;
+    }
+    child.tmpdir = arc_temp.host;
+  }
   if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
   const int status = dos_run(child);
   if (status < 0) {
-    tool_error(kTool, "cannot run arc");
+    tool_error(kTool, "cannot run arc: " + dos_error_words(-status));
     return 1;
   }
   if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
@@ -398,7 +408,8 @@ int print(const Archive& archive, const std::vector<std::string>& requests) {
   const int printer_status = dos_wait(printer_pid);
   remove_work_folder(work);
   if (arc_status < 0 || printer_pid < 0) {
-    tool_error(kTool, arc_status < 0 ? "cannot run arc" : "cannot run " + spooler);
+    tool_error(kTool, arc_status < 0 ? "cannot run arc: " + dos_error_words(-arc_status)
+                                     : "cannot run " + spooler + ": " + dos_error_words(-printer_pid));
     return 1;
   }
   if (stop_signal_seen() != 0) return 128 + stop_signal_seen();

@@ -34,13 +34,6 @@ class PkxarcTest : public ToolFixture {
   }
 
   void write(const std::string& rel, const std::string& bytes) const { put(host(rel), bytes); }
-  // The names in a folder: what is left after a run, work folders included.
-  std::vector<std::string> names_in(const std::string& folder) const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   // Flips a byte in the data of the archive's first member.
   void spoil_first_member(const std::string& rel) {
@@ -208,6 +201,33 @@ TEST_F(PkxarcTest, MembersComeOutWholeWhateverLiesAroundThem) {
   }
 }
 
+// A member without a name between two others: both others come out, and
+// the one without a name is said by its place; the delete takes it by
+// that place (":2"), as MIVO names it.
+TEST_F(PkxarcTest, AMemberWithoutANameHidesNoneAfterIt) {
+  write("work/a.txt", "alpha\n");
+  write("work/b.txt", "beta\n");
+  write("work/c.txt", "gamma\n");
+  make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT C:\\WORK\\B.TXT C:\\WORK\\C.TXT");
+  std::string bytes = read_file(host("work/data.arc"));
+  const size_t second = member_positions(bytes).at(1);
+  bytes.replace(second + 2, 13, std::string(13, '\0'));
+  write("work/data.arc", bytes);
+
+  Ran r = cmd("PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("member 2 of C:\\WORK\\DATA.ARC has no name and was not extracted"), std::string::npos) << r.err;
+  EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"a.txt", "c.txt"}));
+
+  r = cmd("PKARC -D C:\\WORK\\DATA.ARC :2");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(member_positions(read_file(host("work/data.arc"))).size(), 2u);
+  for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+  r = cmd("PKXARC -E C:\\WORK\\DATA.ARC C:\\OUT");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"a.txt", "c.txt"}));
+}
+
 // -R replaces the file that a link points to: the link stays a link.
 TEST_F(PkxarcTest, ReplacingThroughALinkKeepsTheLink) {
   write("work/readme.txt", "new\n");
@@ -248,6 +268,41 @@ TEST_F(PkxarcTest, AFullDiskIsSaidAsOne) {
   EXPECT_EQ(read_file(host_d() + "/keep.bin"), old_bytes);
   EXPECT_EQ(names_in(host_d()), std::vector<std::string>{"keep.bin"});
   EXPECT_EQ(names_in(host("out")), std::vector<std::string>{"keep.bin"});
+}
+
+
+// A stored member (method 2) with its header, written byte by byte.
+std::string stored_member(const std::string& name, const std::string& data) {
+  auto le = [](std::string* s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::string m = "\x1A\x02";
+  std::string n = name;
+  n.resize(13, '\0');
+  m += n;
+  le(&m, static_cast<uint32_t>(data.size()), 4);
+  le(&m, dos_pack_date(1991, 5, 17), 2);
+  le(&m, dos_pack_time(12, 0, 0), 2);
+  le(&m, arc_crc16(0, reinterpret_cast<const uint8_t*>(data.data()), data.size()), 2);
+  le(&m, static_cast<uint32_t>(data.size()), 4);
+  return m + data;
+}
+
+// A name that DOS wrote in code page 437 becomes the same letters in the
+// host's UTF-8, by every way out of an archive.
+TEST_F(PkxarcTest, CodePageNamesComeOutInUtf8) {
+  write("work/names.arc", stored_member("CAF\x82.TXT", "coffee\n") + stored_member("NA\xA5O.TXT", "year\n") +
+                              std::string("\x1A\x00", 2));
+  for (const char* line : {"PKXARC -E C:\\WORK\\NAMES.ARC C:\\OUT", "PKXARC -X C:\\WORK\\NAMES.ARC C:\\OUT CAF\x82.TXT"}) {
+    for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+    Ran r = cmd(line);
+    EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+    EXPECT_EQ(read_file(host("out/caf\xC3\xA9.txt")), "coffee\n") << line;
+  }
+  EXPECT_EQ(names_in(host("out")), std::vector<std::string>{"caf\xC3\xA9.txt"});
+  for (const auto& e : fs::directory_iterator(host("out"))) fs::remove(e.path());
+  EXPECT_EQ(cmd("PKXARC -E C:\\WORK\\NAMES.ARC C:\\OUT").status, 0);
+  EXPECT_EQ(names_in(host("out")), (std::vector<std::string>{"caf\xC3\xA9.txt", "na\xC3\xB1o.txt"}));
 }
 
 }  // namespace

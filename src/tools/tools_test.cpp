@@ -1,3 +1,4 @@
+#include "support/unwritable.h"
 #include "tools/tools.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,41 @@ TEST_F(ToolsTest, ListShowsTheHostFileWithThePager) {
   EXPECT_EQ(r.out, "");
 }
 
+// Without PAGER (or with an empty one) the system's pager, else less.
+TEST_F(ToolsTest, ListTakesPagerThenThePagerCommandThenLess) {
+  write("work/notes.txt", "some notes\n");
+  // A pager that names itself and shows the file or its standard input,
+  // with the shell's builtins only (PATH may hold bin/ alone).
+  auto pager_script = [](const char* name) {
+    return std::string("printf '") + name + "|'\n[ $# -gt 0 ] && exec < \"$1\"\n" +
+           "while IFS= read -r l; do printf '%s\\n' \"$l\"; done\n";
+  };
+  fake_program("less", pager_script("less"));
+  fake_program("mypager", pager_script("mypager"));
+  const char* inherited = std::getenv("PATH");
+  const std::string bin_first = root + "/bin:" + (inherited ? inherited : "");
+  const std::string only_bin = root + "/bin";
+  struct Case {
+    const char* what;
+    bool pager_command;
+    std::map<std::string, std::string> env;
+    const char* shown;
+  } cases[] = {
+      {"PAGER first", true, {{"PAGER", root + "/bin/mypager"}, {"PATH", bin_first}}, "mypager|some notes\n"},
+      {"then pager", true, {{"PAGER", ""}, {"PATH", bin_first}}, "pager|some notes\n"},
+      {"then less", false, {{"PAGER", ""}, {"PATH", only_bin}}, "less|some notes\n"},
+      {"blank PAGER as none", false, {{"PAGER", "  "}, {"PATH", only_bin}}, "less|some notes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root + "/bin/pager");
+    if (c.pager_command) fake_program("pager", pager_script("pager"));
+    Ran r = cmd("LIST C:\\WORK\\NOTES.TXT", c.env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.shown);
+  }
+}
+
 TEST_F(ToolsTest, TheInterpreterFindsProgramsInAnyCaseAndReturnsTheirStatus) {
   fake_program("exit3", "echo \"$#:$1:$2\"\nexit 3\n");
   std::string path = root + "/bin:" + std::getenv("PATH");
@@ -587,7 +623,7 @@ TEST_F(ToolsTest, AReadOnlyArchiveIsNeverRewritten) {
   write("work/a.txt", "aaa\n");
   write("work/b.txt", "bbb\n");
   make_archive("PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\A.TXT");
-  fs::permissions(host("work/data.arc"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  make_unwritable(host("work/data.arc"));
   const std::string before = read_file(host("work/data.arc"));
   std::set<std::string> files = all_files();
   for (const char* line : {"PKARC -D C:\\WORK\\DATA.ARC A.TXT", "PKARC -oct A C:\\WORK\\DATA.ARC C:\\WORK\\B.TXT",

@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/unwritable.h"
 #include "dos/dos.h"
+#include "support/temp_folder.h"
 
 namespace tools_test {
 
@@ -80,16 +82,16 @@ class ToolFixture : public ::testing::Test {
   explicit ToolFixture(Style style) : style_(style) {}
 
   void SetUp() override {
-    std::string tmpl = std::string("/tmp/mivo-") + style_.name + "-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = make_test_folder(std::string("mivo-") + style_.name + "-");
+    ASSERT_FALSE(root.empty());
     for (const char* dir : {"/c/work", "/c/out", "/d", "/bin"}) std::filesystem::create_directories(root + dir);
     drives = "C=" + root + "/c;D=" + root + "/d";
     std::string error;
     ASSERT_TRUE(dos_set_drives(drives.c_str(), host("work").c_str(), &error)) << error;
   }
   void TearDown() override {
-    if (!root.empty()) std::filesystem::remove_all(root);
+    free_unwritable(root);
+    remove_test_folder(root);
   }
 
   std::string host(const std::string& rel) const { return root + "/c/" + rel; }

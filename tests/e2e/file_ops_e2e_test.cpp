@@ -226,16 +226,13 @@ class TaggedFileOpsE2E : public FileOpsE2E {
  protected:
   void SetUp() override {
     FileOpsE2E::SetUp();
-    char tmpl[] = "/tmp/mivo-e2e-ops-d-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    ASSERT_NE(made, nullptr);
-    drive_d_ = made;
+    drive_d_ = make_test_folder("mivo-e2e-ops-d-");
+    ASSERT_FALSE(drive_d_.empty());
     std::ofstream(drive_d_ + "/beta.txt") << kStale;
   }
   void TearDown() override {
     FileOpsE2E::TearDown();
-    std::error_code ec;
-    fs::remove_all(drive_d_, ec);
+    remove_test_folder(drive_d_);
   }
   std::string on_d(const std::string& name) { return slurp(drive_d_ + "/" + name); }
   std::string drive_d_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -22,7 +23,7 @@ namespace {
 const std::vector<std::string> kInstalled = {
     "bin/mivo",          "libexec/mivo/mivo-cmd", "libexec/mivo/pkarc", "libexec/mivo/pkxarc",
     "libexec/mivo/list", "share/man/man1/mivo.1.gz", "share/doc/mivo/copyright",
-    "share/doc/mivo/changelog.gz",
+    "share/doc/mivo/changelog.gz", "share/doc/mivo/README.md",
 };
 
 bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
@@ -107,6 +108,36 @@ TEST(InstallE2E, InstalledMivoRunsAnExtractionWithItsOwnTools) {
   EXPECT_EQ(interpreter, prefix + "/libexec/mivo/mivo-cmd");
 
   expect_normal_end(session, "Escape");
+
+  // The README's way to uninstall, in a prefix that holds others' files as
+  // /usr/local does: every file of the install goes, and every folder it
+  // leaves empty; the others' files stay.
+  const std::string again = tmp.path + "/local";
+  fs::create_directories(again + "/bin");
+  fs::create_directories(again + "/share/other");
+  write_file(again + "/bin/other", "#!/bin/sh\n", true);
+  write_file(again + "/share/other/notes", "kept\n");
+  const std::string reinstall = quote(MIVO_CMAKE_COMMAND) + " --install " + quote(MIVO_BUILD_DIR) +
+                                " --prefix " + quote(again) + " >/dev/null";
+  ASSERT_EQ(std::system(reinstall.c_str()), 0) << reinstall;
+  ASSERT_TRUE(fs::is_regular_file(again + "/libexec/mivo/list"));
+  std::istringstream readme(slurp(MIVO_SOURCE_DIR "/README.md"));
+  std::string line, uninstall;
+  while (std::getline(readme, line)) {
+    if (line.rfind("    ", 0) != 0 || line.find("install_manifest.txt") == std::string::npos) continue;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"sudo ", ""},
+                                   {"build/release/", std::string(MIVO_BUILD_DIR) + "/"}})
+      for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+        line.replace(at, from.size(), to);
+    uninstall += line + "\n";
+  }
+  ASSERT_NE(uninstall.find("rmdir"), std::string::npos) << uninstall;
+  ASSERT_EQ(std::system(("set -e\n" + uninstall).c_str()), 0) << uninstall;
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(again))
+    left.push_back(fs::relative(e.path(), again).string() + (e.is_directory() && fs::is_empty(e.path()) ? " (empty)" : ""));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin", "bin/other", "share", "share/other", "share/other/notes"}));
 }
 
 }  // namespace

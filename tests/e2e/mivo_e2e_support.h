@@ -186,16 +186,8 @@ inline void write_file(const std::string& path, const std::string& text, bool ex
 }
 
 // A folder under /tmp that goes away with the object.
-struct TempFolder {
-  TempFolder() {
-    char tmpl[] = "/tmp/mivo-e2e-XXXXXX";
-    if (mkdtemp(tmpl) != nullptr) path = tmpl;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
+struct TempFolder : TestFolder {
+  TempFolder() : TestFolder("mivo-e2e-") {}
 };
 
 // An archive made by arc in folder from the files given (name, text), with
@@ -226,8 +218,8 @@ inline bool eventually(const std::function<bool()>& check, int timeout_ms = 5000
   return check();
 }
 
-// A normal end: the farewell, and the exit note with status 0 exactly when
-// mivo read seconds 51 to 55 of the clock, else status 1 without it. The
+// A normal end: status 0, the farewell, and the exit note exactly when
+// mivo read seconds 51 to 55 of the clock. The
 // wall clock read before the key and after the end brackets mivo's read:
 // when no second between them, or every one, lies in 51 to 55, that alone
 // fixes the status; otherwise the note shown does.
@@ -243,7 +235,7 @@ inline void expect_normal_end(TmuxSession& session, const std::string& key) {
   const std::time_t after = std::time(nullptr);
   ASSERT_TRUE(session.wait_for("Thanks for using MIVO!")) << session.screen_text();
   const bool note = session.screen_text().find("Keep your archives safe!") != std::string::npos;
-  EXPECT_EQ(status, note ? 0 : 1) << session.screen_text();
+  EXPECT_EQ(status, 0) << session.screen_text();
   int in_window = 0;
   for (std::time_t t = before; t <= after; ++t) in_window += second_of(t) >= 51 && second_of(t) <= 55;
   const int seconds = static_cast<int>(after - before) + 1;

@@ -36,16 +36,13 @@ namespace fs = std::filesystem;
 class OpsE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mivo-e2e-ops-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    ASSERT_NE(made, nullptr);
-    root_ = made;
+    root_ = make_test_folder("mivo-e2e-ops-");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ + "/work");
   }
   void TearDown() override {
     session_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    remove_test_folder(root_);
   }
 
   std::string host(const std::string& relative) { return root_ + "/" + relative; }
@@ -72,15 +69,40 @@ class OpsE2E : public ::testing::Test {
   // entries name the drives), with the argument text already quoted for sh
   // and its own mivo-cmd as COMSPEC.
   // The terminal's settings at its end go to stty.txt.
-  // A runner ("setpriv ...") goes before mivo, for a run as another user.
+  // A runner ("setpriv ...") goes before mivo, for a run as another user,
+  // who gets the programs copied to where that user can reach them.
   void start(const std::string& folder, const std::string& args, std::vector<std::string> env = {},
              const std::string& runner = "") {
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("MIVO_DRIVES=", 0) == 0; }))
       env.push_back("MIVO_DRIVES=C=" + root_);
-    env.push_back("COMSPEC=" + kMivoCmd);
-    const std::string command = runner + (runner.empty() ? "" : " ") + quote(kMivo) + (args.empty() ? "" : " " + args) + "; s=$?; stty -a > " +
+    std::string mivo = kMivo, mivo_cmd = kMivoCmd;
+    if (!runner.empty()) reachable_programs(&mivo, &mivo_cmd);
+    env.push_back("COMSPEC=" + mivo_cmd);
+    const std::string command = runner + (runner.empty() ? "" : " ") + quote(mivo) + (args.empty() ? "" : " " + args) + "; s=$?; stty -a > " +
                                 quote(root_ + "/stty.txt") + "; (exit $s)";
     session_ = std::make_unique<TmuxSession>(command, host(folder), env);
+  }
+
+  // mivo and its tools copied below the root, in the layout of the build
+  // (the tools found from mivo's own path), with every folder on the way
+  // open to all: the build may lie in a folder that only its owner may
+  // enter, a clone under mktemp -d or /root.
+  void reachable_programs(std::string* mivo, std::string* mivo_cmd) {
+    const fs::path bin = fs::path(MIVO_BIN_DIR).lexically_normal(), tools = fs::path(MIVO_TOOLS_DIR).lexically_normal();
+    const fs::path base = bin.parent_path();
+    const fs::path tools_rel = tools.lexically_relative(base);
+    ASSERT_FALSE(tools_rel.empty() || *tools_rel.begin() == "..") << tools << " lies outside " << base;
+    const fs::path copy = host(".programs");
+    fs::create_directories(copy / bin.filename());
+    fs::create_directories(copy / tools_rel);
+    fs::copy_file(bin / "mivo", copy / bin.filename() / "mivo", fs::copy_options::overwrite_existing);
+    for (const auto& tool : fs::directory_iterator(tools))
+      fs::copy_file(tool.path(), copy / tools_rel / tool.path().filename(), fs::copy_options::overwrite_existing);
+    for (fs::path p = copy / tools_rel; p.string().size() > root_.size(); p = p.parent_path()) chmod(p.c_str(), 0755);
+    chmod((copy / bin.filename()).c_str(), 0755);
+    chmod(root_.c_str(), 0755);
+    *mivo = (copy / bin.filename() / "mivo").string();
+    *mivo_cmd = (copy / tools_rel / "mivo-cmd").string();
   }
 
   // A PAGER that notes the file it is given and a copy of it, and the

@@ -37,11 +37,13 @@ class RobustnessE2E : public ::testing::Test {
   // mivo in arcs/ after a line of the shell's own; afterwards the terminal's
   // modes go to stty.txt. host_env is set for mivo alone, so the shell keeps
   // its PATH. With job control, as in a login shell, mivo is the terminal's
-  // foreground process group and the shell is not.
+  // foreground process group and the shell is not; without it (a shell
+  // with job control ends itself when its job dies of SIGINT, taking that
+  // for a Ctrl-C) the shell and mivo share one.
   void start(const std::string& args = "", std::vector<std::string> env = {},
-             const std::string& host_env = "") {
+             const std::string& host_env = "", bool job_control = true) {
     env.push_back("MIVO_DRIVES=C=" + root_);
-    const std::string command = "set -m; ulimit -c 0; echo " + quote(kBefore) + "; " + host_env + " " +
+    const std::string command = std::string(job_control ? "set -m; " : "") + "ulimit -c 0; echo " + quote(kBefore) + "; " + host_env + " " +
                                 quote(kMivo) + " " + args + "; s=$?; stty -a > " +
                                 quote(root_ + "/stty.txt") + "; (exit $s)";
     session_ = std::make_unique<TmuxSession>(command, arcs_, env);
@@ -219,6 +221,31 @@ TEST_F(RobustnessE2E, CtrlCInAnExternalProgramEndsItAndNotMivo) {
   expect_terminal_back();
 }
 
+// A stop sent to mivo itself while a program runs is not lost: the program
+// finishes, and then mivo ends as the signal ends it when it is idle.
+TEST_F(RobustnessE2E, InterruptSentWhileAProgramRunsEndsMivoAfterIt) {
+  const std::string pager = root_ + "/pager.sh";
+  write_file(pager,
+             "#!/bin/sh\necho PAGER WAITING\n: > \"$0.started\"\nsleep 0.5\n: > \"$0.finished\"\n", true);
+  for (int sig : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    fs::remove(pager + ".started");
+    fs::remove(pager + ".finished");
+    fs::remove(root_ + "/stty.txt");
+    start("'*.TXT'", {"PAGER=" + pager}, "", false);
+    ASSERT_TRUE(shows("DIRECTORY OF FILES")) << screen();
+    session_->send_keys("Enter");
+    ASSERT_TRUE(eventually([&] { return fs::exists(pager + ".started"); })) << screen();
+    const int pid = session_->program_pid("mivo");
+    ASSERT_GT(pid, 0);
+    kill(pid, sig);
+    EXPECT_EQ(session_->wait_exit(), 128 + sig);
+    EXPECT_TRUE(fs::exists(pager + ".finished"));
+    expect_terminal_back(false);
+    EXPECT_TRUE(gone(kListTitle)) << screen();
+  }
+}
+
 // A program that fails or cannot be found: mivo goes on, its screen drawn
 // again; the program's own message stays on the normal screen.
 struct FailingRun {
@@ -228,7 +255,7 @@ struct FailingRun {
   const char* host_env;           // for mivo alone
   std::vector<std::string> keys;  // tmux keys, or "=TEXT" typed literally, or "?TEXT" waited for
   const char* message;            // the failure as the program reported it, if it did
-  const char* status;             // as the status line shows it
+  const char* status;             // how mivo reports the end, before the key's request
 };
 
 std::string with_root(std::string s, const std::string& root) {
@@ -246,28 +273,28 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
        "",
        {"x", "?DESTINATION OPTIONS:", "Enter"},
        "interpreter failed on: PKXARC -X C:\\ARCS\\A.ARC C:\\ARCS ONE.TXT",
-       "1"},
+       "The command ended with status 1. "},
       {"arc missing, adding a file",
        "",
        {},
        "PATH=/nonexistent",
        {"a", "?of the Destination Archive.", "=NEW.ARC", "Enter"},
-       "pkarc: cannot run arc",
-       "1"},
+       "pkarc: cannot run arc: no such file or directory",
+       "The command ended with status 1. "},
       {"PAGER missing, viewing a file",
        "'*.TXT'",
        {"PAGER=/nonexistent/pager"},
        "",
        {"Enter"},
-       "list: cannot run the pager /nonexistent/pager",
-       "1"},
+       "list: cannot run the pager /nonexistent/pager: no such file or directory",
+       "The command ended with status 1. "},
       {"COMSPEC missing, extracting all members",
        "a.arc",
-       {"COMSPEC={root}/no-such-interpreter"},
+       {"COMSPEC={root}/nocmd"},
        "",
        {"e", "?DESTINATION OPTIONS:", "Enter"},
        nullptr,
-       "-1"},
+       "mivo: cannot run {root}/nocmd: no such file or directory\n"},
   };
   for (const FailingRun& run : runs) {
     SCOPED_TRACE(run.name);
@@ -285,9 +312,14 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
         session_->send_keys(k);
     }
     // Its messages and its status stay on the normal screen until a key.
-    ASSERT_TRUE(shows(std::string("The command ended with status ") + run.status +
-                      ". Press any key to return to MIVO."))
-        << screen();
+    const std::string status = with_root(run.status, root_);
+    const size_t line_end = status.find('\n');
+    if (line_end != std::string::npos) {
+      ASSERT_TRUE(shows(status.substr(0, line_end))) << screen();
+      ASSERT_TRUE(shows("Press any key to return to MIVO.")) << screen();
+    } else {
+      ASSERT_TRUE(shows(status + "Press any key to return to MIVO.")) << screen();
+    }
     EXPECT_EQ(session_->display("#{alternate_on}"), "0");
     if (run.message != nullptr) {
       EXPECT_TRUE(shows(run.message)) << screen();
@@ -306,7 +338,7 @@ TEST_F(RobustnessE2E, FailingOrMissingProgramsLeaveMivoRunningAndRepainted) {
   EXPECT_FALSE(fs::exists(arcs_ + "/new.arc"));
 }
 
-TEST_F(RobustnessE2E, FolderDeletedWhileListedEndsAtTheNextRescan) {
+TEST_F(RobustnessE2E, FolderDeletedWhileListedIsAnEmptyListAtTheNextRescan) {
   start();
   ASSERT_TRUE(shows(kListTitle)) << screen();
   session_->send_keys("Enter");
@@ -314,9 +346,10 @@ TEST_F(RobustnessE2E, FolderDeletedWhileListedEndsAtTheNextRescan) {
   fs::remove_all(arcs_);
   // Back to the file list: its folder is read again, and nothing matches.
   session_->send_keys("Escape");
-  EXPECT_EQ(session_->wait_exit(), 1);
-  EXPECT_TRUE(shows("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC'")) << screen();
-  EXPECT_TRUE(shows("---- MIVO 3.0 ----"));
+  EXPECT_TRUE(shows("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC' (no such folder)")) << screen();
+  EXPECT_TRUE(shows("QTY FILES: 0")) << screen();
+  EXPECT_TRUE(running());
+  quit();
   expect_terminal_back();
 }
 

@@ -36,12 +36,11 @@ const std::string kDemo = std::string(MIVO_BIN_DIR) + "/screen_demo";
 class ScreenE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mivo-screen-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = make_test_folder("mivo-screen-e2e-");
+    ASSERT_FALSE(dir.empty());
     stty_file = dir + "/stty";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { remove_test_folder(dir); }
 
   // The demo, then the terminal's modes as the shell finds them afterwards.
   // The demo's status is kept past stty.
@@ -228,7 +227,7 @@ TEST_F(ScreenE2eTest, SmallTerminalGetsANoticeAndAResizeRedraws) {
   std::vector<std::string> rows = t.capture();
   EXPECT_EQ(rows[0], "mivo needs a terminal" + std::string(19, ' '));
   EXPECT_EQ(rows[1], "of 80 x 25 characters;" + std::string(18, ' '));
-  EXPECT_EQ(rows[2], "this one is 40 x 20" + std::string(21, ' '));
+  EXPECT_EQ(rows[2], "this one is 40 x 20. Alt-X ends mivo." + std::string(3, ' '));
   t.resize(80, 25);
   ASSERT_TRUE(t.wait_for("MIVO screen demo")) << t.screen_text();
   EXPECT_EQ(t.screen_text().find("Key 1:"), std::string::npos) << t.screen_text();

@@ -29,16 +29,13 @@ namespace {
 class ShellE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mivo-e2e-shell-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    ASSERT_NE(made, nullptr);
-    root_ = made;
+    root_ = make_test_folder("mivo-e2e-shell-");
+    ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ + "/arcs");
   }
   void TearDown() override {
     session_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    remove_test_folder(root_);
   }
 
   // n archives A00.ARC ... made by arc from three small text files.
@@ -288,11 +285,12 @@ TEST_F(ShellE2E, HostPathArgumentOpensTheArchiveAndAltXEnds) {
   quit_with_esc("M-x");
 }
 
-TEST_F(ShellE2E, NoMatchEndsOnTheNormalScreen) {
+TEST_F(ShellE2E, NoMatchIsAnEmptyListThatStillRuns) {
   start();
-  EXPECT_EQ(session_->wait_exit(), 1);
-  EXPECT_TRUE(session_->wait_for("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC'"));
-  EXPECT_TRUE(session_->wait_for("---- MIVO 3.0 ----"));
+  EXPECT_TRUE(session_->wait_for("Sorry!  I can't find any files that match 'C:\\ARCS\\*.ARC' (no file matches)"))
+      << session_->screen_text();
+  EXPECT_TRUE(shows_at(2, 58, "QTY FILES: 0  ")) << session_->screen_text();
+  expect_normal_end(*session_, "M-x");
   expect_terminal_back();
 }
 

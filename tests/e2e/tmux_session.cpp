@@ -103,6 +103,8 @@ std::vector<std::string> TmuxSession::capture() {
 
 std::string TmuxSession::capture_escaped() { return tmux("capture-pane -p -e"); }
 
+std::string TmuxSession::capture_escaped_padded() { return tmux("capture-pane -p -e -N"); }
+
 std::string TmuxSession::screen_text() { return tmux("capture-pane -p"); }
 
 std::string TmuxSession::display(const std::string& format) {

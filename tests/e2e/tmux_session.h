@@ -20,6 +20,8 @@ class TmuxSession {
   std::vector<std::string> capture();
   // The pane with SGR escapes (capture-pane -e).
   std::string capture_escaped();
+  // The same with every cell of a row, trailing blanks too (-N).
+  std::string capture_escaped_padded();
   // Waits until the pane shows the text; false after timeout_ms.
   bool wait_for(const std::string& text, int timeout_ms = 5000);
   // Waits until the program has ended; its exit status, or -1 on time-out.

@@ -18,6 +18,7 @@
 #include "screen/video.h"
 #include "screen/window.h"
 #include "state/globals.h"
+#include "support/unwritable.h"
 
 namespace fs = std::filesystem;
 
@@ -48,10 +49,8 @@ int MivoTest::paused() { return last_read - first_read; }
 void MivoTest::forget_pauses() { first_read = last_read = -1; }
 
 void MivoTest::SetUp() {
-  char tmpl[] = "/tmp/mivo-test-XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  ASSERT_NE(made, nullptr);
-  root = made;
+  root = make_test_folder("mivo-test-");
+  ASSERT_FALSE(root.empty());
   fs::create_directories(root + "/c");
   fs::create_directories(root + "/d");
   map_drives(false, "");
@@ -66,6 +65,7 @@ void MivoTest::SetUp() {
   set_clock(12, 34, 10);
   forget_pauses();
   dos_set_clock(test_clock);
+  start_test_host_clock();
   sound_set_sleep(no_sleep);
   reset_globals();
 }
@@ -74,12 +74,11 @@ void MivoTest::TearDown() {
   keyboard_script_end();
   console_capture(nullptr);
   dos_set_clock(nullptr);
+  stop_test_host_clock();
   sound_set_sleep(nullptr);
-  std::error_code ec;
   // Read-only files and folders must not keep the folder alive.
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it)
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(root, ec);
+  free_unwritable(root);
+  remove_test_folder(root);
 }
 
 void MivoTest::map_drives(bool with_d, const std::string& cwd_rel) {
@@ -144,18 +143,6 @@ int MivoTest::exit_status(const std::function<void()>& f) {
   }
   ADD_FAILURE() << "the program did not end";
   return -1;
-}
-
-int64_t local_time(int year, int month, int day, int hour, int minute, int second) {
-  struct tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  t.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&t));
 }
 
 bool is_work_folder_name(const std::string& name, bool upper) {

@@ -1,6 +1,7 @@
 // The one fixture for the program's state: a temporary folder mapped as
 // drive C: (and D: on request), a scripted keyboard, captured standard
-// output, fresh video memory, fresh globals and the test clock.
+// output, fresh video memory, fresh globals and the test clock (the time
+// of day, and the host's time that stands still, for stamps).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/test_folder.h"
 #include "state/globals.h"
 
 class MivoTest : public ::testing::Test {
@@ -61,9 +63,6 @@ class MivoTest : public ::testing::Test {
   std::string out;  // standard output of the program during the test
   std::string root;  // the temporary folder
 };
-
-// Local Unix time of a calendar moment.
-int64_t local_time(int year, int month, int day, int hour, int minute, int second);
 
 // Is it the name of one of MIVO's work folders: "@" and seven characters,
 // lower case on the host, upper case as DOS shows it?
