@@ -309,11 +309,6 @@ void leave(TagTable&) {
 void command_step(TagTable& tags) {
   DrawAttr = 3;
   int key = read_command_key();
-  // The list's first frame looked at its page only; the rest is read now,
-  // before the key acts on the list. Never into an archive's view: the file
-  // list is read again when it comes back.
-  if (!archive_is_active() && finish_scan() && ShellState.file_list_state == FileListState::Active)
-    draw_directory_screen(tags);
   // What was listed before the key may have changed while we waited.
   dos_forget_folders();
   if (key == 0) {

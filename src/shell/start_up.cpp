@@ -73,7 +73,7 @@ void file_list_loop() {
   ListView.bar_row = kListFirstRow;
   ShellState.file_list_state = FileListState::Active;
   while (ShellState.file_list_state == FileListState::Active) {
-    scan_first_page();
+    scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     tell_if_list_empty();
