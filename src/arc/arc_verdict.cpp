@@ -138,8 +138,8 @@ char* arc_verdict_text(const ArcVerdict& v, char* out, size_t size) {
       break;
     case ArcVerdictKind::kBadHeader:
       if (v.bad_members > 0) {
-        std::snprintf(out, size, "no header at byte %lld after %d members; %s %s%s",
-                      static_cast<long long>(v.end_position), v.members, bad,
+        std::snprintf(out, size, "no header at byte %lld after %d member%s; %s %s%s",
+                      static_cast<long long>(v.end_position), v.members, plural, bad,
                       arc_member_status_text(v.bad_status), more);
       } else {
         std::snprintf(out, size, "no header at byte %lld after %d member%s", static_cast<long long>(v.end_position),
