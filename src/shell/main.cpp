@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "archiver/test_archives.h"
 #include "dos/dos.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
@@ -32,6 +33,8 @@ const char kUsage[] =
     "  D or Alt-D delete; Alt-C copy; Alt-M move or rename; C change drive/path;\n"
     "  Esc goes back or ends; Alt-X ends from either list (not in a prompt).\n"
     "\n"
+    "  --test PATH...  test archives (files, or the *.ARC files of folders)\n"
+    "               with MIVO's own decoder; status 0 when all are whole\n"
     "  --help       this text\n"
     "  --version    the version\n";
 
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("mivo %s\n", MIVO_VERSION);
     return 0;
+  }
+
+  if (argc >= 2 && std::strcmp(argv[1], "--test") == 0) {
+    return test_archives_command(argc - 2, argv + 2, stdout, stderr);
   }
 
   std::string error;
