@@ -15,6 +15,7 @@ enum KeyByte : int {
 enum ScanCode : int {
   kScanCtrlAt = 3,  // Ctrl-@, as the PC keyboard gives it
   kScanShiftTab = 15,
+  kScanAltT = 20,
   kScanAltD = 32,
   kScanAltX = 45,
   kScanAltC = 46,

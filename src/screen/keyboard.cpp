@@ -67,6 +67,25 @@ int read_terminal_key() {
 
 }  // namespace
 
+int peek_key() {
+  if (scripted) return script.empty() ? -1 : script.front();
+  terminal_render();
+  while (decoded.empty()) {
+    bool waiting = key_decoder_waiting(&decoder);
+    int b = terminal_read_byte(waiting ? kEscapeDelayMs : 0);
+    if (b >= 0) {
+      key_decoder_feed(&decoder, static_cast<uint8_t>(b), &decoded);
+    } else if (waiting) {
+      key_decoder_timeout(&decoder, &decoded);
+    } else {
+      break;
+    }
+    take_terminal_keys(&decoded);
+    if (terminal_too_small()) drop_keys_but_alt_x(&decoded);
+  }
+  return decoded.empty() ? -1 : static_cast<uint8_t>(decoded.front());
+}
+
 int read_key() {
   if (!scripted) return read_terminal_key();
   if (script.empty()) throw KeyScriptEnded{};

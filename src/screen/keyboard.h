@@ -13,6 +13,11 @@ int read_key();
 
 struct KeyScriptEnded {};
 
+// The key that read_key would give next, left for it to read, when one has
+// come already; -1 at once when none has (a script that ran out too). For
+// a long run that Esc may stop.
+int peek_key();
+
 // Waits for a key on the terminal's normal screen (full-screen mode stays
 // off). From a key script it takes one key, when one is there.
 void wait_key_normal_screen();

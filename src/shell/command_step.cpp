@@ -3,6 +3,7 @@
 #include "archiver/archive_ops.h"
 #include "dos/dos.h"
 #include "archiver/run_command.h"
+#include "archiver/test_screen.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
 #include "listing/archive_reader.h"
@@ -162,6 +163,7 @@ void end(int, TagTable& tags) { go_bottom(tags); }
 void exit_program(int, TagTable&) { quit_shell(); }
 void delete_by_alt(int, TagTable& tags) { delete_files(tags); }
 void copy_or_move(int scan_code, TagTable& tags) { copy_move_files(scan_code, tags); }
+void test_archives(int, TagTable& tags) { test_listed_archives(tags); }
 
 const ScanRow kScanTable[] = {
     {kScanUp, bar_can_go_up, up},
@@ -175,6 +177,7 @@ const ScanRow kScanTable[] = {
     {kScanAltD, not_in_source_picker, delete_by_alt},
     {kScanAltC, only_file_list_runs, copy_or_move},
     {kScanAltM, only_file_list_runs, copy_or_move},
+    {kScanAltT, only_file_list_runs, test_archives},
 };
 
 // The first row of the key whose condition holds runs; none: nothing.
