@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`mivo --test` beside `arc t` and `nomarch -t` over 2,000 archives.
 
-    bench/test_archives.py [--mivo PATH] [--count N] [--runs N] [--fuzz-corpus DIR]
+    bench/test_archives.py [--mivo PATH] [--count N] [--runs N] [--without NAME,...]
+                           [--fuzz-corpus DIR]
 
 The archives are copies of the files of ../shared/arc-corpus (real/ and
 generated/, in turn), made at bench time in build/bench/test-archives/ and
@@ -27,7 +28,7 @@ main = os.path.dirname(here)
 # A call of a peer that runs longer is stopped and counted at this time,
 # which flatters the peer: arc and nomarch spend many seconds on some
 # damaged archives of the corpus.
-PEER_TIMEOUT = 2.0
+PEER_TIMEOUT = 1.0
 
 
 def timed(argv_list, timeout=PEER_TIMEOUT):
@@ -49,6 +50,8 @@ def main_():
     p.add_argument("--corpus", default=os.path.join(main, "../shared/arc-corpus"))
     p.add_argument("--count", type=int, default=2000)
     p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--without", default="",
+                   help="corpus files left out of the copies, by name, comma-separated")
     p.add_argument("--fuzz-corpus", default=os.path.join(main, "build/fuzz/corpus/arc_decode_fuzz"))
     args = p.parse_args()
 
@@ -57,7 +60,8 @@ def main_():
         folder = os.path.join(args.corpus, part)
         if not os.path.isdir(folder):
             sys.exit("bench: no corpus at " + args.corpus)
-        sources += sorted(os.path.join(folder, n) for n in os.listdir(folder))
+        left_out = set(filter(None, args.without.split(",")))
+        sources += sorted(os.path.join(folder, n) for n in os.listdir(folder) if n not in left_out)
     work = os.path.join(main, "build/bench/test-archives")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -80,7 +84,9 @@ def main_():
         results[name] = statistics.median(t for t, _ in runs)
         stops[name] = max(s for _, s in runs)
     arc_time = results["arc t (one call each)"]
-    print("%d archives, %.1f MiB, median of %d runs" % (args.count, size / 1048576, args.runs))
+    print("%d archives from %d corpus files%s, %.1f MiB, median of %d runs" %
+          (args.count, len(sources), " (without %s)" % args.without if args.without else "", size / 1048576,
+           args.runs))
     print("| command | seconds | x arc t | calls stopped at %.0f s |" % PEER_TIMEOUT)
     print("|---|---|---|---|")
     for name, t in results.items():

@@ -212,20 +212,56 @@ Ended unsqueeze(PackedInput& in, Output& out) {
       child[i][side] = static_cast<int16_t>(value);
     }
   }
-  int bits = 0;
-  int byte = 0;
-  for (;;) {
+  // The first eight bits of a code at once: where they lead from the root,
+  // a leaf after so many bits or a node after all eight.
+  struct Step {
+    int16_t to;
+    uint8_t bits;
+  };
+  Step first[256];
+  for (int b = 0; b < 256; ++b) {
     int node = 0;
-    do {
-      if (bits == 0) {
-        byte = in.next();
-        if (byte < 0) return Ended::kData;
-        bits = 8;
+    int used = 0;
+    while (used < 8 && node >= 0) node = child[node][(b >> used++) & 1];
+    first[b] = {static_cast<int16_t>(node), static_cast<uint8_t>(used)};
+  }
+  uint64_t acc = 0;  // bits not yet used, the next one lowest
+  int have = 0;
+  bool more = true;
+  for (;;) {
+    while (more && have <= 56) {
+      int c = in.next();
+      if (c < 0) {
+        more = false;
+        break;
       }
-      node = child[node][byte & 1];
-      byte >>= 1;
-      --bits;
-    } while (node >= 0);
+      acc |= static_cast<uint64_t>(c) << have;
+      have += 8;
+    }
+    const Step& step = first[acc & 0xFF];
+    if (step.bits > have) {
+      // Fewer than eight bits are left: the last code one bit at a time.
+      if (have == 0) return Ended::kData;
+    }
+    int node = step.to;
+    int used = step.bits;
+    if (used > have) {
+      node = 0;
+      used = 0;
+    }
+    acc >>= used;
+    have -= used;
+    while (node >= 0) {
+      if (have == 0) {
+        int c = more ? in.next() : -1;
+        if (c < 0) return Ended::kData;
+        acc = static_cast<uint64_t>(c);
+        have = 8;
+      }
+      node = child[node][acc & 1];
+      acc >>= 1;
+      --have;
+    }
     int value = -(node + 1);
     if (value == kEndOfData) return Ended::kData;
     if (!out.put_unrun(static_cast<uint8_t>(value))) return Ended::kOutputFull;
@@ -355,6 +391,7 @@ class DynamicLzw {
     for (int c = 0; c < 256; ++c) {
       prefix_[c] = 0;
       suffix_[c] = static_cast<uint8_t>(c);
+      length_[c] = 1;
     }
     int old_code = read_code(in);
     if (old_code < 0) return Ended::kData;
@@ -376,26 +413,32 @@ class DynamicLzw {
       // Only the code about to be made may be unknown yet.
       if (code > free_) return Ended::kBadData;
       const int in_code = code;
-      size_t depth = 0;
-      if (code == free_) {
-        stack_[depth++] = last;
-        code = old_code;
-      }
-      while (code >= 256) {
-        if (depth == kStackSize) return Ended::kBadData;
-        stack_[depth++] = suffix_[code];
-        code = prefix_[code];
-      }
-      last = suffix_[code];
-      stack_[depth++] = last;
-      if (pending + depth > sizeof pending_) {
+      // The string is written from its end back, its length known: the code
+      // about to be made is the previous string and its own first byte.
+      const bool unknown = code == free_;
+      const size_t length = unknown ? length_[old_code] + 1u : length_[code];
+      if (pending + length > sizeof pending_) {
         if (!send<kUnrun>(out, pending)) return Ended::kOutputFull;
         pending = 0;
       }
-      while (depth > 0) pending_[pending++] = stack_[--depth];
+      uint8_t* p = pending_ + pending + length - 1;
+      if (unknown) {
+        *p-- = last;
+        code = old_code;
+      }
+      while (code >= 256 && p > pending_ + pending) {
+        *p-- = suffix_[code];
+        code = prefix_[code];
+      }
+      // A chain that does not end where its length says is not LZW data.
+      if (code >= 256 || p != pending_ + pending) return Ended::kBadData;
+      last = static_cast<uint8_t>(code);
+      *p = last;
+      pending += length;
       if (free_ < max_max_code_) {
         prefix_[free_] = static_cast<uint16_t>(old_code);
         suffix_[free_] = last;
+        length_[free_] = static_cast<uint16_t>(length_[old_code] + 1);
         ++free_;
       }
       old_code = in_code;
@@ -458,7 +501,7 @@ class DynamicLzw {
   uint8_t group_[16];
   uint16_t prefix_[kTable];
   uint8_t suffix_[kTable];
-  uint8_t stack_[kStackSize];
+  uint16_t length_[kTable];
   uint8_t pending_[2 * kStackSize];
 };
 
