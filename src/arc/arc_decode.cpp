@@ -17,6 +17,18 @@ class PackedInput {
     if (at_ == size_ && !refill()) return -1;
     return buf_[at_++];
   }
+  // Up to count bytes into out, fewer only where the data end.
+  size_t take(uint8_t* out, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+      if (at_ == size_ && !refill()) break;
+      size_t n = size_ - at_ < count - got ? size_ - at_ : count - got;
+      std::memcpy(out + got, buf_ + at_, n);
+      at_ += n;
+      got += n;
+    }
+    return got;
+  }
   // The source ended before the packed size did.
   bool cut() const { return cut_; }
 
@@ -388,18 +400,19 @@ class DynamicLzw {
 
   template <bool kUnrun>
   Ended decode(PackedInput& in, Output& out) {
-    for (int c = 0; c < 256; ++c) {
-      prefix_[c] = 0;
-      suffix_[c] = static_cast<uint8_t>(c);
-      length_[c] = 1;
-    }
+    for (int c = 0; c < 256; ++c) entry_[c] = {0, static_cast<uint8_t>(c), 1};
     int old_code = read_code(in);
     if (old_code < 0) return Ended::kData;
     if (old_code > 255) return Ended::kBadData;
     uint8_t last = static_cast<uint8_t>(old_code);
     // Strings gather in a block that goes out at once: the run-length pass
-    // and the output's checks then cost little per byte.
+    // and the output's checks then cost little per byte. A code's string
+    // was written before, where it began: the previous string and the
+    // first byte after it. While that is still in the block it is copied
+    // from there, else it is spelt out from its chain.
     size_t pending = 0;
+    uint64_t base = 0;       // where the block starts in the LZW output
+    uint64_t previous = 0;   // where the previous code's string starts
     pending_[pending++] = last;
     for (int code = read_code(in); code >= 0; code = read_code(in)) {
       if (code == kClear) {
@@ -413,34 +426,38 @@ class DynamicLzw {
       // Only the code about to be made may be unknown yet.
       if (code > free_) return Ended::kBadData;
       const int in_code = code;
-      // The string is written from its end back, its length known: the code
-      // about to be made is the previous string and its own first byte.
+      // The code about to be made is the previous string and its own
+      // first byte.
       const bool unknown = code == free_;
-      const size_t length = unknown ? length_[old_code] + 1u : length_[code];
+      const size_t length = unknown ? entry_[old_code].length + 1u : entry_[code].length;
       if (pending + length > sizeof pending_) {
         if (!send<kUnrun>(out, pending)) return Ended::kOutputFull;
+        base += pending;
         pending = 0;
       }
-      uint8_t* p = pending_ + pending + length - 1;
-      if (unknown) {
-        *p-- = last;
-        code = old_code;
+      uint8_t* dst = pending_ + pending;
+      const uint64_t here = base + pending;
+      if (code < 256) {
+        *dst = static_cast<uint8_t>(code);
+      } else {
+        const int from = unknown ? old_code : code;
+        const size_t from_length = unknown ? length - 1 : length;
+        const uint64_t from_at = unknown ? previous : at_[code];
+        if (from_at >= base) {
+          std::memcpy(dst, pending_ + (from_at - base), from_length);
+        } else if (!spell(from, dst, from_length)) {
+          return Ended::kBadData;
+        }
+        if (unknown) dst[length - 1] = dst[0];
       }
-      while (code >= 256 && p > pending_ + pending) {
-        *p-- = suffix_[code];
-        code = prefix_[code];
-      }
-      // A chain that does not end where its length says is not LZW data.
-      if (code >= 256 || p != pending_ + pending) return Ended::kBadData;
-      last = static_cast<uint8_t>(code);
-      *p = last;
+      last = dst[0];
       pending += length;
       if (free_ < max_max_code_) {
-        prefix_[free_] = static_cast<uint16_t>(old_code);
-        suffix_[free_] = last;
-        length_[free_] = static_cast<uint16_t>(length_[old_code] + 1);
+        entry_[free_] = {static_cast<uint16_t>(old_code), last, static_cast<uint16_t>(entry_[old_code].length + 1)};
+        at_[free_] = previous;
         ++free_;
       }
+      previous = here;
       old_code = in_code;
     }
     return send<kUnrun>(out, pending) ? Ended::kData : Ended::kOutputFull;
@@ -451,7 +468,21 @@ class DynamicLzw {
   static constexpr int kFirst = 257;
   static constexpr int kInitBits = 9;
   static constexpr int kTable = 1 << 13;
-  static constexpr size_t kStackSize = kTable + 1;
+
+  // The string of code from its chain, written from its end back into the
+  // length bytes at dst; false when the chain does not end where its
+  // length says (no LZW data does that).
+  bool spell(int code, uint8_t* dst, size_t length) {
+    uint8_t* p = dst + length - 1;
+    while (code >= 256 && p > dst) {
+      const Entry& e = entry_[code];
+      *p-- = e.suffix;
+      code = e.prefix;
+    }
+    if (code >= 256 || p != dst) return false;
+    *p = static_cast<uint8_t>(code);
+    return true;
+  }
 
   template <bool kUnrun>
   bool send(Output& out, size_t count) {
@@ -477,12 +508,7 @@ class DynamicLzw {
       max_code_ = (1 << n_bits_) - 1;
       clear_ = false;
     }
-    int got = 0;
-    while (got < n_bits_) {
-      int c = in.next();
-      if (c < 0) break;
-      group_[got++] = static_cast<uint8_t>(c);
-    }
+    const int got = static_cast<int>(in.take(group_, static_cast<size_t>(n_bits_)));
     std::memset(group_ + got, 0, sizeof group_ - static_cast<size_t>(got));
     offset_ = 0;
     // Only whole codes count: a short last group ends with its last one.
@@ -499,10 +525,15 @@ class DynamicLzw {
   int offset_ = 0;
   int size_ = 0;
   uint8_t group_[16];
-  uint16_t prefix_[kTable];
-  uint8_t suffix_[kTable];
-  uint16_t length_[kTable];
-  uint8_t pending_[2 * kStackSize];
+  // One load a step of a chain: the code before, the last byte, the length.
+  struct Entry {
+    uint16_t prefix;
+    uint8_t suffix;
+    uint16_t length;
+  };
+  Entry entry_[kTable];
+  uint64_t at_[kTable];  // where each code's string begins in the LZW output
+  uint8_t pending_[1 << 16];
 };
 
 Ended decode_method(uint8_t method, PackedInput& in, Output& out) {
