@@ -430,7 +430,7 @@ class DynamicLzw {
       // first byte.
       const bool unknown = code == free_;
       const size_t length = unknown ? entry_[old_code].length + 1u : entry_[code].length;
-      if (pending + length > sizeof pending_) {
+      if (pending + length > kBlock) {
         if (!send<kUnrun>(out, pending)) return Ended::kOutputFull;
         base += pending;
         pending = 0;
@@ -444,7 +444,16 @@ class DynamicLzw {
         const size_t from_length = unknown ? length - 1 : length;
         const uint64_t from_at = unknown ? previous : at_[code];
         if (from_at >= base) {
-          std::memcpy(dst, pending_ + (from_at - base), from_length);
+          const uint8_t* src = pending_ + (from_at - base);
+          if (from_length <= kShortString) {
+            // Most strings are short: sixteen bytes at once, read before
+            // written, the bytes past the string written over later.
+            uint8_t chunk[kShortString];
+            std::memcpy(chunk, src, kShortString);
+            std::memcpy(dst, chunk, kShortString);
+          } else {
+            std::memcpy(dst, src, from_length);
+          }
         } else if (!spell(from, dst, from_length)) {
           return Ended::kBadData;
         }
@@ -533,7 +542,9 @@ class DynamicLzw {
   };
   Entry entry_[kTable];
   uint64_t at_[kTable];  // where each code's string begins in the LZW output
-  uint8_t pending_[1 << 16];
+  static constexpr size_t kBlock = 1 << 16;
+  static constexpr size_t kShortString = 16;
+  uint8_t pending_[kBlock + kShortString];
 };
 
 Ended decode_method(uint8_t method, PackedInput& in, Output& out) {
