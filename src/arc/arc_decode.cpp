@@ -400,7 +400,7 @@ class DynamicLzw {
 
   template <bool kUnrun>
   Ended decode(PackedInput& in, Output& out) {
-    for (int c = 0; c < 256; ++c) entry_[c] = {0, static_cast<uint8_t>(c), 1};
+    for (int c = 0; c < 256; ++c) entry_[c] = {0, static_cast<uint8_t>(c), static_cast<uint8_t>(c), 1};
     int old_code = read_code(in);
     if (old_code < 0) return Ended::kData;
     if (old_code > 255) return Ended::kBadData;
@@ -457,12 +457,14 @@ class DynamicLzw {
         } else if (!spell(from, dst, from_length)) {
           return Ended::kBadData;
         }
-        if (unknown) dst[length - 1] = dst[0];
       }
-      last = dst[0];
+      // Its first byte: the first of the string it goes on from.
+      last = entry_[unknown ? old_code : code].first;
+      if (unknown) dst[length - 1] = last;
       pending += length;
       if (free_ < max_max_code_) {
-        entry_[free_] = {static_cast<uint16_t>(old_code), last, static_cast<uint16_t>(entry_[old_code].length + 1)};
+        const Entry& before = entry_[old_code];
+        entry_[free_] = {static_cast<uint16_t>(old_code), last, before.first, static_cast<uint16_t>(before.length + 1)};
         at_[free_] = previous;
         ++free_;
       }
@@ -534,10 +536,12 @@ class DynamicLzw {
   int offset_ = 0;
   int size_ = 0;
   uint8_t group_[16];
-  // One load a step of a chain: the code before, the last byte, the length.
+  // One load a step of a chain: the code before, the last byte, the first
+  // byte, the length.
   struct Entry {
     uint16_t prefix;
     uint8_t suffix;
+    uint8_t first;
     uint16_t length;
   };
   Entry entry_[kTable];
