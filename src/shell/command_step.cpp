@@ -4,6 +4,7 @@
 #include "archiver/find_members.h"
 #include "dos/dos.h"
 #include "archiver/run_command.h"
+#include "archiver/test_screen.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
 #include "listing/archive_reader.h"
@@ -166,6 +167,7 @@ void end(int, TagTable& tags) { go_bottom(tags); }
 void exit_program(int, TagTable&) { quit_shell(); }
 void delete_by_alt(int, TagTable& tags) { delete_files(tags); }
 void copy_or_move(int scan_code, TagTable& tags) { copy_move_files(scan_code, tags); }
+void test_archives(int, TagTable& tags) { test_listed_archives(tags); }
 
 const ScanRow kScanTable[] = {
     {kScanUp, bar_can_go_up, up},
@@ -181,6 +183,7 @@ const ScanRow kScanTable[] = {
     {kScanAltM, only_file_list_runs, copy_or_move},
     {kScanAltF, only_file_list_runs, find_across_archives},
     {kScanAltI, nullptr, entry_info},
+    {kScanAltT, only_file_list_runs, test_archives},
 };
 
 // What an empty list still does: change the folder, help, and the ways out.
