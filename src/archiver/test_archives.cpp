@@ -19,11 +19,29 @@ ArcVerdict test_archive_handle(int handle) {
   return arc_test_archive(&source);
 }
 
+namespace {
+
+// A file of a folder counts as an archive when its name says so (.ARC, or
+// CP/M's .ARK) or when it holds one whatever its name, as old discs keep
+// them.
+bool looks_like_archive(const std::string& host, const std::string& dos) {
+  if (dos_name_matches("*.ARC", dos.c_str()) || dos_name_matches("*.ARK", dos.c_str())) return true;
+  const int handle = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (handle < 0) return false;
+  const int64_t length = dos_seek(handle, 0, SEEK_END);
+  ArcBlockSource source(dos_read_at, handle, length < 0 ? 0 : length);
+  const bool holds = length > 0 && arc_has_member_header(&source);
+  close(handle);
+  return holds;
+}
+
+}  // namespace
+
 bool archives_in_path(const std::string& path, std::vector<std::string>* archives, std::string* why) {
   archives->clear();
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
-    *why = std::strerror(errno);
+    *why = dos_error_words(errno);
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
@@ -45,12 +63,12 @@ bool archives_in_path(const std::string& path, std::vector<std::string>* archive
     return false;
   }
   std::vector<std::string> dos = dos_names_for_folder(hosts);
+  const std::string folder = path.back() == '/' ? path : path + "/";
   std::vector<size_t> order;
   for (size_t i = 0; i < hosts.size(); ++i) {
-    if (dos_name_matches("*.ARC", dos[i].c_str())) order.push_back(i);
+    if (looks_like_archive(folder + hosts[i], dos[i])) order.push_back(i);
   }
   std::sort(order.begin(), order.end(), [&dos](size_t a, size_t b) { return dos[a] < dos[b]; });
-  const std::string folder = path.back() == '/' ? path : path + "/";
   for (size_t i : order) archives->push_back(folder + hosts[i]);
   return true;
 }
@@ -111,7 +129,7 @@ int test_archives_command(int count_of_paths, char** paths, FILE* out, FILE* err
       ++c.unreadable;
       continue;
     }
-    if (archives.empty()) std::fprintf(err, "mivo: %s: no *.ARC files\n", paths[i]);
+    if (archives.empty()) std::fprintf(err, "mivo: %s: no archives\n", paths[i]);
     for (const std::string& a : archives) test_one(a, out, err, &c);
   }
   std::fprintf(out, "%d archive%s: %d whole, %d damaged, %d cut short, %d not an archive, %d not supported",

@@ -12,9 +12,9 @@
 ArcVerdict test_archive_handle(int handle);
 
 // The archives that a command-line path names: a file is itself, whatever
-// its name; a folder gives its ordinary files whose DOS names match *.ARC,
-// as the file list's default mask finds them, in the order of their DOS
-// names. False, with why, when the path cannot be read.
+// its name; a folder gives its ordinary files that are named *.ARC or *.ARK
+// or hold an archive whatever their names, in the order of their DOS names.
+// False, with why, when the path cannot be read.
 bool archives_in_path(const std::string& path, std::vector<std::string>* archives, std::string* why);
 
 // `mivo --test PATH...`: one line per archive on out, "PATH: verdict", then

@@ -64,7 +64,9 @@ TEST_F(TestArchivesTest, TheCommandTellsEachArchiveOfAFolderAndCountsThem) {
   const std::string folder = host_c("arcs");
   write_three(folder);
   write_file(folder + "/Long Name.arc", arc_bytes({{"A.TXT", "a"}}));  // LONGNA~1.ARC
-  write_file(folder + "/notes.txt", "no archive");                    // not *.ARC
+  write_file(folder + "/notes.txt", "no archive");                    // not an archive, by name or bytes
+  write_file(folder + "/old.ark", arc_bytes({{"A.TXT", "a"}}));       // CP/M's name
+  write_file(folder + "/noext", arc_bytes({{"A.TXT", "a"}}));         // an archive by its bytes
   write_file(folder + "/.hidden.arc", arc_bytes({{"A.TXT", "a"}}));
   make_dir(folder + "/sub.arc");
   Run r = run_command({folder, folder + "/notes.txt"});
@@ -73,8 +75,10 @@ TEST_F(TestArchivesTest, TheCommandTellsEachArchiveOfAFolderAndCountsThem) {
             folder + "/cut.arc: cut short in member 2 (TWO.TXT)\n" +
             folder + "/good.arc: whole, 2 members\n" +
             folder + "/Long Name.arc: whole, 1 member\n" +
+            folder + "/noext: whole, 1 member\n" +
+            folder + "/old.ark: whole, 1 member\n" +
             folder + "/notes.txt: not an archive\n"
-            "5 archives: 2 whole, 1 damaged, 1 cut short, 1 not an archive, 0 not supported\n");
+            "7 archives: 4 whole, 1 damaged, 1 cut short, 1 not an archive, 0 not supported\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
 }
@@ -88,7 +92,7 @@ TEST_F(TestArchivesTest, TheStatusIsZeroOnlyWhenEveryArchiveIsWhole) {
 
   Run missing = run_command({host_c("good.arc"), host_c("gone.arc")});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "mivo: " + host_c("gone.arc") + ": No such file or directory\n");
+  EXPECT_EQ(missing.err, "mivo: " + host_c("gone.arc") + ": no such file or directory\n");
   EXPECT_NE(missing.out.find("2 archives: 1 whole, 0 damaged, 0 cut short, 0 not an archive, 0 not supported, 1 unreadable\n"),
             std::string::npos);
 
