@@ -1,6 +1,6 @@
-// The program's shared state: the shell flags, the list view, the path and
-// name buffers, the entry tables and their tags, the drawing attribute and
-// the main window.
+// The program's shared state: the shell state and its mode stack, the list
+// view, the paths, the entry tables and their tags, the drawing attribute
+// and the main window.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,8 @@ enum class ShellMode : int16_t {
 
 // The command loops that run, outermost first: at most three, always in the
 // order file list, archive, source picker. The innermost one's list is the
-// active list; a loop runs while its mode is the innermost and ends when it
-// is left.
+// active list. A loop enters its mode when it starts and leaves it when a
+// step ends it: what runs is held here and nowhere else.
 struct ModeStack {
   ShellMode levels[3];
   int16_t depth;
