@@ -4,6 +4,7 @@
 #include "archiver/find_members.h"
 #include "dos/dos.h"
 #include "archiver/run_command.h"
+#include "archiver/test_screen.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
 #include "listing/archive_reader.h"
@@ -211,6 +212,10 @@ StepResult copy_or_move(int scan_code, TagTable& tags) {
   copy_move_files(scan_code, tags);
   return kStay;
 }
+StepResult test_archives(int, TagTable& tags) {
+  test_listed_archives(tags);
+  return kStay;
+}
 
 const ScanRow kScanTable[] = {
     {kScanUp, bar_can_go_up, up},
@@ -226,6 +231,7 @@ const ScanRow kScanTable[] = {
     {kScanAltM, only_file_list_runs, copy_or_move},
     {kScanAltF, only_file_list_runs, find_across_archives},
     {kScanAltI, nullptr, entry_info},
+    {kScanAltT, only_file_list_runs, test_archives},
 };
 
 // What an empty list still does: change the folder, help, and the ways out.
@@ -339,10 +345,6 @@ StepResult leave(TagTable&) {
 StepResult command_step(TagTable& tags) {
   DrawAttr = 3;
   int key = read_command_key();
-  // The list's first frame looked at its page only; the rest is read now,
-  // before the key acts on the list. Never into an archive's view: the file
-  // list is read again when it comes back.
-  if (!archive_is_active() && finish_scan() && file_list_is_active()) draw_directory_screen(tags);
   // What was listed before the key may have changed while we waited.
   dos_forget_folders();
   if (key == 0) return extended_key_step(read_key(), tags);

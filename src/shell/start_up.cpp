@@ -76,7 +76,7 @@ void file_list_loop() {
   ListView.bar_row = kListFirstRow;
   enter_mode(ShellMode::FileList);
   while (innermost_mode_is(ShellMode::FileList)) {
-    scan_first_page();
+    scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     tell_if_list_empty();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "screen/window.h"
@@ -91,16 +92,21 @@ extern int16_t DrawAttr;
 // only when it is shown: a folder may hold tens of thousands of files.
 struct FileEntry {
   uint64_t size = 0;
-  uint64_t dev = 0;  // identity: a link is the link itself
-  uint64_t ino = 0;
+  uint64_t ino = 0;  // identity, with the device (file_entry_dev): a link is the link itself
   uint32_t host = 0;  // where its host name starts in FileEntries.host_names
   uint16_t date = 0;
   uint16_t time = 0;
   uint8_t attrib = 0;
-  bool known = false;  // size, date, attributes and identity read
+  bool known : 1 = false;  // size, date, attributes and identity read
+  bool gone : 1 = false;   // known: gone since its name was read
+  // Its device is not FileEntries.dev but the one in FileEntries.other_devs
+  // (a mount inside the folder): a folder of a million files holds one
+  // device, not a million.
+  bool other_dev : 1 = false;
   char name[13] = {};  // DOS name as listed
   bool operator==(const FileEntry&) const = default;
 };
+static_assert(sizeof(FileEntry) <= 40, "a file list entry is held for every file of a folder");
 // One member of the archive as its header gave it.
 struct MemberEntry {
   uint32_t packed;
@@ -124,8 +130,13 @@ extern std::vector<MemberEntry> MemberTable;
 struct FileRecords {
   std::string folder;
   std::shared_ptr<const std::string> host_names;
+  uint64_t dev = 0;  // the device of the entries, but for other_devs
+  std::unordered_map<uint32_t, uint64_t> other_devs;  // by FileEntry::host
 };
 extern FileRecords FileEntries;
+// The device of file list entry i, with its ino its identity; 0 outside
+// the list.
+uint64_t file_entry_dev(int i);
 // The record of file list entry i; an empty record outside the list.
 const FileEntry& file_entry(int i);
 // The host name of file list entry i; "" outside the list.
