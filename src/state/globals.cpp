@@ -7,8 +7,6 @@ ListViewFields ListView;
 PathText SourceSpec;
 PathText ListDir;
 PathText StartDir;
-PathText NameBuffer;
-FixedText<13> SelectedName;
 WindowHandle StartScreen;
 WindowHandle MainWindow;
 int16_t DrawAttr;
@@ -43,8 +41,6 @@ void reset_globals() {
   SourceSpec.clear();
   ListDir.clear();
   StartDir.clear();
-  NameBuffer.clear();
-  SelectedName.clear();
   StartScreen = 0;
   MainWindow = 0;
   DrawAttr = 0;

@@ -1,6 +1,6 @@
-// The program's shared state: the shell flags, the list view, the path and
-// name buffers, the entry tables and their tags, the drawing attribute and
-// the main window.
+// The program's shared state: the shell state and its mode stack, the list
+// view, the paths, the entry tables and their tags, the drawing attribute
+// and the main window.
 #pragma once
 
 #include <cstdint>
@@ -25,29 +25,6 @@ enum class InitialMode : int16_t {
   ArchiveNamed = 2,  // one archive
 };
 
-// Where Enter was pressed, for the one case it matters: the picker.
-enum class EnterContext : int16_t {
-  OuterFileList = 0,
-  ArchiveFromEnter = 1,  // an archive opened with Enter in the file list
-  SourcePicker = 2,      // the file list lent to archive mode as its source
-};
-
-enum class FileListState : int16_t {
-  Inactive = 0,
-  Active = 1,
-  Picking = 2,    // active as the source picker of archive mode
-  Confirmed = 3,  // the picker was left with Enter: add what it shows
-};
-
-// The archive command in progress; the extraction asks which one ran it.
-enum class Operation : int16_t {
-  None = 0,
-  ExtractAll = 1,        // E
-  AddInArchive = 3,      // A F M U with an archive open
-  AddFromList = 7,       // A F M U in the file list
-  ExtractSelected = 11,  // X: the highlighted or the tagged members
-};
-
 // A command loop and the list it runs over.
 enum class ShellMode : int16_t {
   FileList,      // start-up's file list
@@ -57,19 +34,25 @@ enum class ShellMode : int16_t {
 
 // The command loops that run, outermost first: at most three, always in the
 // order file list, archive, source picker. The innermost one's list is the
-// active list; a loop runs while its mode is the innermost and ends when it
-// is left.
+// active list. A loop enters its mode when it starts and leaves it when a
+// step ends it: what runs is held here and nowhere else.
 struct ModeStack {
   ShellMode levels[3];
   int16_t depth;
 };
 
+// What a command step tells the loop that ran it to do next. The loop that
+// entered a mode is the one that leaves it.
+enum class StepResult : int16_t {
+  Stay,     // the next step of this loop
+  Leave,    // this loop ends (Esc below the outermost level)
+  Confirm,  // the source picker ends with its files chosen (Enter)
+  Relist,   // the file list reads its folder again (after Enter, Alt-F)
+};
+
 struct ShellStateFields {
   InitialMode initial_mode;
-  int32_t tagged_count;      // tagged entries of the active list
-  EnterContext enter_context;
-  FileListState file_list_state;
-  Operation operation;
+  int32_t tagged_count;  // tagged entries of the active list
   ModeStack modes;
 };
 extern ShellStateFields ShellState;
@@ -99,8 +82,6 @@ using PathText = FixedText<80>;
 extern PathText SourceSpec;
 extern PathText ListDir;
 extern PathText StartDir;
-extern PathText NameBuffer;
-extern FixedText<13> SelectedName;
 extern WindowHandle StartScreen;
 extern WindowHandle MainWindow;
 extern int16_t DrawAttr;
