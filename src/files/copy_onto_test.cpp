@@ -172,7 +172,8 @@ TEST_F(CopyOntoTest, AFolderThatMayNotBeWrittenTakesAnOverwriteInPlace) {
       ASSERT_EQ(chown(host_d("locked/open.txt").c_str(), 0, 0), 0);
       ASSERT_EQ(chown(host_d("locked/mine.txt").c_str(), 0, 0), 0);
     }
-    chmod(host_d("locked").c_str(), 0755);
+    // Root gives the folder to root; a user takes away their own write.
+    chmod(host_d("locked").c_str(), geteuid() == 0 ? 0755 : 0555);
     show_work("OLD.TXT");
     int beeps = sound_beep_count();
     // The keys go in the child, which alone reads them.
