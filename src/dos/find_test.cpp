@@ -72,6 +72,19 @@ TEST_F(FindTest, AttributeZeroFindsOrdinaryFilesOnlyInHostByteOrder) {
   EXPECT_TRUE(names("C:\\NOSUCH\\*.*", 0).empty());
 }
 
+// The order is the names' bytes, also where names agree in their first
+// eight bytes, end within them or hold bytes above 0x7F.
+TEST_F(FindTest, HostByteOrderPastTheFirstEightBytes) {
+  const std::vector<std::string> sorted = {"abc",        "abcdefg",   "abcdefga.z", "abcdefgh", "abcdefgh.b",
+                                           "abcdefgh1", "abcdefgh~", "abcdefg~",   "b",        "\xc3\xa9t\xc3\xa9"};
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) write(c(*it));
+  DosFind find;
+  DosFindResult r;
+  std::vector<std::string> hosts;
+  for (bool have = dos_find_first("C:\\*.*", 0, &find, &r); have; have = dos_find_next(&find, &r)) hosts.push_back(r.host);
+  EXPECT_EQ(hosts, sorted);
+}
+
 TEST_F(FindTest, ResultsCarryNameSizeTimeAndAttributes) {
   int64_t when = local_time(2024, 2, 29, 13, 45, 31);
   write(c("util/docs.arc"), "hello", when);

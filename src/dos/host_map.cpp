@@ -99,36 +99,54 @@ bool stamp_settled(const struct timespec& mtime) {
   return age_ns > 50LL * 1000000LL;
 }
 
+// A name's first eight bytes as one number, in byte order (a shorter name
+// padded with zeros): most names of a folder differ within them, so the sort
+// compares numbers and only rarely the names.
+uint64_t name_prefix(const char* name) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8 && name[i] != '\0'; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
+  return v;
+}
+
+struct SortKey {
+  uint64_t prefix;
+  uint32_t at;  // the entry's type byte in the names as read
+};
+
 Listing read_folder(const std::string& folder, const struct stat& st) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
   // As read: each entry's type, name and NUL; and where each begins.
   std::string read;
-  std::vector<uint32_t> starts;
+  std::vector<SortKey> keys;
   while (struct dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     size_t len = strlen(e->d_name);
     // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
     // listed as far as they reach.
     if (read.size() + len + 2 > UINT32_MAX) break;
-    starts.push_back(static_cast<uint32_t>(read.size()));
+    keys.push_back({name_prefix(e->d_name), static_cast<uint32_t>(read.size())});
     read.push_back(static_cast<char>(e->d_type));
     read.append(e->d_name, len + 1);
   }
   closedir(dir);
   const char* text = read.c_str();
-  std::sort(starts.begin(), starts.end(), [text](uint32_t a, uint32_t b) { return strcmp(text + a + 1, text + b + 1) < 0; });
+  std::sort(keys.begin(), keys.end(), [text](const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    // Alike in their first eight bytes: both are that long, or the same.
+    return strcmp(text + a.at + 1, text + b.at + 1) < 0;
+  });
   auto names = std::make_shared<std::string>();
   names->reserve(read.size());
-  for (uint32_t at : starts) names->append(text + at, strlen(text + at + 1) + 2);
+  for (const SortKey& k : keys) names->append(text + k.at, strlen(text + k.at + 1) + 2);
   // What is done with goes before the naming, so that the peak stays low.
   auto listing = std::make_shared<FolderListing>();
-  listing->count = static_cast<uint32_t>(starts.size());
+  listing->count = static_cast<uint32_t>(keys.size());
   listing->folder_known = true;
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
   std::string().swap(read);
-  std::vector<uint32_t>().swap(starts);
+  std::vector<SortKey>().swap(keys);
   listing->names = std::move(names);
   return listing;
 }

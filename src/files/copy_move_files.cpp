@@ -47,6 +47,7 @@ using WidePath = FixedText<kDosPathMax * 2>;
 struct CopyMoveJob {
   bool move = false;
   bool refresh = false;
+  FixedText<13> name;    // the listed name of the one file, without tags
   PathText source;       // the listed file's DOS path now
   PathText destination;  // the destination as the answer gives it
   PathText shown;        // the DOS path that names the target
@@ -167,7 +168,7 @@ bool build_single_destination(CopyMoveJob& job) {
     fits &= dest.append(answer.has_drive ? "\\" : list_dir.c_str());
   }
   WidePath folder = dest;
-  const char* name = answer.has_name ? answer.name : SelectedName.c_str();
+  const char* name = answer.has_name ? answer.name : job.name.c_str();
   fits &= dest.append(name);
   if (answer.has_ext && std::strchr(name, '.') == nullptr) fits &= dest.append(answer.ext);
   if (!fits) return false;
@@ -178,7 +179,7 @@ bool build_single_destination(CopyMoveJob& job) {
   uint8_t attrib = 0;
   if (dos_get_attributes(dest.c_str(), &attrib) && (attrib & kAttrDirectory)) {
     if (!job.kept_folder.assign(dest.c_str())) return false;
-    if (!dest.append("\\") || !dest.append(SelectedName.c_str())) return false;
+    if (!dest.append("\\") || !dest.append(job.name.c_str())) return false;
   }
   return job.destination.assign(dest.c_str());
 }
@@ -248,7 +249,7 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
   // changed while the answer was typed.
   job.from = file_entry_pin(ListView.selected);
   if (!file_entry_now(ListView.selected, &job.source)) {
-    show_skipped(w, job.blank, SelectedName.c_str());
+    show_skipped(w, job.blank, job.name.c_str());
     job.refresh = true;
     return;
   }
@@ -334,8 +335,8 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
   const BatchFolder folder = find_batch_folder(job);
   for (int i = 0; i < ListView.count; ++i) {
     if (!is_tagged(tags, i)) continue;
-    take_entry_name(entry_line(i));
-    if (!join_path(&job.destination, job.answer.text, SelectedName.c_str())) {
+    const FixedText<13> name = take_entry_name(entry_line(i));
+    if (!join_path(&job.destination, job.answer.text, name.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       return;
     }
@@ -343,12 +344,12 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // listed name still names it.
     job.from = file_entry_pin(i);
     if (!dos_pinned_same(job.from)) {
-      show_skipped(w, job.blank, SelectedName.c_str());
+      show_skipped(w, job.blank, name.c_str());
       untag(tags, i);
       job.refresh = true;
       continue;
     }
-    (void)join_path(&job.source, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
+    (void)join_path(&job.source, ListDir.c_str(), name.c_str());  // a listed path fits
     find_batch_target(job, folder, file_entry_host(i));
     const char* source = job.source.c_str();
     const char* destination = job.destination.c_str();
@@ -372,7 +373,7 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     }
     restore_rows_5_6(job);
     save_row_4(job);
-    show_progress(w, job, SelectedName.c_str());
+    show_progress(w, job, name.c_str());
 
     // Only the first characters are compared: \BACKUP is never the same
     // drive, so such a move always copies and deletes.
@@ -458,8 +459,8 @@ void copy_move_files(int scan_code, TagTable& tags) {
   if (ListDir.size() < 4) ListDir.cut(2);
   bool single = ShellState.tagged_count == 0;
   if (single) {
-    take_entry_name(entry_line(ListView.selected));
-    if (!join_path(&job.source, ListDir.c_str(), SelectedName.c_str())) {
+    job.name = take_entry_name(entry_line(ListView.selected));
+    if (!join_path(&job.source, ListDir.c_str(), job.name.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       draw_tag_indicator();
       return;

@@ -31,7 +31,6 @@ class FilesTest : public MivoTest {
                  int selected = 0, int top = 0) {
     EXPECT_TRUE(ListDir.assign(list_dir));
     EXPECT_TRUE(SourceSpec.assign(search_spec));
-    ShellState.file_list_state = FileListState::Active;
     set_modes({ShellMode::FileList});
     ListView.line_width = kFileLineWidth;
     scan_directory();

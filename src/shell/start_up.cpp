@@ -31,11 +31,11 @@ namespace {
 // NAME) is taken by what it is: a folder shows its empty list, and a file
 // opens as an archive, so that one without the extension opens as Enter
 // opens it and one that is none says so.
-void take_what_is_named() {
-  if (NameBuffer.contains_any("*?")) return;
+void take_what_is_named(const PathText& named) {
+  if (named.contains_any("*?")) return;
   PathText full;
   uint8_t attrib = 0;
-  if (!dos_canonical(NameBuffer.c_str(), &full) || !dos_get_attributes(full.c_str(), &attrib)) return;
+  if (!dos_canonical(named.c_str(), &full) || !dos_get_attributes(full.c_str(), &attrib)) return;
   if (attrib & kAttrDirectory) {
     PathText spec;
     if (!join_path(&spec, full.c_str(), "*.ARC")) return;
@@ -50,11 +50,12 @@ void take_what_is_named() {
 }
 
 void take_argument(const char* arg) {
-  if (!NameBuffer.assign(arg)) refuse_long_path(arg);
-  upper_case_dos(&NameBuffer);
-  if (!resolve_source_spec(NameBuffer.c_str())) refuse_long_path(NameBuffer.c_str());
+  PathText named;
+  if (!named.assign(arg)) refuse_long_path(arg);
+  upper_case_dos(&named);
+  if (!resolve_source_spec(named.c_str())) refuse_long_path(named.c_str());
   if (ShellState.initial_mode != InitialMode::FileList && !matches_ordinary_file(SourceSpec.c_str()))
-    take_what_is_named();
+    take_what_is_named(named);
 }
 
 void read_command_line(int argc, char** argv) {
@@ -73,24 +74,26 @@ void read_command_line(int argc, char** argv) {
   // Two or more: ignored, so the archive start fails on the empty name.
 }
 
+// Each pass reads the folder and runs steps until one asks for it to be
+// read again; the bar goes back where it was before that step.
 void file_list_loop() {
   ListView.selected = 0;
   ListView.bar_row = kListFirstRow;
-  ShellState.file_list_state = FileListState::Active;
-  while (ShellState.file_list_state == FileListState::Active) {
-    scan_first_page();
+  enter_mode(ShellMode::FileList);
+  while (innermost_mode_is(ShellMode::FileList)) {
+    scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     tell_if_list_empty();
-    ShellState.enter_context = EnterContext::OuterFileList;
-    enter_mode(ShellMode::FileList);
     int32_t selected = 0, bar_row = 0, top = 0;
-    while (innermost_mode_is(ShellMode::FileList)) {
+    StepResult result = StepResult::Stay;
+    while (result == StepResult::Stay) {
       selected = ListView.selected;
       bar_row = ListView.bar_row;
       top = ListView.top;
-      command_step(FileTags);
+      result = command_step(FileTags);
     }
+    if (result == StepResult::Leave) leave_mode();
     ListView.selected = selected;
     ListView.bar_row = bar_row;
     ListView.top = top;
@@ -114,7 +117,9 @@ void run_listed_archive(int32_t bar_on) {
   draw_archive_screen(MemberTags);
   ListView.selected = 0;
   show_member(MemberTags, bar_on);
-  while (innermost_mode_is(ShellMode::Archive)) command_step(MemberTags);
+  StepResult result = StepResult::Stay;
+  while (result == StepResult::Stay) result = command_step(MemberTags);
+  leave_mode();
 }
 
 void read_start_dir(PathText* buf) {
@@ -180,7 +185,6 @@ void mivo_start(int argc, char** argv) {
     file_list_loop();
   } else {
     // With no file list underneath, Esc in this archive ends the program.
-    ShellState.file_list_state = FileListState::Inactive;
     run_archive_list();
   }
 }
