@@ -2,6 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
+#include "dos/names.h"
 #include "screen/line_input.h"
 #include "archiver/run_command.h"
 #include "listing/directory_screen.h"

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "archiver/run_command.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/names.h"
 #include "listing/entry_line.h"
 #include "screen/sound.h"
 #include "screen/video.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/find.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
 #include "listing/directory_screen.h"

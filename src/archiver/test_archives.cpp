@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos/dos.h"
+#include "dos/error_words.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "dos/names.h"
 
 namespace fs = std::filesystem;
 

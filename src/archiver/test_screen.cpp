@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "archiver/test_archives.h"
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/pinned.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/keyboard.h"

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/time.h"
 
 namespace {
 

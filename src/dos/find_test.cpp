@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/exec.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "dos/test_folder.h"
+#include "dos/time.h"
 
 namespace {
 
@@ -172,9 +178,9 @@ TEST_F(FindTest, RecordsTheHostFileBehindEachName) {
   EXPECT_TRUE(dos_pinned_same(pin));
   write(c("long Name Another.arc"));  // first in byte order, but seen later: ~2
   dos_forget_folders();
-  char now[kDosPathMax];
-  ASSERT_TRUE(dos_pinned_current(pin, now, sizeof now));
-  EXPECT_STREQ(now, "C:\\LONGNA~1.ARC");
+  PathText now;
+  ASSERT_TRUE(dos_pinned_current(pin, &now));
+  EXPECT_STREQ(now.c_str(), "C:\\LONGNA~1.ARC");
   write(c("other.tmp"));  // another file under the same name
   ASSERT_EQ(rename(c("other.tmp").c_str(), c("long Name One.arc").c_str()), 0);
   EXPECT_FALSE(dos_pinned_same(pin));

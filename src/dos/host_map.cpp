@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/target.h"
+#include "dos/time.h"
 
 namespace {
 
@@ -57,13 +62,11 @@ std::string host_join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-bool dos_join_into(const std::string& dos_folder, const char* name, char* out, size_t size) {
+bool dos_join_into(const std::string& dos_folder, const char* name, PathText* out) {
   std::string path = dos_folder;
   if (path.empty() || path.back() != '\\') path += '\\';
   path += name;
-  if (path.size() + 1 > size || path.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
-  std::memcpy(out, path.c_str(), path.size() + 1);
-  return true;
+  return out->assign(path.c_str());
 }
 
 namespace {
@@ -242,7 +245,7 @@ bool dos_host_exists(const char* host_path) {
   return host_path != nullptr && host_path[0] != '\0' && stat(host_path, &st) == 0;
 }
 
-bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPathError* why) {
+bool dos_from_host_path(const char* host_path, PathText* out, DosHostPathError* why) {
   DosHostPathError ignored;
   if (why == nullptr) why = &ignored;
   *why = DosHostPathError::kNoFolder;
@@ -276,8 +279,7 @@ bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPa
   if (!dos_detail::dos_parts_of_host(dos_detail::drive_at(drive)->real_root, rel, &parts.parts)) return false;
   std::string dos;
   *why = DosHostPathError::kTooLong;
-  if (!dos_detail::format_parts(parts, &dos) || out == nullptr || dos.size() + 1 > size) return false;
-  memcpy(out, dos.c_str(), dos.size() + 1);
+  if (!dos_detail::format_parts(parts, &dos) || out == nullptr || !out->assign(dos.c_str())) return false;
   *why = DosHostPathError::kNone;
   return true;
 }

@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/environment.h"
+#include "dos/error_words.h"
+#include "dos/exec.h"
+#include "dos/exit.h"
+#include "dos/find.h"
+#include "dos/signal_cleanup.h"
 #include "dos/test_folder.h"
 
 namespace {

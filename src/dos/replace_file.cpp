@@ -8,8 +8,14 @@
 #include <climits>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/scratch.h"
+#include "dos/target.h"
 
 namespace {
 

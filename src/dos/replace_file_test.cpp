@@ -6,7 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/replace_file.h"
 #include "dos/test_folder.h"
 
 namespace {

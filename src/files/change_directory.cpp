@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/names.h"
 #include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"

@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/target.h"
+#include "dos/time.h"
 #include "files/file_ops.h"
 
 namespace {

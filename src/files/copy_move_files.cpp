@@ -2,7 +2,14 @@
 #include <cstring>
 
 #include "screen/line_input.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/error_words.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/target.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"
@@ -83,8 +90,7 @@ void find_target(CopyMoveJob& job, const char* host_name) {
     job.to = DosTarget{};  // nothing can be written: the destination error follows
     return;
   }
-  char shown[kDosPathMax];
-  if (dos_target_dos_path(job.to, shown, sizeof shown)) (void)job.shown.assign(shown);  // it fits
+  (void)dos_target_dos_path(job.to, &job.shown);  // else the shown name stays as it was
 }
 
 bool is_yes(int key) { return key == 'y' || key == 'Y'; }
@@ -282,13 +288,13 @@ void untag(TagTable& tags, int i) {
 struct BatchFolder {
   bool found = false;
   DosTarget folder;
-  char dos[kDosPathMax] = {};  // its DOS path, "" when it has none
+  PathText dos;  // its DOS path, "" when it has none
 };
 
 BatchFolder find_batch_folder(const CopyMoveJob& job) {
   BatchFolder b;
   b.found = dos_target_folder(job.kept_folder.c_str(), &b.folder);
-  if (!b.found || !dos_canonical(job.kept_folder.c_str(), b.dos, sizeof b.dos)) b.dos[0] = '\0';
+  if (!b.found || !dos_canonical(job.kept_folder.c_str(), &b.dos)) b.dos.clear();
   return b;
 }
 
@@ -303,19 +309,18 @@ void find_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_
     return;
   }
   char upper[13];
-  bool plain = std::strlen(host_name) < sizeof upper && b.dos[0] != '\0';
+  bool plain = std::strlen(host_name) < sizeof upper && !b.dos.empty();
   if (plain) {
     std::memcpy(upper, host_name, std::strlen(host_name) + 1);
     dos_upper_text(upper);
     plain = dos_valid_83(upper) && !replaces_a_file(job.to);
   }
   PathText shown;
-  if (plain && join_path(&shown, b.dos, upper)) {
+  if (plain && join_path(&shown, b.dos.c_str(), upper)) {
     job.shown = shown;
     return;
   }
-  char named[kDosPathMax];
-  if (dos_target_dos_path(job.to, named, sizeof named)) (void)job.shown.assign(named);  // it fits
+  (void)dos_target_dos_path(job.to, &job.shown);  // else the shown name stays as it was
 }
 
 // The tagged files as the scan recorded them, into one folder: each is
@@ -416,10 +421,10 @@ void end_command(bool refresh, TagTable& tags) {
 
 char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, const DosTarget& destination) {
   if (!replaces_a_file(destination)) return 'y';
-  char shown[kDosPathMax];
-  if (!dos_target_dos_path(destination, shown, sizeof shown)) shown[0] = '\0';
+  PathText shown;
+  if (!dos_target_dos_path(destination, &shown)) shown.clear();
   cursor_off();
-  (void)message->format(" %s ALREADY EXISTS!", shown);  // a path always fits
+  (void)message->format(" %s ALREADY EXISTS!", shown.c_str());  // a path always fits
   show_overwrite_question(w, blank, message->c_str());
   beep(kBeepFrequency, kBeepLength);
   return static_cast<char>(read_answer_key());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/drives.h"
 #include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "dos/attributes.h"
+#include "dos/drives.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
 #include "support/fat_stick.h"

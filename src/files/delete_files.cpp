@@ -1,7 +1,8 @@
 #include <cstdint>
 
 #include "archiver/archive_ops.h"
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archiver/archiver_test_fixture.h"
+#include "dos/find.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
 #include "listing/archive_reader.h"

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/pinned.h"
+#include "dos/target.h"
 
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 #include "state/globals.h"
 
 void copy_move_files(int scan_code, TagTable& tags);

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/keyboard.h"

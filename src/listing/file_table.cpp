@@ -9,7 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/exit.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "screen/console.h"
 #include "state/globals.h"
 #include "state/paths.h"
@@ -38,8 +42,7 @@ DosPinned file_entry_pin(int i) {
 }
 
 bool file_entry_now(int i, PathText* path) {
-  char now[kDosPathMax];
-  return dos_pinned_current(file_entry_pin(i), now, sizeof now) && path->assign(now);
+  return dos_pinned_current(file_entry_pin(i), path);
 }
 
 void fatal_listing_error(const char* message) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "dos/dos.h"
+#include "dos/pinned.h"
 #include "listing/line_format.h"
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 #include "state/globals.h"
 
 // "Jan Feb ... Dec": month m at offset 4 * (m - 1).

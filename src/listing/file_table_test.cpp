@@ -11,6 +11,7 @@
 #include <utility>
 #include <string>
 
+#include "dos/find.h"
 #include "listing/entry_line.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"

@@ -2,7 +2,8 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/find_members.h"
-#include "dos/dos.h"
+#include "dos/find.h"
+#include "dos/names.h"
 #include "archiver/run_command.h"
 #include "archiver/test_screen.h"
 #include "files/file_ops.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/time.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "screen/window.h"

@@ -8,7 +8,7 @@
 
 #include "archiver/find_members.h"
 #include "archiver/test_archives.h"
-#include "dos/dos.h"
+#include "dos/drives.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/exit.h"
+#include "dos/time.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "shell/shell.h"

@@ -2,7 +2,12 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/drives.h"
+#include "dos/exit.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
 #include "listing/directory_screen.h"
@@ -28,16 +33,16 @@ namespace {
 // opens it and one that is none says so.
 void take_what_is_named(const PathText& named) {
   if (named.contains_any("*?")) return;
-  char full[kDosPathMax];
+  PathText full;
   uint8_t attrib = 0;
-  if (!dos_canonical(named.c_str(), full, sizeof full) || !dos_get_attributes(full, &attrib)) return;
+  if (!dos_canonical(named.c_str(), &full) || !dos_get_attributes(full.c_str(), &attrib)) return;
   if (attrib & kAttrDirectory) {
     PathText spec;
-    if (!join_path(&spec, full, "*.ARC")) return;
+    if (!join_path(&spec, full.c_str(), "*.ARC")) return;
     SourceSpec = spec;
     ShellState.initial_mode = InitialMode::FileList;
   } else {
-    if (!SourceSpec.assign(full)) return;
+    SourceSpec = full;
     ShellState.initial_mode = InitialMode::ArchiveNamed;
   }
   ListDir = SourceSpec;
@@ -119,9 +124,9 @@ void run_listed_archive(int32_t bar_on) {
 
 void read_start_dir(PathText* buf) {
   int drive = dos_current_drive();
-  char dir[kDosPathMax] = "";
-  dos_current_dir(drive, dir, sizeof dir);
-  if (!buf->format("%c:\\%s", 'A' + drive, dir)) refuse_long_path(dir);
+  PathText dir;
+  dos_current_dir(drive, &dir);
+  if (!buf->format("%c:\\%s", 'A' + drive, dir.c_str())) refuse_long_path(dir.c_str());
 }
 
 bool dos_form_of_argument(const char* arg, PathText* out, std::string* why) {
@@ -141,10 +146,14 @@ bool dos_form_of_argument(const char* arg, PathText* out, std::string* why) {
     mask = path.substr(slash + 1);
     path = slash == 0 ? "/" : path.substr(0, slash);
   }
-  char dos[kDosPathMax];
+  PathText dos;
   DosHostPathError error = DosHostPathError::kNone;
-  bool mapped = dos_from_host_path(path.c_str(), dos, sizeof dos, &error);
-  if (mapped && (mask.empty() ? out->assign(dos) : join_path(out, dos, mask.c_str()))) return true;
+  bool mapped = dos_from_host_path(path.c_str(), &dos, &error);
+  if (mapped && mask.empty()) {
+    *out = dos;
+    return true;
+  }
+  if (mapped && join_path(out, dos.c_str(), mask.c_str())) return true;
   size_t folder_end = path.find_last_of('/');
   switch (mapped ? DosHostPathError::kTooLong : error) {
     case DosHostPathError::kNoFolder:

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "dos/find.h"
 #include "listing/directory_screen.h"
 #include "screen/terminal.h"
 #include "screen/video.h"

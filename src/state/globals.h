@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "screen/window.h"
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 
 constexpr int kFileLineWidth = 44;
 constexpr int kMemberLineWidth = 64;
@@ -78,7 +78,6 @@ struct ListViewFields {
 };
 extern ListViewFields ListView;
 
-using PathText = FixedText<80>;
 extern PathText SourceSpec;
 extern PathText ListDir;
 extern PathText StartDir;

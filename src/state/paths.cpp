@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
 
 namespace {
 

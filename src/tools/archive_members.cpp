@@ -6,7 +6,8 @@
 
 #include "arc/arc.h"
 #include "dos/code_page.h"
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/names.h"
 #include "tools/tools.h"
 
 namespace {

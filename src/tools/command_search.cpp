@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "dos/dos.h"
+#include "dos/environment.h"
 #include "tools/tools.h"
 
 namespace {

@@ -18,7 +18,17 @@
 #include <unordered_map>
 
 #include "arc/arc.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/error_words.h"
+#include "dos/exec.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/scratch.h"
 #include "tools/tools.h"
 
 namespace {
@@ -271,14 +281,14 @@ int remove_moved(const ToolArchive& archive, const std::vector<Source>& round, c
       status = 1;
       continue;
     }
-    char now[kDosPathMax];
-    if (!dos_pinned_current(round[i].pin, now, sizeof now)) {
+    PathText now;
+    if (!dos_pinned_current(round[i].pin, &now)) {
       tool_error(kTool, round[i].dos + " changed since it was chosen; it is in the archive and was left");
       status = 1;
-    } else if (!stored_whole(members, shape, round[i].name, now)) {
+    } else if (!stored_whole(members, shape, round[i].name, now.c_str())) {
       tool_error(kTool, round[i].dos + " is not whole in " + archive.dos + "; it was left");
       status = 1;
-    } else if (!dos_delete(now)) {
+    } else if (!dos_delete(now.c_str())) {
       tool_error(kTool, round[i].dos + " is in the archive but could not be removed");
       status = 1;
     }

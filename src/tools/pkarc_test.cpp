@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "dos/dos.h"
+#include "dos/exec.h"
 #include "support/corpus.h"
 #include "tools/tools.h"
 #include "tools/tools_test_support.h"

@@ -1,4 +1,4 @@
-#include "dos/dos.h"
+#include "dos/names.h"
 #include "tools/tools.h"
 
 std::vector<std::string> split_blanks(const std::string& line) {
