@@ -385,8 +385,8 @@ void dos_new_file_discard(DosNewFile* file);
 // twice per file: each file is written in a private scratch folder beside
 // its target (registered once as scratch) and held open;
 // dos_new_batch_commit starts the write-back of all of them, flushes each
-// (the journal is committed by the first), renames them into place and
-// syncs each folder once. A crash or a stop leaves every target old and
+// (the first commits the journal, the rest run side by side), renames
+// them into place and syncs each folder once. A crash or a stop leaves every target old and
 // whole or new and whole. A file written in place is committed at once.
 struct DosNewBatch {
   struct Held {

@@ -1,5 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,9 +10,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -238,16 +243,17 @@ struct Stamp {
   }
 };
 
-// Every byte on the disk, then the time, then the close: false, with errno
-// set, when any of it fails. The handle is closed either way.
-bool flush_and_close(DosNewFile* file) {
+// Every byte on the disk (unless `flushed` says how that went), then the
+// time, then the close: false, with errno set, when any of it fails. The
+// handle is closed either way.
+bool flush_and_close(DosNewFile* file, const int* flushed = nullptr) {
   int error = 0;
   if (file->in_place) {
     // An old file longer than the copy ends where the copy does.
     off_t end = lseek(file->handle, 0, SEEK_CUR);
     if (end < 0 || ftruncate(file->handle, end) != 0) error = errno;
   }
-  if (error == 0 && fsync(file->handle) != 0) error = errno;
+  if (error == 0) error = flushed != nullptr ? *flushed : fsync(file->handle) != 0 ? errno : 0;
   // The time last, after every byte (fusefat stamps a file at its fsync);
   // the time of last access too, which fusefat cannot leave out.
   const Stamp stamp(*file);
@@ -324,6 +330,8 @@ void dos_new_file_discard(DosNewFile* file) {
 
 namespace {
 
+constexpr size_t kFlushers = 16;
+
 // Each held file keeps its handle open until the commit; a batch stays
 // well inside the handles a process may have.
 size_t batch_limit() {
@@ -334,6 +342,37 @@ size_t batch_limit() {
     return std::max<size_t>(n, 1);
   }();
   return limit;
+}
+
+// The fsync of each held file, its errno or 0. The first commits the
+// journal for all of them; the others, each waiting for the disk to
+// flush its cache, run side by side so that their flushes are merged.
+std::vector<int> flush_all(const std::vector<DosNewBatch::Held>& held) {
+  std::vector<int> errors(held.size(), 0);
+  if (held.empty()) return errors;
+  if (fsync(held[0].file.handle) != 0) errors[0] = errno;
+  std::atomic<size_t> next{1};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < held.size();)
+      if (fsync(held[i].file.handle) != 0) errors[i] = errno;
+  };
+  // The helpers take no signal: the handlers run where the program does.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  std::vector<std::thread> threads;
+  const size_t k = std::min<size_t>(kFlushers, held.size() - 1);
+  for (size_t t = 1; t < k; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return errors;
 }
 
 std::string folded(const std::string& host) {
@@ -377,12 +416,13 @@ std::vector<DosHeldResult> dos_new_batch_commit(DosNewBatch* batch) {
   // The write-back of every file first, so that the first fsync commits
   // the journal for all of them and the others find their bytes there.
   for (DosNewBatch::Held& h : held) (void)sync_file_range(h.file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+  const std::vector<int> flushed = flush_all(held);
   std::vector<DosHeldResult> results;
   results.reserve(held.size());
-  for (DosNewBatch::Held& h : held) {
-    int error = flush_and_close(&h.file) ? 0 : errno;
-    if (error != 0) dos_new_file_discard(&h.file);
-    results.push_back({h.id, error});
+  for (size_t i = 0; i < held.size(); ++i) {
+    int error = flush_and_close(&held[i].file, &flushed[i]) ? 0 : errno;
+    if (error != 0) dos_new_file_discard(&held[i].file);
+    results.push_back({held[i].id, error});
   }
   // Only then the names, each file's once all of them are on the disk.
   std::vector<std::string> folders;
@@ -395,10 +435,8 @@ std::vector<DosHeldResult> dos_new_batch_commit(DosNewBatch* batch) {
     std::string folder = folder_of(held[i].file.target);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
-  // The folders once each; the scratch folders, empty now, go.
+  // The folders once each.
   for (const std::string& folder : folders) sync_folder(folder);
-  for (DosNewBatch::Scratch& s : batch->scratch) dos_scratch_remove(s.slot);
-  batch->scratch.clear();
   return results;
 }
 

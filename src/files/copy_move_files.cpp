@@ -61,14 +61,17 @@ void restore_row_4(const CopyMoveJob& job) { screen_copy_in(kSavedLeft, 4, kSave
 // Two spellings of one file (C:\WORK\A.TXT and \WORK\A.TXT, a "." on the
 // way, a second drive letter on the same folder) are the same file: taking
 // them for two would delete the source as the "existing destination".
-bool is_the_source(const CopyMoveJob& job) {
-  return std::strcmp(job.source.c_str(), job.destination.c_str()) == 0 || dos_target_is(job.to, job.from);
+// A target known not to be there is not the source.
+bool is_the_source(const CopyMoveJob& job, bool target_there = true) {
+  return std::strcmp(job.source.c_str(), job.destination.c_str()) == 0 ||
+         (target_there && dos_target_is(job.to, job.from));
 }
 
 // An ordinary file (hidden ones too) that the copy or move would replace.
+bool is_a_file(uint8_t attrib) { return (attrib & (kAttrDirectory | kAttrSystem)) == 0; }
 bool replaces_a_file(const DosTarget& target) {
   uint8_t attrib = 0;
-  return dos_target_exists(target, &attrib) && (attrib & (kAttrDirectory | kAttrSystem)) == 0;
+  return dos_target_exists(target, &attrib) && is_a_file(attrib);
 }
 
 // The target of a name kept from the source is its host name in the
@@ -304,18 +307,24 @@ BatchFolder find_batch_folder(const CopyMoveJob& job) {
 // and the DOS path shown for it. A host name that is its own DOS name is
 // shown so without reading the folder; one that replaces a file, or that
 // needs an alias, is named as the folder names it.
-void find_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_name) {
-  job.shown = job.destination;
+bool find_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_name) {
   if (!b.found || !dos_target_in(b.folder, host_name, &job.to)) {
     job.to = DosTarget{};  // nothing can be written: the destination error follows
-    return;
+    return false;
   }
+  return true;
+}
+
+// replacing: the target is a file that the copy would replace.
+void show_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_name, bool replacing) {
+  job.shown = job.destination;
+  if (job.to.host.empty()) return;
   char upper[13];
   bool plain = std::strlen(host_name) < sizeof upper && b.dos[0] != '\0';
   if (plain) {
     std::memcpy(upper, host_name, std::strlen(host_name) + 1);
     dos_upper_text(upper);
-    plain = dos_valid_83(upper) && !replaces_a_file(job.to);
+    plain = dos_valid_83(upper) && !replacing;
   }
   PathText shown;
   if (plain && join_path(&shown, b.dos, upper)) {
@@ -402,17 +411,22 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags, TaggedBa
       continue;
     }
     (void)join_path(&job.source, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
-    find_batch_target(job, folder, file_entry_host(i));
     const char* source = job.source.c_str();
     const char* destination = job.destination.c_str();
-    if (is_the_source(job)) {
+    // The target is looked at once: one that is not there is not the source.
+    // A held copy that is to take its name in another case comes first: a
+    // file system that folds case makes them one file, which the question
+    // must see.
+    uint8_t attrib = 0;
+    bool found = find_batch_target(job, folder, file_entry_host(i));
+    if (found && dos_new_batch_holds(batch.files, job.to) && !settle(w, job, batch, tags)) return;
+    bool exists = found && dos_target_exists(job.to, &attrib);
+    if (is_the_source(job, exists)) {
       if (settle(w, job, batch, tags)) show_copy_to_itself_error(w, job.blank);
       return;
     }
-    // A held copy that is to take this name in another case: a file system
-    // that folds case makes them one file, which the question must see.
-    if (dos_new_batch_holds(batch.files, job.to) && !settle(w, job, batch, tags)) return;
-    bool replacing = replaces_a_file(job.to);
+    bool replacing = exists && is_a_file(attrib);
+    show_batch_target(job, folder, file_entry_host(i), replacing);
     if (replacing) {
       if (!settle(w, job, batch, tags)) return;
       PromptText message;  // a path always fits
