@@ -355,7 +355,8 @@ struct DosNewFile {
   std::string target;     // host path it is to take (a link's own target)
   int scratch = -1;       // its slot in the scratch registry while it is one
   bool in_place = false;  // the old file itself is being written
-  bool batched = false;   // its temporary file is in a batch's scratch folder
+  bool batched = false;   // held by a batch until it is committed
+  bool unnamed = false;   // a batch's new file without a name until its link
   bool stamped = false;   // the time of last change it is to have
   int64_t stamp_sec = 0;
   long stamp_nsec = 0;
@@ -382,11 +383,12 @@ void dos_new_file_discard(DosNewFile* file);
 
 // New files put in place together (a tagged copy), with the safety of
 // dos_new_file_commit but the disk waited for once per batch rather than
-// twice per file: each file is written in a private scratch folder beside
-// its target (registered once as scratch) and held open;
+// twice per file: each new file is written without a name (or where the
+// file system cannot, and over an old file, in a private scratch folder
+// beside its target, registered once as scratch) and held open;
 // dos_new_batch_commit starts the write-back of all of them, flushes each
 // (the first commits the journal, the rest run side by side), renames
-// them into place and syncs each folder once. A crash or a stop leaves every target old and
+// or links them into place and syncs each folder once. A crash or a stop leaves every target old and
 // whole or new and whole. A file written in place is committed at once.
 struct DosNewBatch {
   struct Held {

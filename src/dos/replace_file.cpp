@@ -120,6 +120,7 @@ bool must_write_in_place(const std::string& target, const struct stat& st) {
 // scratch folder (*batched). Made private, so no one reads the copy
 // before it has its bits.
 int open_temp(const std::string& folder, DosNewBatch* batch, bool private_mode, std::string* temp, bool* batched);
+int open_unnamed(const std::string& folder, bool private_mode);
 
 // like_mode: the permission bits of the file being copied, or -1 when the
 // file is written by a tool; size: the bytes to come, or -1 where an
@@ -143,12 +144,18 @@ bool new_file_for(const std::string& host, int like_mode, int64_t size, DosNewFi
   mode_t mode = exists ? st.st_mode & 07777 : static_cast<mode_t>(like_mode);
   std::string temp;
   bool batched = false;
-  int fd = open_temp(folder_of(file->target), batch, set_mode, &temp, &batched);
+  // A batch's new file has no name to see or to clean up until it is
+  // complete and on the disk: a crash or a stop leaves nothing behind.
+  int fd = batch != nullptr && !exists ? open_unnamed(folder_of(file->target), set_mode) : -1;
+  file->unnamed = fd >= 0;
+  batched = file->unnamed;
+  if (fd < 0) fd = open_temp(folder_of(file->target), batch, set_mode, &temp, &batched);
   if (fd < 0) return false;
   if (set_mode && !give_owner_and_mode(fd, exists ? &st : nullptr, mode)) {
     int error = errno;
     close(fd);
-    unlink(temp.c_str());
+    if (!temp.empty()) unlink(temp.c_str());
+    file->unnamed = false;
     errno = error;
     return false;
   }
@@ -157,6 +164,14 @@ bool new_file_for(const std::string& host, int like_mode, int64_t size, DosNewFi
   file->batched = batched;
   file->scratch = batched ? -1 : dos_scratch_add(temp.c_str());
   return true;
+}
+
+// A file without a name in the folder, where the file system makes one and
+// the process can later link it by its handle; -1 otherwise.
+int open_unnamed(const std::string& folder, bool private_mode) {
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  if (!linkable) return -1;
+  return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, private_mode ? 0600 : 0666);
 }
 
 // The batch's scratch folder beside the targets of `folder`, made and
@@ -243,6 +258,13 @@ struct Stamp {
   }
 };
 
+// The time the file is to have, on its handle: 0 or the errno.
+int stamp_handle(const DosNewFile& file) {
+  const Stamp stamp(file);
+  if (file.stamped && futimens(file.handle, stamp.times) != 0 && !stamp_not_kept(errno)) return errno;
+  return 0;
+}
+
 // Every byte on the disk (unless `flushed` says how that went), then the
 // time, then the close: false, with errno set, when any of it fails. The
 // handle is closed either way.
@@ -256,13 +278,33 @@ bool flush_and_close(DosNewFile* file, const int* flushed = nullptr) {
   if (error == 0) error = flushed != nullptr ? *flushed : fsync(file->handle) != 0 ? errno : 0;
   // The time last, after every byte (fusefat stamps a file at its fsync);
   // the time of last access too, which fusefat cannot leave out.
-  const Stamp stamp(*file);
-  if (error == 0 && file->stamped && futimens(file->handle, stamp.times) != 0 && !stamp_not_kept(errno)) {
-    error = errno;
-  }
+  if (error == 0) error = stamp_handle(*file);
   if (close(file->handle) != 0 && error == 0) error = errno;
   file->handle = -1;
   if (error == 0) return true;
+  errno = error;
+  return false;
+}
+
+// The flushed file without a name takes the target's, its handle still
+// open; over a file that took the name meanwhile only with replace, by
+// way of a hidden name and a rename. False when that fails.
+bool link_name(DosNewFile* file, bool replace) {
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", file->handle);
+  if (linkat(AT_FDCWD, self, AT_FDCWD, file->target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST || !replace) return false;
+  std::string temp;
+  for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+    char name[64];
+    snprintf(name, sizeof name, ".mivo-%ld-%d.tmp", static_cast<long>(getpid()), attempt);
+    std::string path = dos_detail::host_join(folder_of(file->target), name);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) temp = path;
+    else if (errno != EEXIST) return false;
+  }
+  if (temp.empty() || rename(temp.c_str(), file->target.c_str()) == 0) return !temp.empty();
+  int error = errno;
+  unlink(temp.c_str());
   errno = error;
   return false;
 }
@@ -319,6 +361,7 @@ void dos_new_file_discard(DosNewFile* file) {
   file->handle = -1;
   file->in_place = false;
   file->batched = false;
+  file->unnamed = false;
   file->stamped = false;
   if (!file->temp.empty()) unlink(file->temp.c_str());
   file->temp.clear();
@@ -420,19 +463,29 @@ std::vector<DosHeldResult> dos_new_batch_commit(DosNewBatch* batch) {
   std::vector<DosHeldResult> results;
   results.reserve(held.size());
   for (size_t i = 0; i < held.size(); ++i) {
-    int error = flush_and_close(&held[i].file, &flushed[i]) ? 0 : errno;
-    if (error != 0) dos_new_file_discard(&held[i].file);
+    DosNewFile& f = held[i].file;
+    // One without a name is linked by its handle, so it stays open.
+    int error = f.unnamed ? (flushed[i] != 0 ? flushed[i] : stamp_handle(f))
+                          : (flush_and_close(&f, &flushed[i]) ? 0 : errno);
+    if (error != 0) dos_new_file_discard(&f);
     results.push_back({held[i].id, error});
   }
   // Only then the names, each file's once all of them are on the disk.
   std::vector<std::string> folders;
   for (size_t i = 0; i < held.size(); ++i) {
     if (results[i].error != 0) continue;
-    if (!take_name(&held[i].file, held[i].replace)) {
-      results[i].error = errno != 0 ? errno : EIO;
+    DosNewFile& f = held[i].file;
+    bool named = f.unnamed ? link_name(&f, held[i].replace) : take_name(&f, held[i].replace);
+    int error = named ? 0 : errno != 0 ? errno : EIO;
+    // Linked or not, nothing more is done through the handle.
+    if (f.unnamed) close(f.handle);
+    f.handle = -1;
+    if (error != 0) {
+      results[i].error = error;
+      dos_new_file_discard(&f);
       continue;
     }
-    std::string folder = folder_of(held[i].file.target);
+    std::string folder = folder_of(f.target);
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
   // The folders once each.
