@@ -419,7 +419,8 @@ struct DosHeldResult {
 // dos_new_file_at for a file of the batch.
 bool dos_new_file_in_batch(DosNewBatch* batch, const DosTarget& target, int like_handle, DosNewFile* file);
 // Takes the written file (stamped first) under the caller's id; without
-// replace, a file that meanwhile took the target's name is not replaced.
+// replace, or where the target was not there when the file was begun, a
+// file that meanwhile took the target's name is not replaced.
 // A file that is not the batch's (written in place) is committed now:
 // false when that fails.
 bool dos_new_batch_hold(DosNewBatch* batch, DosNewFile* file, int id, bool replace);

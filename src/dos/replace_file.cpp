@@ -287,26 +287,12 @@ bool flush_and_close(DosNewFile* file, const int* flushed = nullptr) {
 }
 
 // The flushed file without a name takes the target's, its handle still
-// open; over a file that took the name meanwhile only with replace, by
-// way of a hidden name and a rename. False when that fails.
-bool link_name(DosNewFile* file, bool replace) {
+// open. The target was not there when the file was begun, so a file that
+// took the name meanwhile is no one's to replace: false (EEXIST).
+bool link_name(const DosNewFile& file) {
   char self[64];
-  snprintf(self, sizeof self, "/proc/self/fd/%d", file->handle);
-  if (linkat(AT_FDCWD, self, AT_FDCWD, file->target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno != EEXIST || !replace) return false;
-  std::string temp;
-  for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
-    char name[64];
-    snprintf(name, sizeof name, ".mivo-%ld-%d.tmp", static_cast<long>(getpid()), attempt);
-    std::string path = dos_detail::host_join(folder_of(file->target), name);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) temp = path;
-    else if (errno != EEXIST) return false;
-  }
-  if (temp.empty() || rename(temp.c_str(), file->target.c_str()) == 0) return !temp.empty();
-  int error = errno;
-  unlink(temp.c_str());
-  errno = error;
-  return false;
+  snprintf(self, sizeof self, "/proc/self/fd/%d", file.handle);
+  return linkat(AT_FDCWD, self, AT_FDCWD, file.target.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The flushed temporary file takes its name; false, with it removed, when
@@ -475,7 +461,7 @@ std::vector<DosHeldResult> dos_new_batch_commit(DosNewBatch* batch) {
   for (size_t i = 0; i < held.size(); ++i) {
     if (results[i].error != 0) continue;
     DosNewFile& f = held[i].file;
-    bool named = f.unnamed ? link_name(&f, held[i].replace) : take_name(&f, held[i].replace);
+    bool named = f.unnamed ? link_name(f) : take_name(&f, held[i].replace);
     int error = named ? 0 : errno != 0 ? errno : EIO;
     // Linked or not, nothing more is done through the handle.
     if (f.unnamed) close(f.handle);
