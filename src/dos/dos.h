@@ -403,6 +403,7 @@ struct DosNewBatch {
     int next;            // number of the next temporary file
   };
   std::vector<Held> held;
+  std::vector<int> done;  // ids of the files committed when taken
   std::vector<Scratch> scratch;
   std::unordered_set<std::string> names;  // held targets, case folded
   DosNewBatch() = default;
@@ -429,7 +430,8 @@ bool dos_new_batch_full(const DosNewBatch& batch);
 // True when a held file is to take this target's name, in any case (a
 // file system that folds case would make them one file).
 bool dos_new_batch_holds(const DosNewBatch& batch, const DosTarget& target);
-// Puts every held file in place; one result for each, in the order held.
+// Puts every held file in place; one result for each file taken since
+// the last commit (those committed when taken first).
 std::vector<DosHeldResult> dos_new_batch_commit(DosNewBatch* batch);
 
 enum DosMoveResult { kDosMoved, kDosMoveFailed, kDosMoveOtherFileSystem };

@@ -422,7 +422,11 @@ bool dos_new_file_in_batch(DosNewBatch* batch, const DosTarget& target, int like
 }
 
 bool dos_new_batch_hold(DosNewBatch* batch, DosNewFile* file, int id, bool replace) {
-  if (!file->batched) return dos_new_file_commit(file);
+  if (!file->batched) {
+    if (!dos_new_file_commit(file)) return false;
+    batch->done.push_back(id);
+    return true;
+  }
   batch->names.insert(folded(file->target));
   batch->held.push_back({*file, id, replace});
   // The batch owns the handle and the temporary file now.
@@ -476,7 +480,12 @@ std::vector<DosHeldResult> dos_new_batch_commit(DosNewBatch* batch) {
   }
   // The folders once each.
   for (const std::string& folder : folders) sync_folder(folder);
-  return results;
+  std::vector<DosHeldResult> all;
+  all.reserve(batch->done.size() + results.size());
+  for (int id : batch->done) all.push_back({id, 0});
+  batch->done.clear();
+  all.insert(all.end(), results.begin(), results.end());
+  return all;
 }
 
 namespace {

@@ -596,6 +596,24 @@ TEST_F(TaggedCopyMoveTest, AFullDiskStopsTheBatchWithEveryFileWholeAndNothingLef
   }
 }
 
+// A file with a second name is overwritten in place, at once, in a batch
+// whose other files wait for its commit: each is untagged once it is
+// there, and a move's source goes only then.
+TEST_F(TaggedCopyMoveTest, AnOverwriteInPlaceInABatchEndsAsTheOthersDo) {
+  make_abc();
+  write_file(host_d("b.txt"), "old b");
+  std::filesystem::create_hard_link(host_d("b.txt"), host_d("twin.txt"));
+  show_abc({0, 1, 2});
+  run(kAltM, "D:\rY");
+  for (const char* n : {"a", "b", "c"}) {
+    EXPECT_EQ(read_file(host_d(std::string(n) + ".txt")), n);
+    EXPECT_FALSE(exists(host_c(std::string("work/") + n + ".txt")));
+  }
+  EXPECT_EQ(read_file(host_d("twin.txt")), "b");
+  EXPECT_EQ(names_in(host_d("")), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "twin.txt"}));
+  EXPECT_TRUE(nothing_tagged());
+}
+
 // backup-2020.arc to backup-2023.arc are listed as BACKUP~1.ARC to ~4,
 // and every move out of the folder renumbers the rest.
 class AliasMoveTest : public TaggedCopyMoveTest {
