@@ -126,7 +126,13 @@ TEST_F(FindMembersTest, OnlyTheTaggedArchivesWhenSomeAreTagged) {
 
 TEST_F(FindMembersTest, ScrollsThroughManyMatches) {
   std::vector<std::string> names;
-  for (int i = 0; i < 40; ++i) names.push_back("M" + std::to_string(100 + i) + ".TXT");
+  for (int i = 0; i < 40; ++i) {
+    // In steps: GCC 12 at -O3 misreads a + of three strings as an overlap.
+    std::string name = "M";
+    name += std::to_string(100 + i);
+    name += ".TXT";
+    names.push_back(name);
+  }
   write_arc(host_c("work/many.arc"), names);
   show_file_list("C:\\WORK", "C:\\WORK\\MANY.ARC");
   // End, then PgUp: the bar 17 up from the last.
