@@ -77,11 +77,7 @@ bool read_folder(const std::string& dir_dos, FolderIndex* index) {
   index->fd = open(index->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (index->fd < 0) return false;
   std::sort(index->hosts.begin(), index->hosts.end());
-  for (const std::string& h : index->hosts) {
-    std::string upper = h;
-    for (char& c : upper) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
-    index->plain.emplace(upper, h);
-  }
+  for (const std::string& h : index->hosts) index->plain.emplace(dos_upper_string(h), h);
   index->read = true;
   return true;
 }
@@ -225,7 +221,7 @@ bool stored_whole(const std::vector<StoredMember>& members, const ArchiveShape& 
   uint16_t crc = 0;
   if (!file_crc(source_dos, &size, &crc)) return false;
   for (const StoredMember& m : members) {
-    if (equal_ignoring_case(m.name, name) && member_whole(m, shape) && m.unpacked_size == size && m.crc == crc) {
+    if (dos_equal_upper(m.name, name) && member_whole(m, shape) && m.unpacked_size == size && m.crc == crc) {
       return true;
     }
   }
@@ -328,7 +324,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
   if (archive.exists && read_members(archive.dos.c_str(), &members)) {
     for (Source& s : sources) {
       for (const StoredMember& m : members) {
-        if (dos_member_name_safe(m.name.c_str()) && equal_ignoring_case(m.name, s.name)) s.name = m.name;
+        if (dos_member_name_safe(m.name.c_str()) && dos_equal_upper(m.name, s.name)) s.name = m.name;
       }
     }
   }
@@ -337,7 +333,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
     std::vector<Source> round, later;
     std::set<std::string> names;
-    for (const Source& s : pending) (names.insert(upper_ascii(s.name)).second ? round : later).push_back(s);
+    for (const Source& s : pending) (names.insert(dos_upper_string(s.name)).second ? round : later).push_back(s);
 
     std::string tail;
     if (host_is_file(archive.host)) {
@@ -501,12 +497,12 @@ int delete_members(const std::vector<std::string>& operands) {
 }
 
 int run_pkarc_command(const std::vector<std::string>& args) {
-  if (args.size() >= 4 && equal_ignoring_case(args[0], "-oct") && args[1].size() == 1 &&
+  if (args.size() >= 4 && dos_equal_upper(args[0], "-oct") && args[1].size() == 1 &&
       std::string("AFMUafmu").find(args[1][0]) != std::string::npos) {
     if (!tool_init_drives(kTool)) return 1;
     return add_files(args[1][0], {args.begin() + 2, args.end()});
   }
-  if (args.size() >= 3 && equal_ignoring_case(args[0], "-D")) {
+  if (args.size() >= 3 && dos_equal_upper(args[0], "-D")) {
     if (!tool_init_drives(kTool)) return 1;
     return delete_members({args.begin() + 1, args.end()});
   }
