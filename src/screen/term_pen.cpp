@@ -63,7 +63,7 @@ void write_pen(Renderer* r, const TermPen& want, std::string* out) {
   bool ansi = r->pen_known || !reset;
   if (reset && ansi) {
     ansi = caps.sgr0.size() >= 3 && (caps.sgr0.ends_with("\x1b[m") || caps.sgr0.ends_with("\x1b[0m"));
-    joined = "0";
+    joined.push_back('0');
   }
   for (int i = 0; i < n && ansi; ++i) {
     ansi = sgr_params(parts[i], &p);
