@@ -74,7 +74,9 @@ std::string horizontal(const TermCaps& caps, int from, int to) {
   if (from == to) return "";
   Shortest s;
   offer_axis(&s, {caps.hpa, caps.cuf, caps.cub, caps.cuf1, caps.cub1}, from, to, true);
-  if (!caps.cr.empty() && (to == 0 || !caps.cuf.empty())) s.offer(to > 0 ? caps.cr + term_param(caps.cuf, to) : caps.cr);
+  // A carriage return, and on from the first column.
+  if (!caps.cr.empty() && (to == 0 || !caps.cuf.empty()))
+    s.offer(to > 0 ? caps.cr + term_param(caps.cuf, to) : caps.cr);
   return s.take();
 }
 
