@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
 #include "files/file_ops.h"
 
 extern char** environ;

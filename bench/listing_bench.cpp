@@ -15,7 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/exit.h"
 #include "listing/archive_reader.h"
 #include "listing/file_table.h"
 #include "state/globals.h"

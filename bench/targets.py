@@ -6,13 +6,17 @@
     targets.py report OUT.json          the table of met and missed targets
 
 DIR is the fixture folder of measure.py (files/ and many/ are used as they
-are); this adds huge/ (100,000 empty files), add1/, add300/, add3000/,
-add20000/ (text files to add), x50/big.arc (201 members, 50 MiB) and keys/
-(the 300 archives that the key bytes are measured on).
+are); this adds tenk/ (10,000 empty files), huge/ (100,000), million/
+(1,000,000), add1/, add300/, add3000/, add20000/ (text files to add),
+x50/big.arc (201 members, 50 MiB) and del65k/m65.arc (65,000 stored
+members). The folders of the tagged batches are made afresh for each run.
+
+    --only NAME[,NAME]   lists, adds, delete, one_member, batches, keys
 """
 
 import json
 import os
+import struct
 import random
 import shutil
 import statistics
@@ -25,11 +29,18 @@ from measure import MIVO_QUIT, NNN_QUIT, environment  # noqa: E402
 from ptyterm import Session  # noqa: E402
 
 DOWN, PGDN, END = b"\x1b[B", b"\x1b[6~", b"\x1b[F"
+END_APP = b"\x1bOF"
 ENTER, ESC = b"\r", b"\x1b"
 ADD_SIZES = (1, 300, 3000, 20000)
-FOLDERS = (("files", 300, "F018.ARC", "f021.arc", "1/300"),
-           ("many", 30000, "F00018.ARC", "f00021.arc", "1/30000"),
-           ("huge", 100000, "F000018.ARC", "f000021.arc", "1/100000"))
+# folder, files, the last name of mivo's and of nnn's first page, nnn's
+# count, and the last name of the list (the page that End brings).
+FOLDERS = (("files", 300, "F018.ARC", "f021.arc", "1/300", "300"),
+           ("tenk", 10000, "F00018.ARC", "f00021.arc", "1/10000", "10000"),
+           ("many", 30000, "F00018.ARC", "f00021.arc", "1/30000", "30000"),
+           ("huge", 100000, "F000018.ARC", "f000021.arc", "1/100000", "100000"),
+           ("million", 1000000, "F0000018.ARC", "f0000021.arc", "1/1000000", "1000000"))
+BATCH_DELETE = (1000, 10000, 30000)
+BATCH_COPY = (1000, 10000)
 
 
 def empty_files(folder, n, width):
@@ -39,9 +50,35 @@ def empty_files(folder, n, width):
         open(os.path.join(folder, "f%0*d.arc" % (width, i)), "wb").close()
 
 
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def stored_archive(path, n):
+    """An archive of n small stored members M00001.TXT ..., as arc stores
+    them (method 2), with its end marker."""
+    out = bytearray()
+    for i in range(1, n + 1):
+        data = b"member %d\n" % i
+        out += bytes([0x1A, 2]) + (b"M%05d.TXT" % i).ljust(13, b"\0")
+        out += struct.pack("<IHHHI", len(data), 0x2A21, 0x5000, crc16(data), len(data)) + data
+    out += b"\x1a\x00"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def make_fixtures(root):
     rnd = random.Random(2)
+    empty_files(os.path.join(root, "tenk"), 10000, 5)
     empty_files(os.path.join(root, "huge"), 100000, 6)
+    empty_files(os.path.join(root, "million"), 1000000, 7)
+    os.makedirs(os.path.join(root, "del65k"), exist_ok=True)
+    stored_archive(os.path.join(root, "del65k", "m65.arc"), 65000)
     for n in ADD_SIZES:
         folder = os.path.join(root, "add%d" % n)
         shutil.rmtree(folder, ignore_errors=True)
@@ -71,29 +108,45 @@ def med(values):
 
 # ---------------------------------------------------------------- lists
 def first_frame_and_memory(root, mivo, env, runs):
+    """The first frame, then End sent at once: the first key's time (from
+    the End to the screen showing the list's last name) and the frame and
+    the key together; VmHWM once the screen has settled after them."""
     out = {}
-    for sub, n, mivo_mark, nnn_mark, nnn_count in FOLDERS:
+    for sub, n, mivo_mark, nnn_mark, nnn_count, last in FOLDERS:
         cwd = os.path.join(root, sub)
+        if not os.path.isdir(cwd):
+            continue
+        width = len(mivo_mark.split(".")[0]) - 1
+        mivo_last = "F%0*d.ARC" % (width, int(last))
+        nnn_last = "f%0*d.arc" % (width, int(last))
         progs = {
-            "mivo": ([mivo], lambda s, m=mivo_mark: m in s.text() and "Cancel" in s.row(24), MIVO_QUIT),
-            "nnn": (["nnn"], lambda s, m=nnn_mark, c=nnn_count: m in s.text() and c in s.row(24), NNN_QUIT),
+            "mivo": ([mivo], lambda s, m=mivo_mark: m in s.text() and "Cancel" in s.row(24),
+                     lambda s, m=mivo_last: m in s.text(), MIVO_QUIT),
+            "nnn": (["nnn"], lambda s, m=nnn_mark, c=nnn_count: m in s.text() and c in s.row(24),
+                    lambda s, m=nnn_last, c="%s/%s" % (last, last): m in s.text() and c in s.row(24), NNN_QUIT),
         }
-        fig = {k: {"ms": [], "vm_hwm_kib": [], "count_shown": None} for k in progs}
-        count = runs if n <= 300 else max(3, runs // 4)
+        fig = {k: {"ms": [], "key_ms": [], "frame_key_ms": [], "vm_hwm_kib": [], "count_shown": None}
+               for k in progs}
+        count = runs if n <= 300 else max(3, runs // 4) if n <= 100000 else 3
         for run in range(count + 1):
-            for name, (argv, ready, quit_keys) in progs.items():
+            for name, (argv, ready, at_end, quit_keys) in progs.items():
                 s = Session(argv, cwd, env)
-                t = s.wait_for(ready, timeout=30)
-                s.settle(quiet=0.3, timeout=30)
+                t = s.wait_for(ready, timeout=60)
+                sent = time.perf_counter() - s.t0
+                s.send(END_APP if s.screen.app_cursor else END)
+                t_end = s.wait_for(at_end, timeout=60)
+                s.settle(quiet=0.3, timeout=60)
                 hwm = s.vm_hwm_kib()
                 text = s.screen.text()
                 count_row = s.screen.row(2)
                 s.close(quit_keys)
-                if t is None:
-                    raise SystemExit("%s in %s: no first frame:\n%s" % (name, sub, text))
+                if t is None or t_end is None:
+                    raise SystemExit("%s in %s: no first frame or no last page:\n%s" % (name, sub, text))
                 if run == 0:
                     continue
                 fig[name]["ms"].append(t * 1000)
+                fig[name]["key_ms"].append((t_end - sent) * 1000)
+                fig[name]["frame_key_ms"].append(t_end * 1000)
                 fig[name]["vm_hwm_kib"].append(hwm)
                 if name == "mivo":
                     # A long path runs over "QTY FILES:"; the count stays at column 68.
@@ -116,6 +169,16 @@ def timed(argv, cwd, env, runs, prepare=None):
     return times
 
 
+def timed_pair(a, b, env, runs, prepare=None):
+    """Two commands (argv, cwd) run in turn, run by run, so that both see
+    the same load; the times of each."""
+    times = ([], [])
+    for _ in range(runs):
+        for k, (argv, cwd) in enumerate((a, b)):
+            times[k].extend(timed(argv, cwd, env, 1, prepare))
+    return times
+
+
 def adds(root, tools, env, runs):
     out = {}
     tc = os.path.join(root, "tc")
@@ -130,14 +193,28 @@ def adds(root, tools, env, runs):
                 if os.path.exists(t):
                     os.remove(t)
         count = runs if n <= 300 else 3
-        pattern = "*.txt" if n > 1 else "t00001.txt"
-        arc = timed(["/bin/sh", "-c", "arc a ../tc/w%d.arc %s" % (n, pattern)], os.path.join(root, folder),
-                    env, count, clean)
+        # One quoted wildcard, which arc expands itself: given thousands of
+        # names, arc reads the folder once for each of them.
+        pattern = "'*.txt'" if n > 1 else "t00001.txt"
         dos = "C:\\%s\\%s" % (folder.upper(), "*.TXT" if n > 1 else "T00001.TXT")
-        pk = timed([os.path.join(tools, "mivo-cmd"), "/c", "PKARC -oct A C:\\TC\\P%d.ARC %s" % (n, dos)], root,
-                   env, count, clean)
+        arc, pk = timed_pair((["/bin/sh", "-c", "arc a ../tc/w%d.arc %s" % (n, pattern)], os.path.join(root, folder)),
+                             ([os.path.join(tools, "mivo-cmd"), "/c", "PKARC -oct A C:\\TC\\P%d.ARC %s" % (n, dos)],
+                              root), env, count, clean)
         out[str(n)] = {"arc_ms": arc, "pkarc_ms": pk}
     return out
+
+
+def delete_one(root, tools, env, runs):
+    """PKARC -D of one member of 65,000 against arc d, on a fresh copy."""
+    folder = os.path.join(root, "del65k")
+    env = dict(env, MIVO_DRIVES="C=" + root)
+
+    def fresh():
+        shutil.copyfile(os.path.join(folder, "m65.arc"), os.path.join(folder, "t.arc"))
+    arc, pk = timed_pair((["arc", "d", "t.arc", "M32000.TXT"], folder),
+                         ([os.path.join(tools, "mivo-cmd"), "/c", "PKARC -D C:\\DEL65K\\T.ARC M32000.TXT"], root),
+                         env, runs, fresh)
+    return {"arc_ms": arc, "pkarc_ms": pk}
 
 
 def one_member(root, tools, env, runs):
@@ -148,10 +225,75 @@ def one_member(root, tools, env, runs):
     def clean():
         shutil.rmtree(dest, ignore_errors=True)
         os.makedirs(dest)
-    arc = timed(["/bin/sh", "-c", "cd out && arc x ../big.arc readme.txt"], x50, env, runs, clean)
-    pk = timed([os.path.join(tools, "mivo-cmd"), "/c", "PKXARC -X C:\\X50\\BIG.ARC C:\\X50\\OUT README.TXT"], root,
-               env, runs, clean)
+    arc, pk = timed_pair((["/bin/sh", "-c", "cd out && arc x ../big.arc readme.txt"], x50),
+                         ([os.path.join(tools, "mivo-cmd"), "/c", "PKXARC -X C:\\X50\\BIG.ARC C:\\X50\\OUT README.TXT"],
+                          root), env, runs, clean)
     return {"arc_ms": arc, "pkxarc_ms": pk}
+
+
+# ---------------------------------------------------------------- batches
+def tagged_batch(root, mivo, env, n, what):
+    """Tags n files in mivo's list (T and Down for each), then deletes,
+    copies or moves them; the time from the key that starts the batch to
+    the list drawn again (to the end of the program when a delete left no
+    file). Beside it rm, cp or mv of the same files. Milliseconds."""
+    src, dest = os.path.join(root, "batch"), os.path.join(root, "batchto")
+    env = dict(env, MIVO_DRIVES="C=" + root)
+
+    def fresh():
+        empty_files(src, n, 5)
+        shutil.rmtree(dest, ignore_errors=True)
+        os.makedirs(dest)
+    fresh()
+    peer = {"delete": "rm -f -- *.arc", "copy": "cp -p -- *.arc ../batchto/", "move": "mv -- *.arc ../batchto/"}[what]
+    t = time.perf_counter()
+    subprocess.run(["/bin/sh", "-c", peer], cwd=src, env=env, check=True)
+    peer_ms = (time.perf_counter() - t) * 1000
+    fresh()
+    s = Session([mivo], src, env)
+    if s.wait_for(lambda sc: "F00018.ARC" in sc.text() and "Cancel" in sc.row(24), timeout=60) is None:
+        raise SystemExit("mivo: no first frame in batch/")
+    key = b"T" + (b"\x1bOB" if s.screen.app_cursor else DOWN)
+    for start in range(0, n, 500):
+        s.send(key * (min(n, start + 500) - start))
+        s.settle(quiet=0.05, timeout=60)
+    if what == "delete":
+        s.send(b"D")
+        s.wait_for(lambda sc: "ARE YOU SURE" in sc.text(), timeout=30)
+        sent = time.perf_counter() - s.t0
+        s.send(b"Y")
+    else:
+        s.send(b"\x1bc" if what == "copy" else b"\x1bm")
+        s.wait_for(lambda sc: "Provide a Drive" in sc.text(), timeout=30)
+        s.send(b"C:\\BATCHTO")
+        s.settle(quiet=0.1)
+        sent = time.perf_counter() - s.t0
+        s.send(ENTER)
+    # The screen is written only between keys: a batch may be silent to
+    # its end, which the files tell; the list drawn after it ends the time.
+    want = {"delete": (0, 0), "copy": (n, n), "move": (0, n)}[what]
+    deadline = time.perf_counter() + 3600
+    while time.perf_counter() < deadline and (len(os.listdir(src)), len(os.listdir(dest))) != want:
+        try:
+            s._read_some(0.01)
+        except EOFError:
+            break
+    s.settle(quiet=0.5, timeout=600)
+    end = s.chunks[-1][0] if s.exit_time is None else max(s.chunks[-1][0], s.exit_time)
+    s.close(MIVO_QUIT)
+    left, there = len(os.listdir(src)), len(os.listdir(dest))
+    return {"mivo_ms": (end - sent) * 1000, "peer_ms": peer_ms, "done": (left, there) == want,
+            "left": left, "there": there}
+
+
+def batches(root, mivo, env):
+    out = {}
+    for what, sizes in (("delete", BATCH_DELETE), ("copy", BATCH_COPY), ("move", BATCH_COPY)):
+        for n in sizes:
+            out["%s %d" % (what, n)] = tagged_batch(root, mivo, env, n, what)
+    shutil.rmtree(os.path.join(root, "batch"), ignore_errors=True)
+    shutil.rmtree(os.path.join(root, "batchto"), ignore_errors=True)
+    return out
 
 
 # ---------------------------------------------------------------- keys
@@ -210,38 +352,78 @@ def row(target, wanted, measured, met, why=""):
     return "| %s | %s | %s | %s | %s |" % (target, wanted, measured, "met" if met else "**missed**", why)
 
 
+def ratio_row(target, limit, ours, theirs, what, note=""):
+    if ours is None or theirs is None:
+        return row(target, "<= %g x" % limit, "not measured", False, note)
+    return row(target, "<= %g x" % limit, "%.1f ms against %.1f: %.2f x" % (ours, theirs, ours / theirs),
+               ours <= limit * theirs, note or what)
+
+
 def report(path):
     with open(path) as f:
         r = json.load(f)
-    lines = ["| target | wanted | measured (median) | | note |", "|---|---|---|---|---|"]
-    for n, limit in (("300", 0.5), ("30000", 0.3), ("100000", 0.3)):
-        f = r["lists"][n]
+    load = r.get("load", {})
+    lines = ["load of the machine: %s at the start, %s at the end (%s cores)" %
+             (load.get("start", "?"), load.get("end", "?"), os.cpu_count()), "",
+             "| target | wanted | measured (median) | | note |", "|---|---|---|---|---|"]
+    lists = r.get("lists", {})
+    for n, limit in (("300", 0.5), ("30000", 0.3), ("100000", 0.3), ("1000000", 0.3)):
+        if n not in lists:
+            continue
+        f = lists[n]
         m, x = med(f["mivo"]["ms"]), med(f["nnn"]["ms"])
         lines.append(row("first frame, %s files, against nnn" % n, "<= %g x" % limit,
                          "%.2f ms against %.2f: %.2f x" % (m, x, m / x), m <= limit * x,
                          "all %s listed: %s" % (n, "yes" if f["mivo"]["count_shown"] else "NO")))
-    for n in ("300", "30000", "100000"):
-        f = r["lists"][n]
+    if "10000" in lists:
+        f = lists["10000"]
+        m, x = med(f["mivo"]["frame_key_ms"]), med(f["nnn"]["ms"])
+        lines.append(row("first frame and first key (End), 10000 files, against nnn's first frame", "<= 0.5 x",
+                         "%.2f ms against %.2f: %.2f x" % (m, x, m / x), m <= 0.5 * x, "the key sent at the frame"))
+    for n in sorted(lists, key=int):
+        f = lists[n]
+        k, kn = med(f["mivo"]["key_ms"]), med(f["nnn"]["key_ms"])
+        lines.append(row("first key (End) after the first frame, %s files" % n, "<= 16 ms",
+                         "%.2f ms (nnn %.2f)" % (k, kn), k <= 16, "End to the last name shown"))
+    for n in sorted(lists, key=int):
+        f = lists[n]
         m, x = med(f["mivo"]["vm_hwm_kib"]), med(f["nnn"]["vm_hwm_kib"])
         lines.append(row("VmHWM, %s files, against nnn" % n, "<= 0.8 x", "%d KiB against %d: %.2f x" % (m, x, m / x),
-                         m <= 0.8 * x))
-    for n, a in r["adds"].items():
-        ar, pk = med(a["arc_ms"]), med(a["pkarc_ms"])
-        lines.append(row("add of %s file%s: PKARC against `arc a %s`" % (n, "" if n == "1" else "s",
-                                                                         "*.txt" if n != "1" else "t00001.txt"),
-                         "<= 1.5 x", "%.1f ms against %.1f: %.2f x" % (pk, ar, pk / ar), pk <= ar * 1.5,
-                         "the tools'"))
-    x = r["one_member"]
-    ar, pk = med(x["arc_ms"]), med(x["pkxarc_ms"])
-    lines.append(row("one member of a 50 MiB archive of 201: PKXARC -X against `arc x`", "<= 1.5 x",
-                     "%.1f ms against %.1f: %.2f x" % (pk, ar, pk / ar), pk <= ar * 1.5, "the tools'"))
-    for k in r["keys"]:
+                         m <= 0.8 * x, "after the first frame and End"))
+    for n, a in r.get("adds", {}).items():
+        limit = 1.3 if int(n) >= 3000 else 1.5
+        lines.append(ratio_row("add of %s file%s: PKARC against `arc a %s`" %
+                               (n, "" if n == "1" else "s", "'*.txt'" if n != "1" else "t00001.txt"),
+                               limit, med(a["pkarc_ms"]), med(a["arc_ms"]), "the tools'"))
+    if "delete_one" in r:
+        x = r["delete_one"]
+        lines.append(ratio_row("PKARC -D of one member of 65,000 against `arc d`", 1.5, med(x["pkarc_ms"]),
+                               med(x["arc_ms"]), "the tools'"))
+    if "one_member" in r:
+        x = r["one_member"]
+        lines.append(ratio_row("one member of a 50 MiB archive of 201: PKXARC -X against `arc x`", 1.5,
+                               med(x["pkxarc_ms"]), med(x["arc_ms"]), "the tools'"))
+    peers = {"delete": "rm", "copy": "cp -p", "move": "mv"}
+    for name, b in r.get("batches", {}).items():
+        what, n = name.split()
+        lines.append(row("tagged %s of %s files against `%s`" % (what, n, peers[what]), "<= 2 x + one redraw",
+                         "%.0f ms against %.0f: %.1f x" % (b["mivo_ms"], b["peer_ms"], b["mivo_ms"] / b["peer_ms"]),
+                         b["mivo_ms"] <= 2 * b["peer_ms"] + 16 and b["done"],
+                         "every file %s: %s" % ({"delete": "gone", "copy": "copied", "move": "moved"}[what],
+                                                "yes" if b["done"] else "NO (%d left, %d there)" %
+                                                (b["left"], b["there"]))))
+    for k in r.get("keys", []):
         floor = max(k["floor"], 1)
         lines.append(row("bytes for %s" % k["key"], "<= 1.2 x the floor",
                          "%d bytes, floor %d (%d cells changed): %.2f x" % (k["bytes"], k["floor"], k["changed_cells"],
                                                                            k["bytes"] / floor),
                          k["bytes"] <= 1.2 * floor, "the renderer"))
     return "\n".join(lines)
+
+
+def loadavg():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def main(argv):
@@ -254,12 +436,19 @@ def main(argv):
     if len(argv) >= 5 and argv[0] == "run":
         root, mivo, tools, out_path = argv[1:5]
         runs = int(argv[argv.index("--runs") + 1]) if "--runs" in argv else 10
+        only = argv[argv.index("--only") + 1].split(",") if "--only" in argv else None
         env = environment(root)
-        results = {"runs": runs}
-        results["lists"] = first_frame_and_memory(root, mivo, env, runs)
-        results["adds"] = adds(root, tools, env, runs)
-        results["one_member"] = one_member(root, tools, env, runs)
-        results["keys"] = key_bytes(root, mivo, env)
+        results = {"runs": runs, "load": {"start": loadavg()}}
+        steps = (("lists", lambda: first_frame_and_memory(root, mivo, env, runs)),
+                 ("adds", lambda: adds(root, tools, env, runs)),
+                 ("delete_one", lambda: delete_one(root, tools, env, runs)),
+                 ("one_member", lambda: one_member(root, tools, env, runs)),
+                 ("batches", lambda: batches(root, mivo, env)),
+                 ("keys", lambda: key_bytes(root, mivo, env)))
+        for name, step in steps:
+            if only is None or name in only:
+                results[name] = step()
+        results["load"]["end"] = loadavg()
         with open(out_path, "w") as f:
             json.dump(results, f, indent=1)
         print(report(out_path))

@@ -2,6 +2,7 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archive_steps.h"
+#include "dos/names.h"
 #include "screen/line_input.h"
 #include "archiver/run_command.h"
 #include "listing/directory_screen.h"
@@ -51,13 +52,14 @@ void archive_listed_files(TagTable& tags, char letter) {
   const LineInput answer = ask_destination_archive(listed_files_title(letter, name.c_str()).c_str());
   if (answer.text[0] == '\0') return;
 
-  if (!NameBuffer.assign(answer.text)) {
+  PathText typed;
+  if (!typed.assign(answer.text)) {
     refuse_path();
     return;
   }
-  upper_case_dos(&NameBuffer);
+  upper_case_dos(&typed);
   SourcePath found;
-  if (!analyse_source_path(NameBuffer.c_str(), &found)) {
+  if (!analyse_source_path(typed.c_str(), &found)) {
     refuse_path();
     return;
   }

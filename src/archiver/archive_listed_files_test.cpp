@@ -3,6 +3,8 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/archiver_test_fixture.h"
+#include "dos/find.h"
+#include "dos/names.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 

@@ -5,10 +5,13 @@
 #include "state/globals.h"
 
 // One step of a command loop; the source picker runs the shell's own.
-using CommandStep = void (*)(TagTable& tags);
+using CommandStep = StepResult (*)(TagTable& tags);
 
 void archive_listed_files(TagTable& tags, char letter);
-void extract_members(TagTable& tags, const char* title);
+// Which members an extraction takes: every one (E), or the highlighted or
+// the tagged ones (X).
+enum class Extraction { All, Selected };
+void extract_members(TagTable& tags, const char* title, Extraction which);
 // E and X as the command loop calls them (titles built here).
 void extract_all_command(TagTable& tags);
 void extract_selected_command(TagTable& tags);

@@ -18,19 +18,15 @@ struct SavedArchiveView {
   PathText source_spec;
   PathText list_dir;
   ListViewFields view;
-  EnterContext enter_context;
   int32_t tagged_count;
 };
 
-SavedArchiveView save_archive_view() {
-  return {SourceSpec, ListDir, ListView, ShellState.enter_context, ShellState.tagged_count};
-}
+SavedArchiveView save_archive_view() { return {SourceSpec, ListDir, ListView, ShellState.tagged_count}; }
 
 void put_back_archive_view(const SavedArchiveView& s) {
   SourceSpec = s.source_spec;
   ListDir = s.list_dir;
   ListView = s.view;
-  ShellState.enter_context = s.enter_context;
   ShellState.tagged_count = s.tagged_count;
 }
 
@@ -87,14 +83,12 @@ StatusLines picker_status_lines(char letter, const char* archive_name) {
 // Shows the source as a file list; false when its path does not fit.
 bool open_picker(const char* typed, const char* default_source) {
   const char* answer = typed[0] == '\0' ? default_source : typed;
-  if (!NameBuffer.assign(answer)) return false;
-  if (!resolve_source_spec(NameBuffer.c_str())) return false;
+  if (!resolve_source_spec(answer)) return false;
   screen_clear(3);
   scan_directory();
   ListView.selected = 0;
   ListView.bar_row = 5;
   ListView.top = 0;
-  ShellState.file_list_state = FileListState::Picking;
   enter_mode(ShellMode::SourcePicker);
   FileTags = {};
   ShellState.tagged_count = 0;
@@ -102,23 +96,25 @@ bool open_picker(const char* typed, const char* default_source) {
   return true;
 }
 
-void run_picker(const StatusLines& status, CommandStep step) {
+// The picker's loop, entered by open_picker; true when Enter chose the
+// files it shows, false when Esc left it.
+bool run_picker(const StatusLines& status, CommandStep step) {
   ListView.selected = 0;
-  ShellState.enter_context = EnterContext::SourcePicker;
-  while (innermost_mode_is(ShellMode::SourcePicker)) {
+  StepResult result = StepResult::Stay;
+  while (result == StepResult::Stay) {
     if (ShellState.tagged_count == 0)
       wn_putsa(MainWindow, 0, 0, status.highlighted.c_str(), 11);
     else
       wn_putsa(MainWindow, 0, 0, status.tagged.c_str(), 12);
-    step(FileTags);
+    result = step(FileTags);
   }
+  leave_mode();
+  return result == StepResult::Confirm;
 }
 
 void add_picked_files(const char* prefix, const char* archive) {
   PathText source_dir = ListDir;
   cut_to_drive_if_wild(&source_dir);
-  if (ShellState.file_list_state != FileListState::Confirmed) return;
-  ShellState.file_list_state = FileListState::Active;
   CommandText command;
   if (ShellState.tagged_count == 0) {
     FixedText<13> name = file_entry_name(ListView.selected);
@@ -160,14 +156,12 @@ void archive_picked_files(char letter, CommandStep step) {
   if (answered) {
     FixedText<16> prefix;
     bool fits = prefix.format("PKARC -oct %c", letter + 32);
-    run_picker(picker_status_lines(letter, archive_name), step);
-    if (fits) add_picked_files(prefix.c_str(), archive.c_str());
+    const bool confirmed = run_picker(picker_status_lines(letter, archive_name), step);
+    if (fits && confirmed) add_picked_files(prefix.c_str(), archive.c_str());
   }
 
-  ShellState.file_list_state = FileListState::Active;
   clear_tags(FileTags);
   put_back_archive_view(saved);
-  ShellState.file_list_state = FileListState::Inactive;
   if (answered) {
     reread_archive_directory();
     draw_archive_screen(MemberTags);

@@ -13,36 +13,33 @@ namespace {
 struct StepSeen {
   std::string status;  // MainWindow row 0
   uint8_t status_attr;
-  FileListState file_list_state;
+  bool picker_runs;  // the picker is the innermost mode
   bool archive_active;
-  EnterContext enter_context;
   int16_t first_flag;  // FileTags of entry 0
 };
 std::vector<StepSeen> Seen;
 
 // The picker level of the command loop, as the shell runs it: Enter
 // confirms, Esc cancels, T tags, the arrows move the bar.
-void picker_step(TagTable& tags) {
-  Seen.push_back({video_text(1, 1, 65), video_attr(1, 1), ShellState.file_list_state, archive_is_active(),
-                  ShellState.enter_context, FileTags.flags[0]});
+StepResult picker_step(TagTable& tags) {
+  Seen.push_back({video_text(1, 1, 65), video_attr(1, 1), innermost_mode_is(ShellMode::SourcePicker),
+                  archive_is_active(), FileTags.flags[0]});
   DrawAttr = 3;
   int k = read_key();
   if (k == 0) {
     int scan = read_key();
     if (scan == kScanDown) bar_down(tags);
     if (scan == kScanUp) bar_up(tags);
-    return;
+    return StepResult::Stay;
   }
   if (k > 96) k -= 32;
-  if (k == 13) {
-    if (innermost_mode_is(ShellMode::SourcePicker)) leave_mode();
-    if (ShellState.enter_context == EnterContext::SourcePicker) ShellState.file_list_state = FileListState::Confirmed;
-  } else if (k == 27) {
+  if (k == 13) return StepResult::Confirm;
+  if (k == 27) {
     screen_clear(DrawAttr);
-    leave_mode();
-  } else if (k == 'T') {
-    toggle_tag(tags);
+    return StepResult::Leave;
   }
+  if (k == 'T') toggle_tag(tags);
+  return StepResult::Stay;
 }
 
 class ArchivePickedFilesTest : public ArchiverTest {
@@ -55,14 +52,11 @@ class ArchivePickedFilesTest : public ArchiverTest {
     for (const char* f : {"f1.c", "f2.c", "f3.c"}) write_file(host_d(std::string("src/") + f), "x");
     write_arc(host_c("arcs/data.arc"), {"X.TXT", "Y.TXT"});
     show_archive("C:\\ARCS", "C:\\ARCS\\DATA.ARC", 1);
-    ShellState.enter_context = EnterContext::ArchiveFromEnter;
   }
   void expect_archive_view_back() {
     EXPECT_STREQ(SourceSpec.c_str(), "C:\\ARCS\\DATA.ARC");
     EXPECT_STREQ(ListDir.c_str(), "C:\\ARCS");
     EXPECT_EQ(modes(), (std::vector<ShellMode>{ShellMode::FileList, ShellMode::Archive}));
-    EXPECT_EQ(ShellState.file_list_state, FileListState::Inactive);
-    EXPECT_EQ(ShellState.enter_context, EnterContext::ArchiveFromEnter);
     EXPECT_EQ(ListView.text_col, 7);
     EXPECT_EQ(ListView.line_width, 64);
   }
@@ -79,9 +73,8 @@ TEST_F(ArchivePickedFilesTest, FreshenWithTheHighlightedFileOfTheDefault) {
   EXPECT_EQ(commands(), std::vector<std::string>{"PKARC -oct f C:\\ARCS\\DATA.ARC C:\\WORK\\FOO.C"});
   EXPECT_EQ(out, "\x1b[=3h");
   ASSERT_EQ(Seen.size(), 2u);
-  EXPECT_EQ(Seen[0].file_list_state, FileListState::Picking);
+  EXPECT_TRUE(Seen[0].picker_runs);
   EXPECT_FALSE(Seen[0].archive_active);
-  EXPECT_EQ(Seen[0].enter_context, EnterContext::SourcePicker);
   expect_archive_view_back();
   // Read again and redrawn from the first member.
   EXPECT_EQ(ListView.count, 3);

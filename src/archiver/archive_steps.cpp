@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "archiver/run_command.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/names.h"
 #include "listing/entry_line.h"
 #include "screen/sound.h"
 #include "screen/video.h"
@@ -17,18 +18,20 @@ constexpr int kBottomRow = 24;
 }  // namespace
 
 FixedText<13> file_entry_name(int i) {
-  if (!SelectedName.assign(file_entry(i).name)) SelectedName.clear();
-  return SelectedName;
+  FixedText<13> name;
+  if (!name.assign(file_entry(i).name)) name.clear();
+  return name;
 }
 
 FixedText<13> entry_name(int i) {
   if (!archive_is_active()) return file_entry_name(i);
   const char* line = entry_line(i);
+  FixedText<13> name;
   size_t n = 0;
-  while (n < SelectedName.capacity() && line[n] != '\0') ++n;
+  while (n < name.capacity() && line[n] != '\0') ++n;
   while (n > 0 && line[n - 1] == ' ') --n;
-  (void)SelectedName.assign_prefix(line, n);  // n is within its capacity
-  return SelectedName;
+  (void)name.assign_prefix(line, n);  // n is within its capacity
+  return name;
 }
 
 FixedText<13> highlighted_name() { return entry_name(ListView.selected); }

@@ -1,7 +1,7 @@
 // Steps that the archive operations share.
 #pragma once
 
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
 #include "screen/window.h"
 #include "state/globals.h"
 

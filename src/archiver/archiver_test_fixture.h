@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/find.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
 #include "listing/directory_screen.h"
@@ -201,7 +202,6 @@ class ArchiverTest : public MivoTest {
     ListView.bar_row = static_cast<int16_t>(kListFirstRow + selected);
     ListView.top = 0;
     ListView.line_width = kFileLineWidth;
-    ShellState.file_list_state = FileListState::Active;
     set_modes({ShellMode::FileList});
     draw_directory_screen(FileTags);
   }
@@ -210,7 +210,6 @@ class ArchiverTest : public MivoTest {
   void show_archive(const char* list_dir, const char* archive, int selected = 0) {
     EXPECT_TRUE(ListDir.assign(list_dir));
     EXPECT_TRUE(SourceSpec.assign(archive));
-    ShellState.file_list_state = FileListState::Inactive;
     set_modes({ShellMode::FileList, ShellMode::Archive});
     read_archive_directory();
     ListView.text_col = 7;

@@ -8,7 +8,8 @@
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
-#include "dos/dos.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
 #include "state/paths.h"
@@ -167,7 +168,7 @@ void extract_selected(TagTable& tags, const Destination& d, const char* member) 
 
 }  // namespace
 
-void extract_members(TagTable& tags, const char* title) {
+void extract_members(TagTable& tags, const char* title, Extraction which) {
   LineInput answer = ask_destination(title);
   if (answer.escaped) return;
   // Enter on the field takes the folder shown there.
@@ -179,16 +180,16 @@ void extract_members(TagTable& tags, const char* title) {
     return;
   }
   FixedText<13> member = highlighted_name();
-  if (ShellState.operation == Operation::ExtractAll)
+  if (which == Extraction::All)
     extract_all(tags, d);
-  else if (ShellState.operation == Operation::ExtractSelected)
+  else
     extract_selected(tags, d, member.c_str());
 }
 
 void extract_all_command(TagTable& tags) {
   FixedText<80> title;  // a title that did not fit is left out
   (void)title.format(" EXTRACT ALL FILES FROM ARCHIVE %s ", path_file_name(SourceSpec.c_str()));
-  extract_members(tags, title.c_str());
+  extract_members(tags, title.c_str(), Extraction::All);
 }
 
 void extract_selected_command(TagTable& tags) {
@@ -199,5 +200,5 @@ void extract_selected_command(TagTable& tags) {
     (void)title.format(" EXTRACT THE TAGGED FILES FROM ARCHIVE %s ", archive_name);
   else
     (void)title.format(" EXTRACT FILE %s FROM ARCHIVE %s ", member.c_str(), archive_name);
-  extract_members(tags, title.c_str());
+  extract_members(tags, title.c_str(), Extraction::Selected);
 }

@@ -22,13 +22,10 @@ class ExtractMembersTest : public ArchiverTest {
   }
   void extract_all(const char* answer) {
     keys(answer);
-    ShellState.operation = Operation::ExtractAll;
     extract_all_command(MemberTags);
-    ShellState.operation = Operation::None;
   }
   void extract_selected(const char* answer) {
     keys(answer);
-    ShellState.operation = Operation::ExtractSelected;
     extract_selected_command(MemberTags);
   }
 };
@@ -224,7 +221,6 @@ TEST_F(ExtractMembersTest, EscChangesNothing) {
   for (const char* answer : {"d:\\out\x1b", "\x1b"}) {
     SCOPED_TRACE(answer);
     extract_selected(answer);
-    ShellState.operation = Operation::ExtractAll;
     keys(answer);
     extract_all_command(MemberTags);
     EXPECT_TRUE(commands().empty());
@@ -233,14 +229,6 @@ TEST_F(ExtractMembersTest, EscChangesNothing) {
     EXPECT_EQ(ShellState.tagged_count, 1);
     EXPECT_EQ(MemberTags.flags[1], 1);
   }
-}
-
-TEST_F(ExtractMembersTest, OtherOperationRunsNothing) {
-  keys("d:\\out\r");
-  ShellState.operation = Operation::AddInArchive;
-  extract_members(MemberTags, " TITLE ");
-  EXPECT_TRUE(commands().empty());
-  EXPECT_EQ(out, "");
 }
 
 TEST_F(ExtractMembersTest, CopyBesideAStaleAtGoesOn) {
@@ -254,22 +242,21 @@ TEST_F(ExtractMembersTest, CopyBesideAStaleAtGoesOn) {
 
 TEST_F(ExtractMembersTest, TitlesOfEAndX) {
   struct TitleCase {
-    Operation operation;
+    Extraction which;
     bool tagged;
     std::string title;
   };
   const std::vector<TitleCase> cases = {
-      {Operation::ExtractAll, false, " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC "},
-      {Operation::ExtractSelected, false, " EXTRACT FILE A.TXT FROM ARCHIVE DATA.ARC "},
-      {Operation::ExtractSelected, true, " EXTRACT THE TAGGED FILES FROM ARCHIVE DATA.ARC "},
+      {Extraction::All, false, " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC "},
+      {Extraction::Selected, false, " EXTRACT FILE A.TXT FROM ARCHIVE DATA.ARC "},
+      {Extraction::Selected, true, " EXTRACT THE TAGGED FILES FROM ARCHIVE DATA.ARC "},
   };
   for (const TitleCase& c : cases) {
     SCOPED_TRACE(c.title);
     wn_reset();
     show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
     if (c.tagged) tag(MemberTags, {2});
-    ShellState.operation = c.operation;
-    if (c.operation == Operation::ExtractAll)
+    if (c.which == Extraction::All)
       EXPECT_THROW(extract_all_command(MemberTags), KeyScriptEnded);
     else
       EXPECT_THROW(extract_selected_command(MemberTags), KeyScriptEnded);
@@ -278,7 +265,6 @@ TEST_F(ExtractMembersTest, TitlesOfEAndX) {
 }
 
 TEST_F(ExtractMembersTest, DialogueToTheCell) {
-  ShellState.operation = Operation::ExtractAll;
   EXPECT_THROW(extract_all_command(MemberTags), KeyScriptEnded);
   // Window rows 0-11 are screen rows 3-14, columns 0-64 screen 7-71.
   const std::string title = " EXTRACT ALL FILES FROM ARCHIVE DATA.ARC ";  // 41: column 12

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "archiver/archive_steps.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 #include "listing/archive_reader.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
@@ -372,9 +376,9 @@ int find_members_main(int argc, char** argv) {
   FoundMembers found;
   bool all_read = true;
   for (int i = 1; i < argc; ++i) {
-    char dos[kDosPathMax];
+    PathText dos;
     DosHostPathError why = DosHostPathError::kNone;
-    if (!dos_host_exists(argv[i]) || !dos_from_host_path(argv[i], dos, sizeof dos, &why)) {
+    if (!dos_host_exists(argv[i]) || !dos_from_host_path(argv[i], &dos, &why)) {
       std::fprintf(stderr, "mivo: %s: %s\n", argv[i],
                    !dos_host_exists(argv[i]) ? "no such file or folder"
                    : why == DosHostPathError::kNoDrive ? "not a path on any drive (see MIVO_DRIVES)"
@@ -383,9 +387,9 @@ int find_members_main(int argc, char** argv) {
       continue;
     }
     uint8_t attrib = 0;
-    const bool folder = dos_get_attributes(dos, &attrib) && (attrib & kAttrDirectory) != 0;
-    all_read = (folder ? find_in_folder(argv[i], dos, pattern.c_str(), &found)
-                       : find_in_named_file(argv[i], dos, pattern.c_str(), &found)) &&
+    const bool folder = dos_get_attributes(dos.c_str(), &attrib) && (attrib & kAttrDirectory) != 0;
+    all_read = (folder ? find_in_folder(argv[i], dos.c_str(), pattern.c_str(), &found)
+                       : find_in_named_file(argv[i], dos.c_str(), pattern.c_str(), &found)) &&
                all_read;
   }
   std::fflush(stdout);

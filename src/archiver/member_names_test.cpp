@@ -29,7 +29,6 @@ class MemberNamesTest : public ArchiverTest {
   }
   void extract_to(const char* answer) {
     keys(answer);
-    ShellState.operation = Operation::ExtractSelected;
     extract_selected_command(MemberTags);
   }
 };

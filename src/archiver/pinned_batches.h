@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/pinned.h"
 #include "state/globals.h"
 
 struct PinnedFiles {

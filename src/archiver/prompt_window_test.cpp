@@ -6,7 +6,7 @@ namespace {
 
 using PromptWindowTest = ArchiverTest;
 
-void no_step(TagTable&) {}
+StepResult no_step(TagTable&) { return StepResult::Leave; }
 
 TEST_F(PromptWindowTest, PromptThatCannotOpenEndsTheProgram) {
   write_file(host_c("work/foo.c"), "x");
@@ -18,7 +18,6 @@ TEST_F(PromptWindowTest, PromptThatCannotOpenEndsTheProgram) {
   wn_fail_after(-1);
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
   wn_fail_after(0);
-  ShellState.operation = Operation::ExtractAll;
   EXPECT_EQ(exit_status([] { extract_all_command(MemberTags); }), 1);
   EXPECT_EQ(exit_status([] { archive_picked_files('A', no_step); }), 1);
   EXPECT_TRUE(commands().empty());
@@ -35,7 +34,6 @@ TEST_F(PromptWindowTest, LongDefaultLeavesNothingAfterEsc) {
   EXPECT_TRUE(StartDir.assign(deep));
   std::string before = screen_dump();
   keys("\x1b");
-  ShellState.operation = Operation::ExtractAll;
   extract_all_command(MemberTags);
   EXPECT_EQ(screen_dump(), before);
   keys("\x1b");

@@ -23,18 +23,18 @@ namespace {
 
 const std::string kMivoCmd = std::string(MIVO_TOOLS_DIR) + "/mivo-cmd";
 
-void picker_step(TagTable& tags) {
+StepResult picker_step(TagTable& tags) {
   int k = read_key();
   if (k == 0) {
     if (read_key() == kScanDown) bar_down(tags);
   } else if (k == 13) {
-    leave_mode();
-    ShellState.file_list_state = FileListState::Confirmed;
+    return StepResult::Confirm;
   } else if (k == 27) {
-    leave_mode();
+    return StepResult::Leave;
   } else if (k == 'T' || k == 't') {
     toggle_tag(tags);
   }
+  return StepResult::Stay;
 }
 
 class RealToolsTest : public ArchiverTest {
@@ -102,7 +102,6 @@ TEST_F(RealToolsTest, ExtractOneMemberToAnotherFolder) {
   make_dir(host_d("out"));
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
   keys("d:\\out\r");
-  ShellState.operation = Operation::ExtractSelected;
   extract_selected_command(MemberTags);
   EXPECT_EQ(read_file(host_d("out/a.txt")), "text of A.TXT\n");
   EXPECT_FALSE(exists(host_d("out/readme.txt")));
@@ -221,7 +220,6 @@ TEST_F(CraftedArchiveTest, ExtractAllLeavesOutWhatCouldEscapeOrReachTheTerminal)
   write_arc(host_c("work/data.arc"), {"..\\EVIL.TXT", "\x1b[2J\x07.TXT", "GOOD.TXT", "../EVIL.TXT", "*.TXT"});
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC");
   keys("d:\\out\r");
-  ShellState.operation = Operation::ExtractAll;
   extract_all_command(MemberTags);
   EXPECT_EQ(out_files(), (std::vector<std::string>{"*.txt", "good.txt"}));
   EXPECT_EQ(read_file(host_c("work/evil.txt")), "the user's own\n");
@@ -231,7 +229,6 @@ TEST_F(CraftedArchiveTest, AMemberCalledLikeAPatternIsThatOneMember) {
   write_arc(host_c("work/data.arc"), {"A.TXT", "*.TXT", "B.TXT"});
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
   keys("d:\\out\r");
-  ShellState.operation = Operation::ExtractSelected;
   extract_selected_command(MemberTags);
   EXPECT_EQ(out_files(), std::vector<std::string>{"*.txt"});
   EXPECT_EQ(read_file(host_d("out/*.txt")), "text of *.TXT\n");
@@ -276,14 +273,12 @@ TEST_F(NamelessMemberTest, IsListedAndSaidAndHidesNoneAfterIt) {
 
   // E extracts both named members (the tool says that one has no name).
   keys("d:\\out\rk");
-  ShellState.operation = Operation::ExtractAll;
   extract_all_command(MemberTags);
   EXPECT_EQ(out_files(), (std::vector<std::string>{"good1.txt", "good2.txt"}));
 
   // X on it says so; D takes it away by its place.
   show_archive("C:\\WORK", "C:\\WORK\\DATA.ARC", 1);
   keys("d:\\out\r");
-  ShellState.operation = Operation::ExtractSelected;
   extract_selected_command(MemberTags);
   EXPECT_NE(message_seen().find(" * MEMBER HAS NO NAME * "), std::string::npos);
   delete_members(MemberTags);
@@ -301,7 +296,6 @@ TEST_F(RealToolsTest, AllIntoAnotherArchiveOverLongPathsAreAllThere) {
   write_arc(host_c("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDD/data.arc"), names);
   show_archive(dir, (std::string(dir) + "\\DATA.ARC").c_str());
   keys("t.arc\r");
-  ShellState.operation = Operation::ExtractAll;
   extract_all_command(MemberTags);
   EXPECT_EQ(members_of((std::string(dir) + "\\T.ARC").c_str()), names);
   EXPECT_TRUE(work_folders_in(host_c("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDD")).empty());
@@ -399,7 +393,6 @@ TEST_F(AlikeMembersTest, ExtractWritesTheMembersMeantUnderTheirOwnNames) {
     make_dir(host_d("out"));
     open(kChoices[k].selected, kChoices[k].tagged);
     keys("d:\\out\r");
-    ShellState.operation = Operation::ExtractSelected;
     extract_selected_command(MemberTags);
     EXPECT_EQ(files_in(host_d("out")), written[k]);
     EXPECT_EQ(read_file(host_c("work/data.arc")), archive_without({}));
@@ -427,7 +420,6 @@ TEST_F(AlikeMembersTest, ViewAndPrintShowTheMemberUnderTheBar) {
 TEST_F(AlikeMembersTest, CopyIntoAnotherArchiveTakesTheTwinMeant) {
   open(3);
   keys("d:\\new.arc\r");
-  ShellState.operation = Operation::ExtractSelected;
   extract_selected_command(MemberTags);
   EXPECT_EQ(members_of("D:\\NEW.ARC"), std::vector<std::string>{"DUP.TXT"});
   std::FILE* p = popen(("arc p '" + host_d("new.arc") + "'").c_str(), "r");

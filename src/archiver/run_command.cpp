@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/environment.h"
+#include "dos/error_words.h"
+#include "dos/exec.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/terminal.h"

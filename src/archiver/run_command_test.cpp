@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "archiver/archiver_test_fixture.h"
-#include "dos/dos.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/scratch.h"
 #include "screen/keyboard.h"
 
 namespace {

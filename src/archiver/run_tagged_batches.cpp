@@ -4,6 +4,9 @@
 #include "archiver/archive_steps.h"
 #include "archiver/pinned_batches.h"
 #include "archiver/run_command.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "listing/file_table.h"
 #include "screen/console.h"
 #include "state/paths.h"
@@ -50,9 +53,9 @@ void say_skipped(const char* path) {
 
 // The entry for a pinned file as it is named now; empty when it is gone.
 BatchText current_entry(const PinnedFiles& files, int i) {
-  char now[kDosPathMax];
-  if (!dos_pinned_current(files.pins[i], now, sizeof now)) return {};
-  return batch_entry(command_word(now));
+  PathText now;
+  if (!dos_pinned_current(files.pins[i], &now)) return {};
+  return batch_entry(command_word(now.c_str()));
 }
 
 }  // namespace

@@ -3,7 +3,13 @@
 #include "archiver/archive_steps.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/error_words.h"
+#include "dos/exit.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "dos/scratch.h"
+#include "dos/work_folder.h"
 #include "screen/console.h"
 #include "state/paths.h"
 
@@ -18,13 +24,14 @@ int work_folder_slot = -1;
 }  // namespace
 
 bool make_temp_dir(PathText* dir) {
-  char made[PathText::capacity() + 1];
+  PathText made;
   int slot = -1;
-  if (!dos_make_work_folder(dir->c_str(), made, sizeof made, &slot) || !dir->assign(made)) {
+  if (!dos_make_work_folder(dir->c_str(), &made, &slot)) {
     dos_scratch_remove(slot);
     show_error(" * NO FOLDER CAN BE WRITTEN FOR THE WORK FILES * ");
     return false;
   }
+  *dir = made;
   work_folder_slot = slot;
   return true;
 }

@@ -2,7 +2,6 @@
 #include "archiver/archive_steps.h"
 #include "archiver/run_command.h"
 #include "archiver/work_folder.h"
-#include "dos/dos.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
 #include "state/paths.h"

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/paths.h"
 
 namespace {
 

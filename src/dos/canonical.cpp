@@ -1,7 +1,11 @@
 #include <cstring>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/drives.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 
 namespace {
 
@@ -64,11 +68,9 @@ bool format_parts(const DosParts& parts, std::string* out) {
 
 }  // namespace dos_detail
 
-bool dos_canonical(const char* path, char* out, size_t size) {
+bool dos_canonical(const char* path, PathText* out) {
   dos_detail::DosParts parts;
   std::string text;
   if (!dos_detail::canonical_parts(path, &parts) || !dos_detail::format_parts(parts, &text)) return false;
-  if (out == nullptr || text.size() + 1 > size) return false;
-  memcpy(out, text.c_str(), text.size() + 1);
-  return true;
+  return out != nullptr && out->assign(text.c_str());
 }

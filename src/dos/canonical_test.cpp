@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
 #include "dos/test_folder.h"
 
 namespace {
@@ -31,30 +32,29 @@ TEST_F(CanonicalTest, ResolvesAgainstTheDrivesCurrentDirectory) {
   };
   for (auto& cs : cases) {
     SCOPED_TRACE(cs[0]);
-    char out[kDosPathMax];
-    ASSERT_TRUE(dos_canonical(cs[0], out, sizeof out));
-    EXPECT_STREQ(out, cs[1]);
+    PathText out;
+    ASSERT_TRUE(dos_canonical(cs[0], &out));
+    EXPECT_STREQ(out.c_str(), cs[1]);
   }
 }
 
 TEST_F(CanonicalTest, RefusesInvalidDrivesAndWhatDoesNotFit) {
-  char out[kDosPathMax];
-  EXPECT_FALSE(dos_canonical("E:\\X", out, sizeof out));
-  EXPECT_FALSE(dos_canonical("1:\\X", out, sizeof out));
+  PathText out;
+  EXPECT_FALSE(dos_canonical("E:\\X", &out));
+  EXPECT_FALSE(dos_canonical("1:\\X", &out));
   std::string p76 = "C:\\" + std::string(76, 'A');  // 79 characters: fits
-  ASSERT_TRUE(dos_canonical(p76.c_str(), out, sizeof out));
-  EXPECT_EQ(std::string(out), p76);
-  EXPECT_FALSE(dos_canonical((p76 + "B").c_str(), out, sizeof out));
+  ASSERT_TRUE(dos_canonical(p76.c_str(), &out));
+  EXPECT_EQ(std::string(out.c_str()), p76);
+  EXPECT_FALSE(dos_canonical((p76 + "B").c_str(), &out));
   // A relative name that grows past the limit through the current directory:
   // eight folders of eight characters make C:\ and 71 characters.
   std::string deep;
   for (char f = 'a'; f < 'i'; ++f) deep += std::string(8, f) + "/";
   write(c(deep + "x"));
   map(deep);
-  EXPECT_TRUE(dos_canonical("NNNN", out, sizeof out));
-  EXPECT_EQ(std::string(out).size(), 79u);
-  EXPECT_FALSE(dos_canonical("NNNNN", out, sizeof out));
-  EXPECT_FALSE(dos_canonical("X", out, 10));  // the caller's buffer is too small
+  EXPECT_TRUE(dos_canonical("NNNN", &out));
+  EXPECT_EQ(std::string(out.c_str()).size(), 79u);
+  EXPECT_FALSE(dos_canonical("NNNNN", &out));
 }
 
 }  // namespace

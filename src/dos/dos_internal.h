@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/target.h"
 
 namespace dos_detail {
 
@@ -38,8 +41,8 @@ bool format_parts(const DosParts& parts, std::string* out);
 
 std::string host_join(const std::string& folder, const std::string& name);
 // A DOS folder and a name joined with one backslash into out; false when
-// it does not fit out or kDosPathMax.
-bool dos_join_into(const std::string& dos_folder, const char* name, char* out, size_t size);
+// it does not fit.
+bool dos_join_into(const std::string& dos_folder, const char* name, PathText* out);
 
 // A folder may hold a hundred thousand names, so a listing is one buffer
 // that the file list shares rather than copies: for each entry in the byte

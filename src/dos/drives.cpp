@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/drives.h"
+#include "dos/environment.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
 
 namespace {
 
@@ -179,9 +183,7 @@ bool dos_drive_valid(int drive) { return dos_detail::drive_at(drive) != nullptr;
 
 int dos_current_drive() { return g_current; }
 
-bool dos_current_dir(int drive, char* buf, size_t size) {
+bool dos_current_dir(int drive, PathText* dir) {
   const Drive* d = dos_detail::drive_at(drive);
-  if (d == nullptr || buf == nullptr || d->cwd.size() + 1 > size) return false;
-  memcpy(buf, d->cwd.c_str(), d->cwd.size() + 1);
-  return true;
+  return d != nullptr && dir != nullptr && dir->assign(d->cwd.c_str());
 }

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
 #include "dos/test_folder.h"
 
 namespace {
@@ -12,8 +14,8 @@ namespace {
 class DrivesTest : public DosFolderTest {
  protected:
   std::string dir(int drive) {
-    char buf[kDosPathMax];
-    return dos_current_dir(drive, buf, sizeof buf) ? buf : "<invalid>";
+    PathText buf;
+    return dos_current_dir(drive, &buf) ? buf.c_str() : "<invalid>";
   }
 };
 
@@ -29,8 +31,6 @@ TEST_F(DrivesTest, TheDriveHoldingTheWorkingDirectoryHasIt) {
   EXPECT_FALSE(dos_drive_valid(26));
   EXPECT_FALSE(dos_drive_valid(-1));
   EXPECT_EQ(dir(0), "<invalid>");
-  char small[4];
-  EXPECT_FALSE(dos_current_dir(2, small, sizeof small));
 }
 
 TEST_F(DrivesTest, TheDeepestMappingWinsAndEmptyCwdMeansRoots) {
@@ -77,9 +77,9 @@ TEST_F(DrivesTest, InitReadsTheEnvironmentAndTheWorkingDirectory) {
   unsetenv("MIVO_DRIVES");
   EXPECT_TRUE(dos_init_drives(&error)) << error;  // C=/ by default
   EXPECT_EQ(dos_current_drive(), 2);
-  char expected[kDosPathMax];
-  EXPECT_TRUE(dos_from_host_path(c("work").c_str(), expected, sizeof expected));
-  EXPECT_EQ("C:\\" + dir(2), expected);
+  PathText expected;
+  EXPECT_TRUE(dos_from_host_path(c("work").c_str(), &expected));
+  EXPECT_EQ("C:\\" + dir(2), expected.c_str());
   setenv("MIVO_DRIVES", ("C=" + root + "/d").c_str(), 1);
   EXPECT_FALSE(dos_init_drives(&error));
   unsetenv("MIVO_DRIVES");
@@ -127,9 +127,9 @@ TEST_F(DrivesTest, FoldersAlikeButForCaseKeepTheirOwnNamesBothWays) {
       {c("Sub/new"), "C:\\SUB~1\\NEW"}, {c("Sub"), "C:\\SUB~1"},
   };
   for (const Case& cs : cases) {
-    char out[kDosPathMax];
-    ASSERT_TRUE(dos_from_host_path(cs.host.c_str(), out, sizeof out)) << cs.host;
-    EXPECT_STREQ(out, cs.dos) << cs.host;
+    PathText out;
+    ASSERT_TRUE(dos_from_host_path(cs.host.c_str(), &out)) << cs.host;
+    EXPECT_STREQ(out.c_str(), cs.dos) << cs.host;
     std::string host;
     EXPECT_TRUE(dos_host_path(cs.dos, &host)) << cs.dos;
     EXPECT_EQ(host, cs.host) << cs.dos;
@@ -151,13 +151,13 @@ TEST_F(DrivesTest, DosPathsOfHostPaths) {
       {root + "/d/x", "D:\\X"},
   };
   for (const Case& cs : cases) {
-    char out[kDosPathMax];
-    ASSERT_TRUE(dos_from_host_path(cs.host.c_str(), out, sizeof out)) << cs.host;
-    EXPECT_STREQ(out, cs.dos) << cs.host;
+    PathText out;
+    ASSERT_TRUE(dos_from_host_path(cs.host.c_str(), &out)) << cs.host;
+    EXPECT_STREQ(out.c_str(), cs.dos) << cs.host;
   }
-  char out[kDosPathMax];
-  EXPECT_FALSE(dos_from_host_path(root.c_str(), out, sizeof out));
-  EXPECT_FALSE(dos_from_host_path(c("Util/Missing Long Name").c_str(), out, sizeof out));
+  PathText out;
+  EXPECT_FALSE(dos_from_host_path(root.c_str(), &out));
+  EXPECT_FALSE(dos_from_host_path(c("Util/Missing Long Name").c_str(), &out));
 }
 
 }  // namespace

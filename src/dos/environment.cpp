@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/environment.h"
 
 const char* dos_getenv(const char* name) {
   const char* v = name != nullptr ? getenv(name) : nullptr;

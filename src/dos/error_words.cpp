@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/error_words.h"
 
 std::string dos_error_words(int err) {
   switch (err) {

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/exec.h"
+#include "dos/find.h"
 
 extern char** environ;
 

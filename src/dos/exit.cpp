@@ -1,3 +1,3 @@
-#include "dos/dos.h"
+#include "dos/exit.h"
 
 void dos_exit(int status) { throw ProgramExit{status}; }

@@ -8,8 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
 #include "dos/dos_internal.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/time.h"
 
 namespace {
 

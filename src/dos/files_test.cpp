@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/files.h"
 #include "dos/test_folder.h"
+#include "dos/time.h"
 
 namespace {
 

@@ -5,9 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/time.h"
 
 namespace {
 
@@ -179,10 +182,15 @@ namespace {
 // The next entry that matches, from where the search stood; false when
 // none is left. The search then stands past it.
 bool next_hit(DosFind* find, char (&dos)[13], const char** host, uint32_t* host_at, unsigned* type) {
-  if (!find->listing) return false;
+  if (!find->listing || find->hits.empty()) return false;
   dos_detail::FolderCursor c(*find->listing, find->next_at, find->next, find->next_alias);
   while (!c.done() && !find->hits[c.index()]) c.next();
-  if (c.done()) return false;
+  if (c.done()) {
+    // Every match was given: the marks are done with, while the search may
+    // stay open for dos_find_entry.
+    std::vector<bool>().swap(find->hits);
+    return false;
+  }
   c.dos(dos);
   *host = c.host();
   *host_at = c.host_at();

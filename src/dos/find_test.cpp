@@ -8,8 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/exec.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "dos/test_folder.h"
+#include "dos/time.h"
 
 namespace {
 
@@ -64,6 +70,19 @@ TEST_F(FindTest, AttributeZeroFindsOrdinaryFilesOnlyInHostByteOrder) {
             (std::vector<std::string>{"B.ARC", "A.ARC", "B~1.ARC", "FIFO.ARC", "LINK.ARC", "RO.ARC"}));
   EXPECT_TRUE(names("C:\\*.ZIP", 0).empty());
   EXPECT_TRUE(names("C:\\NOSUCH\\*.*", 0).empty());
+}
+
+// The order is the names' bytes, also where names agree in their first
+// eight bytes, end within them or hold bytes above 0x7F.
+TEST_F(FindTest, HostByteOrderPastTheFirstEightBytes) {
+  const std::vector<std::string> sorted = {"abc",        "abcdefg",   "abcdefga.z", "abcdefgh", "abcdefgh.b",
+                                           "abcdefgh1", "abcdefgh~", "abcdefg~",   "b",        "\xc3\xa9t\xc3\xa9"};
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) write(c(*it));
+  DosFind find;
+  DosFindResult r;
+  std::vector<std::string> hosts;
+  for (bool have = dos_find_first("C:\\*.*", 0, &find, &r); have; have = dos_find_next(&find, &r)) hosts.push_back(r.host);
+  EXPECT_EQ(hosts, sorted);
 }
 
 TEST_F(FindTest, ResultsCarryNameSizeTimeAndAttributes) {
@@ -159,9 +178,9 @@ TEST_F(FindTest, RecordsTheHostFileBehindEachName) {
   EXPECT_TRUE(dos_pinned_same(pin));
   write(c("long Name Another.arc"));  // first in byte order, but seen later: ~2
   dos_forget_folders();
-  char now[kDosPathMax];
-  ASSERT_TRUE(dos_pinned_current(pin, now, sizeof now));
-  EXPECT_STREQ(now, "C:\\LONGNA~1.ARC");
+  PathText now;
+  ASSERT_TRUE(dos_pinned_current(pin, &now));
+  EXPECT_STREQ(now.c_str(), "C:\\LONGNA~1.ARC");
   write(c("other.tmp"));  // another file under the same name
   ASSERT_EQ(rename(c("other.tmp").c_str(), c("long Name One.arc").c_str()), 0);
   EXPECT_FALSE(dos_pinned_same(pin));

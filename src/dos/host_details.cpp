@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/pinned.h"
 
 namespace {
 

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/target.h"
+#include "dos/time.h"
 
 namespace {
 
@@ -45,13 +50,11 @@ std::string host_join(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-bool dos_join_into(const std::string& dos_folder, const char* name, char* out, size_t size) {
+bool dos_join_into(const std::string& dos_folder, const char* name, PathText* out) {
   std::string path = dos_folder;
   if (path.empty() || path.back() != '\\') path += '\\';
   path += name;
-  if (path.size() + 1 > size || path.size() + 1 > static_cast<size_t>(kDosPathMax)) return false;
-  std::memcpy(out, path.c_str(), path.size() + 1);
-  return true;
+  return out->assign(path.c_str());
 }
 
 namespace {
@@ -84,36 +87,54 @@ bool stamp_settled(const struct timespec& mtime) {
   return age_ns > 50LL * 1000000LL;
 }
 
+// A name's first eight bytes as one number, in byte order (a shorter name
+// padded with zeros): most names of a folder differ within them, so the sort
+// compares numbers and only rarely the names.
+uint64_t name_prefix(const char* name) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8 && name[i] != '\0'; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (56 - 8 * i);
+  return v;
+}
+
+struct SortKey {
+  uint64_t prefix;
+  uint32_t at;  // the entry's type byte in the names as read
+};
+
 Listing read_folder(const std::string& folder, const struct stat& st) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return nullptr;
   // As read: each entry's type, name and NUL; and where each begins.
   std::string read;
-  std::vector<uint32_t> starts;
+  std::vector<SortKey> keys;
   while (struct dirent* e = readdir(dir)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     size_t len = strlen(e->d_name);
     // Offsets are 32 bits: a folder whose names alone pass 4 GiB is
     // listed as far as they reach.
     if (read.size() + len + 2 > UINT32_MAX) break;
-    starts.push_back(static_cast<uint32_t>(read.size()));
+    keys.push_back({name_prefix(e->d_name), static_cast<uint32_t>(read.size())});
     read.push_back(static_cast<char>(e->d_type));
     read.append(e->d_name, len + 1);
   }
   closedir(dir);
   const char* text = read.c_str();
-  std::sort(starts.begin(), starts.end(), [text](uint32_t a, uint32_t b) { return strcmp(text + a + 1, text + b + 1) < 0; });
+  std::sort(keys.begin(), keys.end(), [text](const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    // Alike in their first eight bytes: both are that long, or the same.
+    return strcmp(text + a.at + 1, text + b.at + 1) < 0;
+  });
   auto names = std::make_shared<std::string>();
   names->reserve(read.size());
-  for (uint32_t at : starts) names->append(text + at, strlen(text + at + 1) + 2);
+  for (const SortKey& k : keys) names->append(text + k.at, strlen(text + k.at + 1) + 2);
   // What is done with goes before the naming, so that the peak stays low.
   auto listing = std::make_shared<FolderListing>();
-  listing->count = static_cast<uint32_t>(starts.size());
+  listing->count = static_cast<uint32_t>(keys.size());
   listing->folder_known = true;
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
   std::string().swap(read);
-  std::vector<uint32_t>().swap(starts);
+  std::vector<SortKey>().swap(keys);
   listing->names = std::move(names);
   return listing;
 }
@@ -212,7 +233,7 @@ bool dos_host_exists(const char* host_path) {
   return host_path != nullptr && host_path[0] != '\0' && stat(host_path, &st) == 0;
 }
 
-bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPathError* why) {
+bool dos_from_host_path(const char* host_path, PathText* out, DosHostPathError* why) {
   DosHostPathError ignored;
   if (why == nullptr) why = &ignored;
   *why = DosHostPathError::kNoFolder;
@@ -246,8 +267,7 @@ bool dos_from_host_path(const char* host_path, char* out, size_t size, DosHostPa
   if (!dos_detail::dos_parts_of_host(dos_detail::drive_at(drive)->real_root, rel, &parts.parts)) return false;
   std::string dos;
   *why = DosHostPathError::kTooLong;
-  if (!dos_detail::format_parts(parts, &dos) || out == nullptr || dos.size() + 1 > size) return false;
-  memcpy(out, dos.c_str(), dos.size() + 1);
+  if (!dos_detail::format_parts(parts, &dos) || out == nullptr || !out->assign(dos.c_str())) return false;
   *why = DosHostPathError::kNone;
   return true;
 }

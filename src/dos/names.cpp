@@ -12,8 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/names.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/names.h"
 
 namespace {
 

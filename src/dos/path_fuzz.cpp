@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool mapped = dos_set_drives("C=/tmp;D=/tmp", "", nullptr);
@@ -16,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DosPathSplit s = split_dos_path(path);
   if (strlen(s.name) > 8 || strlen(s.ext) > 4 || strlen(s.dir) >= sizeof s.dir) abort();
 
-  char out[kDosPathMax];
-  if (dos_canonical(path, out, sizeof out)) {
-    char again[kDosPathMax];
-    if (!dos_canonical(out, again, sizeof again) || strcmp(out, again) != 0) abort();
+  PathText out;
+  if (dos_canonical(path, &out)) {
+    PathText again;
+    if (!dos_canonical(out.c_str(), &again) || strcmp(out.c_str(), again.c_str()) != 0) abort();
   }
   return 0;
 }

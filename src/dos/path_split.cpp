@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/paths.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
 
 namespace {
 

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/target.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ bool dos_pinned_same(const DosPinned& pin) {
   return !pin.host.empty() && identity(pin.host, &dev, &ino) && dev == pin.dev && ino == pin.ino;
 }
 
-bool dos_pinned_current(const DosPinned& pin, char* out, size_t size) {
+bool dos_pinned_current(const DosPinned& pin, PathText* out) {
   if (!dos_pinned_same(pin)) return false;
   size_t slash = pin.host.rfind('/');
   if (slash == std::string::npos) return false;
@@ -43,15 +47,15 @@ bool dos_pinned_current(const DosPinned& pin, char* out, size_t size) {
   std::string name = pin.host.substr(slash + 1);
   // The folder through the drive map; the entry itself by its name in the
   // folder as it is now, so a link keeps its own name.
-  char dos_folder[kDosPathMax];
-  if (!dos_from_host_path(folder.c_str(), dos_folder, sizeof dos_folder)) return false;
+  PathText dos_folder;
+  if (!dos_from_host_path(folder.c_str(), &dos_folder)) return false;
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return false;
   for (dos_detail::FolderCursor c(*listing); !c.done(); c.next()) {
     if (name != c.host()) continue;
     char dos_name[13];
     c.dos(dos_name);
-    return dos_detail::dos_join_into(dos_folder, dos_name, out, size);
+    return dos_detail::dos_join_into(dos_folder.c_str(), dos_name, out);
   }
   return false;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/files.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "dos/test_folder.h"
 
 namespace {
@@ -14,9 +17,9 @@ TEST_F(DosPinnedTest, KeepsItsAliasWhenAnEarlierFileIsDeleted) {
   DosPinned second;
   ASSERT_TRUE(dos_pin("C:\\BACKUP~2.ARC", &second));
   ASSERT_TRUE(dos_delete("C:\\BACKUP~1.ARC"));
-  char now[kDosPathMax];
-  ASSERT_TRUE(dos_pinned_current(second, now, sizeof now));
-  EXPECT_STREQ("C:\\BACKUP~2.ARC", now);
+  PathText now;
+  ASSERT_TRUE(dos_pinned_current(second, &now));
+  EXPECT_STREQ("C:\\BACKUP~2.ARC", now.c_str());
   EXPECT_EQ("backup-2021.arc", read(c("backup-2021.arc")));
   uint8_t attrib;
   EXPECT_FALSE(dos_get_attributes("C:\\BACKUP~1.ARC", &attrib));
@@ -35,9 +38,9 @@ TEST_F(DosPinnedTest, AFileReplacedUnderItsNameIsNotTheSame) {
   write(c("b.txt"), "new");
   ASSERT_TRUE(dos_delete("C:\\A.TXT"));
   ASSERT_TRUE(dos_rename("C:\\B.TXT", "C:\\A.TXT"));
-  char now[kDosPathMax];
+  PathText now;
   EXPECT_FALSE(dos_pinned_same(pin));
-  EXPECT_FALSE(dos_pinned_current(pin, now, sizeof now));
+  EXPECT_FALSE(dos_pinned_current(pin, &now));
   DosPinned missing;
   EXPECT_FALSE(dos_pin("C:\\NONE.TXT", &missing));
 }

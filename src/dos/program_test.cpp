@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/environment.h"
+#include "dos/error_words.h"
+#include "dos/exec.h"
+#include "dos/exit.h"
+#include "dos/find.h"
+#include "dos/signal_cleanup.h"
 #include "dos/test_folder.h"
 
 namespace {
@@ -34,7 +39,19 @@ TEST(DosExec, ReturnsTheStatusOfTheProgram) {
   EXPECT_EQ(dos_exec("sh", {"sh", "-c", "kill -TERM $$"}), 128 + SIGTERM);
   // One that cannot start gives the reason.
   EXPECT_EQ(dos_exec("/no/such/program", {"x"}), -ENOENT);
-  EXPECT_EQ(dos_exec("no-such-program-mivo", {"no-such-program-mivo"}), -ENOENT);
+  {
+    // On a PATH with a folder the user may not search, the search says
+    // EACCES instead: look on one that every user may search.
+    const char* was = getenv("PATH");
+    const std::string path = was ? was : "";
+    setenv("PATH", "/usr/bin:/bin", 1);
+    EXPECT_EQ(dos_exec("no-such-program-mivo", {"no-such-program-mivo"}), -ENOENT);
+    if (was != nullptr) {
+      setenv("PATH", path.c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
   EXPECT_EQ(dos_exec("", {}), -ENOENT);
   EXPECT_EQ(dos_exec("/dev/null", {"null"}), -EACCES);
   EXPECT_EQ(dos_error_words(EACCES), "permission denied");

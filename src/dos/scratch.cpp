@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/scratch.h"
 
 namespace {
 

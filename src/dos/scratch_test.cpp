@@ -7,8 +7,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/replace_file.h"
+#include "dos/scratch.h"
 #include "dos/test_folder.h"
+#include "dos/work_folder.h"
 
 namespace {
 
@@ -75,13 +81,13 @@ TEST_F(DosScratchUsersTest, ACopysTemporaryFileIsScratchUntilItIsCommitted) {
 }
 
 TEST_F(DosScratchUsersTest, WorkFolderIsPrivateAndNewEachTime) {
-  char first[kDosPathMax + 1], second[kDosPathMax + 1];
+  PathText first, second;
   int first_slot = -1, second_slot = -1;
   fs::create_directories(c("work/@"));
-  ASSERT_TRUE(dos_make_work_folder("C:\\WORK", first, sizeof first, &first_slot));
-  ASSERT_TRUE(dos_make_work_folder("C:\\WORK", second, sizeof second, &second_slot));
-  EXPECT_STRNE(first, second);
-  for (const char* made : {first, second}) {
+  ASSERT_TRUE(dos_make_work_folder("C:\\WORK", &first, &first_slot));
+  ASSERT_TRUE(dos_make_work_folder("C:\\WORK", &second, &second_slot));
+  EXPECT_STRNE(first.c_str(), second.c_str());
+  for (const char* made : {first.c_str(), second.c_str()}) {
     SCOPED_TRACE(made);
     ASSERT_EQ(std::strlen(made), std::strlen("C:\\WORK\\@1234567"));
     EXPECT_EQ(std::string(made).substr(0, 9), "C:\\WORK\\@");
@@ -107,15 +113,15 @@ TEST_F(DosScratchUsersTest, WorkFolderGoesToTheTemporaryFolderWhereItDoesNotFit)
   const char* old = getenv("TMPDIR");
   const std::string saved = old ? old : "";
   setenv("TMPDIR", (root + "/d/tmp").c_str(), 1);
-  char made[kDosPathMax + 1];
+  PathText made;
   int slot = -1;
-  EXPECT_TRUE(dos_make_work_folder(("C:\\" + deep).c_str(), made, sizeof made, &slot));
-  EXPECT_EQ(std::string(made).substr(0, 8), "D:\\TMP\\@");
+  EXPECT_TRUE(dos_make_work_folder(("C:\\" + deep).c_str(), &made, &slot));
+  EXPECT_EQ(std::string(made.c_str()).substr(0, 8), "D:\\TMP\\@");
   dos_scratch_remove(slot);
   // No drive reaches the temporary folder: nothing is made.
   setenv("TMPDIR", "/nonexistent-mivo-tmp", 1);
-  EXPECT_FALSE(dos_make_work_folder(("C:\\" + deep).c_str(), made, sizeof made, &slot));
-  EXPECT_STREQ(made, "");
+  EXPECT_FALSE(dos_make_work_folder(("C:\\" + deep).c_str(), &made, &slot));
+  EXPECT_STREQ(made.c_str(), "");
   if (old)
     setenv("TMPDIR", saved.c_str(), 1);
   else

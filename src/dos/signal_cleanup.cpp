@@ -1,5 +1,7 @@
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/scratch.h"
+#include "dos/signal_cleanup.h"
 
 namespace {
 

@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/target.h"
 
 namespace {
 
@@ -45,12 +50,12 @@ bool dos_target_exists(const DosTarget& target, uint8_t* attrib) {
   return true;
 }
 
-bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
+bool dos_target_dos_path(const DosTarget& target, PathText* out) {
   if (target.host.find('/') == std::string::npos) return false;
   std::string folder, name;
   split_host(target.host, &folder, &name);
-  char dos_folder[kDosPathMax];
-  if (!dos_from_host_path(folder.c_str(), dos_folder, sizeof dos_folder)) return false;
+  PathText dos_folder;
+  if (!dos_from_host_path(folder.c_str(), &dos_folder)) return false;
   dos_detail::Listing listing = dos_detail::list_folder(folder);
   if (!listing) return false;
   std::string dos;
@@ -69,7 +74,7 @@ bool dos_target_dos_path(const DosTarget& target, char* out, size_t size) {
     names.push_back(name);
     dos = dos_names_for_folder(names, &dos_detail::alias_memory(listing->dev, listing->ino), false).back();
   }
-  return dos_detail::dos_join_into(dos_folder, dos.c_str(), out, size);
+  return dos_detail::dos_join_into(dos_folder.c_str(), dos.c_str(), out);
 }
 
 bool dos_target_is(const DosTarget& target, const DosPinned& pin) {

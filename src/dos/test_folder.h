@@ -13,7 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/time.h"
 #include "support/temp_folder.h"
 
 // The host clock of a test, for the age of a file's stamp: it stands at

@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "dos/dos.h"
+#include "dos/time.h"
 
 namespace {
 

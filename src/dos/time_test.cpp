@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "dos/dos.h"
 #include "dos/test_folder.h"
+#include "dos/time.h"
 
 namespace {
 

@@ -9,8 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/scratch.h"
+#include "dos/work_folder.h"
 
 namespace {
 
@@ -41,7 +46,7 @@ std::string private_name() {
 
 // A fresh private folder below the DOS folder, its DOS path in out; false
 // when the folder cannot be written or the path would not fit.
-bool make_below(const char* dos_dir, char* out, size_t size, int* slot) {
+bool make_below(const char* dos_dir, PathText* out, int* slot) {
   std::string host_dir;
   if (!dos_host_path(dos_dir, &host_dir)) return false;
   size_t n = std::strlen(dos_dir);
@@ -50,8 +55,7 @@ bool make_below(const char* dos_dir, char* out, size_t size, int* slot) {
     std::string name = private_name();
     std::string dos_name = name;
     dos_upper_text(dos_name.data());
-    int length = std::snprintf(out, size, "%s%s%s", dos_dir, sep, dos_name.c_str());
-    if (length < 0 || static_cast<size_t>(length) >= size || length > kDosPathMax) return false;
+    if (!out->format("%s%s%s", dos_dir, sep, dos_name.c_str())) return false;
     std::string made = dos_detail::host_join(host_dir, name);
     if (mkdir(made.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;
@@ -62,7 +66,7 @@ bool make_below(const char* dos_dir, char* out, size_t size, int* slot) {
     // the DOS path name that entry instead.
     dos_detail::forget_folders();
     std::string back;
-    if (!dos_host_path(out, &back) || back != made) {
+    if (!dos_host_path(out->c_str(), &back) || back != made) {
       if (*slot >= 0)
         dos_scratch_remove(*slot);
       else
@@ -78,15 +82,15 @@ bool make_below(const char* dos_dir, char* out, size_t size, int* slot) {
 
 }  // namespace
 
-bool dos_make_work_folder(const char* dos_dir, char* out, size_t size, int* slot) {
+bool dos_make_work_folder(const char* dos_dir, PathText* out, int* slot) {
   *slot = -1;
-  bool made = make_below(dos_dir, out, size, slot);
+  bool made = make_below(dos_dir, out, slot);
   if (!made) {
     const char* tmp = std::getenv("TMPDIR");
-    char dos_tmp[kDosPathMax + 1];
-    made = dos_from_host_path(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp", dos_tmp, sizeof dos_tmp) &&
-           make_below(dos_tmp, out, size, slot);
+    PathText dos_tmp;
+    made = dos_from_host_path(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp", &dos_tmp) &&
+           make_below(dos_tmp.c_str(), out, slot);
   }
-  if (!made && size > 0) out[0] = '\0';
+  if (!made) out->clear();
   return made;
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/names.h"
 #include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
@@ -48,16 +49,17 @@ void change_directory() {
   wn_close(w);
   if (answer.text[0] == '\0') return;
 
-  if (!NameBuffer.assign(answer.text)) {
+  PathText path;
+  if (!path.assign(answer.text)) {
     beep(kBeepFrequency, kBeepLength);
     return;
   }
-  upper_case_dos(&NameBuffer);
+  upper_case_dos(&path);
   // The analysis runs before anything is cleared, so an answer whose
   // result does not fit its buffer leaves the list as it was.
   const PathText old_spec = SourceSpec;
   const PathText old_dir = ListDir;
-  if (!resolve_source_spec(NameBuffer.c_str())) {
+  if (!resolve_source_spec(path.c_str())) {
     beep(kBeepFrequency, kBeepLength);
     return;
   }

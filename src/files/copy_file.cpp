@@ -2,7 +2,11 @@
 
 #include <cstdint>
 
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/target.h"
+#include "dos/time.h"
 #include "files/file_ops.h"
 
 namespace {
@@ -25,16 +29,22 @@ int16_t copy_file(const char* source, const char* destination) {
   return copy_pinned_file(from, to, nullptr);
 }
 
-int16_t copy_pinned_file(const DosPinned& source, const DosTarget& destination, int* error) {
+namespace {
+
+// The copy is written beside the destination and takes its name only when
+// every byte and the close went through (or, over a file that must be
+// written in place, into it once its space is reserved). Into a batch, it
+// takes its name when the batch is committed.
+int16_t copy_into(const DosPinned& source, const DosTarget& destination, DosNewBatch* batch, int id, bool replace,
+                  int* error) {
   // The source is opened alone first, so a missing source leaves no empty
   // destination behind.
   int in = dos_open_pinned(source);
   if (in < 0) return failed(kCopyUnreadable, error, errno);
-  // The copy is written beside the destination and takes its name only
-  // when every byte and the close went through (or, over a file that must
-  // be written in place, into it once its space is reserved).
   DosNewFile out;
-  if (!dos_new_file_at(destination, in, &out)) {
+  bool opened = batch != nullptr ? dos_new_file_in_batch(batch, destination, in, &out)
+                                 : dos_new_file_at(destination, in, &out);
+  if (!opened) {
     int why = errno;
     dos_close(in);
     return failed(disk_refused(why) ? kCopyUnwritten : kCopyNoDestination, error, why);
@@ -58,6 +68,18 @@ int16_t copy_pinned_file(const DosPinned& source, const DosTarget& destination, 
   dos_close(in);
   // The source's DOS date and time, which the commit gives the copy.
   dos_new_file_stamp(&out, dos_unpack_timestamp(date, time), 0);
-  if (!dos_new_file_commit(&out)) return failed(kCopyUnwritten, error, errno);
+  bool committed = batch != nullptr ? dos_new_batch_hold(batch, &out, id, replace) : dos_new_file_commit(&out);
+  if (!committed) return failed(kCopyUnwritten, error, errno);
   return kCopyDone;
+}
+
+}  // namespace
+
+int16_t copy_pinned_file(const DosPinned& source, const DosTarget& destination, int* error) {
+  return copy_into(source, destination, nullptr, 0, true, error);
+}
+
+int16_t copy_pinned_file_held(const DosPinned& source, const DosTarget& destination, DosNewBatch* batch, int id,
+                              bool replace, int* error) {
+  return copy_into(source, destination, batch, id, replace, error);
 }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/pinned.h"
+#include "dos/target.h"
 #include "files/file_ops.h"
 #include "support/fixture.h"
 #include "support/unwritable.h"

@@ -2,7 +2,14 @@
 #include <cstring>
 
 #include "screen/line_input.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/error_words.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/target.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"
@@ -40,6 +47,7 @@ using WidePath = FixedText<kDosPathMax * 2>;
 struct CopyMoveJob {
   bool move = false;
   bool refresh = false;
+  FixedText<13> name;    // the listed name of the one file, without tags
   PathText source;       // the listed file's DOS path now
   PathText destination;  // the destination as the answer gives it
   PathText shown;        // the DOS path that names the target
@@ -61,14 +69,17 @@ void restore_row_4(const CopyMoveJob& job) { screen_copy_in(kSavedLeft, 4, kSave
 // Two spellings of one file (C:\WORK\A.TXT and \WORK\A.TXT, a "." on the
 // way, a second drive letter on the same folder) are the same file: taking
 // them for two would delete the source as the "existing destination".
-bool is_the_source(const CopyMoveJob& job) {
-  return std::strcmp(job.source.c_str(), job.destination.c_str()) == 0 || dos_target_is(job.to, job.from);
+// A target known not to be there is not the source.
+bool is_the_source(const CopyMoveJob& job, bool target_there = true) {
+  return std::strcmp(job.source.c_str(), job.destination.c_str()) == 0 ||
+         (target_there && dos_target_is(job.to, job.from));
 }
 
 // An ordinary file (hidden ones too) that the copy or move would replace.
+bool is_a_file(uint8_t attrib) { return (attrib & (kAttrDirectory | kAttrSystem)) == 0; }
 bool replaces_a_file(const DosTarget& target) {
   uint8_t attrib = 0;
-  return dos_target_exists(target, &attrib) && (attrib & (kAttrDirectory | kAttrSystem)) == 0;
+  return dos_target_exists(target, &attrib) && is_a_file(attrib);
 }
 
 // The target of a name kept from the source is its host name in the
@@ -82,8 +93,7 @@ void find_target(CopyMoveJob& job, const char* host_name) {
     job.to = DosTarget{};  // nothing can be written: the destination error follows
     return;
   }
-  char shown[kDosPathMax];
-  if (dos_target_dos_path(job.to, shown, sizeof shown)) (void)job.shown.assign(shown);  // it fits
+  (void)dos_target_dos_path(job.to, &job.shown);  // else the shown name stays as it was
 }
 
 bool is_yes(int key) { return key == 'y' || key == 'Y'; }
@@ -161,7 +171,7 @@ bool build_single_destination(CopyMoveJob& job) {
     fits &= dest.append(answer.has_drive ? "\\" : list_dir.c_str());
   }
   WidePath folder = dest;
-  const char* name = answer.has_name ? answer.name : SelectedName.c_str();
+  const char* name = answer.has_name ? answer.name : job.name.c_str();
   fits &= dest.append(name);
   if (answer.has_ext && std::strchr(name, '.') == nullptr) fits &= dest.append(answer.ext);
   if (!fits) return false;
@@ -172,17 +182,17 @@ bool build_single_destination(CopyMoveJob& job) {
   uint8_t attrib = 0;
   if (dos_get_attributes(dest.c_str(), &attrib) && (attrib & kAttrDirectory)) {
     if (!job.kept_folder.assign(dest.c_str())) return false;
-    if (!dest.append("\\") || !dest.append(SelectedName.c_str())) return false;
+    if (!dest.append("\\") || !dest.append(job.name.c_str())) return false;
   }
   return job.destination.assign(dest.c_str());
 }
 
 // The source of a move that was copied goes last; one that stays says so.
-void delete_moved_source(WindowHandle w, const CopyMoveJob& job) {
-  if (dos_delete_pinned(job.from)) return;
+void delete_moved_source(WindowHandle w, const char* blank, const DosPinned& from, const char* source) {
+  if (dos_delete_pinned(from)) return;
   PromptText message;  // a path always fits; the line is shown cut to the window
-  (void)message.format("* UNABLE TO DELETE %s *", job.source.c_str());
-  wn_putsa(w, 2, 1, job.blank, kErrorAttr);
+  (void)message.format("* UNABLE TO DELETE %s *", source);
+  wn_putsa(w, 2, 1, blank, kErrorAttr);
   prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
   beep(kBeepFrequency, kBeepLength);
   pause_ms(2300);
@@ -194,12 +204,14 @@ const char* last_name(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
+void delete_moved_source(WindowHandle w, const CopyMoveJob& job) {
+  delete_moved_source(w, job.blank, job.from, job.source.c_str());
+}
+
 // A copy that did not finish says why: a destination that cannot be opened
 // with the destination error, a source that cannot be read or a write cut
-// short with the file and the reason. Its result.
-int16_t copy_listed(WindowHandle w, const CopyMoveJob& job) {
-  int error = 0;
-  int16_t copied = copy_pinned_file(job.from, job.to, &error);
+// short with the file and the reason.
+void report_copy(WindowHandle w, const CopyMoveJob& job, int16_t copied, int error) {
   if (copied == kCopyNoDestination) {
     show_destination_error(w, job.blank);
   } else if (copied != kCopyDone) {
@@ -212,6 +224,13 @@ int16_t copy_listed(WindowHandle w, const CopyMoveJob& job) {
     beep(kBeepFrequency, kBeepLength);
     pause_ms(2300);
   }
+}
+
+// The copy of the listed file, and why it failed; its result.
+int16_t copy_listed(WindowHandle w, const CopyMoveJob& job) {
+  int error = 0;
+  int16_t copied = copy_pinned_file(job.from, job.to, &error);
+  report_copy(w, job, copied, error);
   return copied;
 }
 
@@ -242,7 +261,7 @@ void carry_out_single(WindowHandle w, CopyMoveJob& job) {
   // changed while the answer was typed.
   job.from = file_entry_pin(ListView.selected);
   if (!file_entry_now(ListView.selected, &job.source)) {
-    show_skipped(w, job.blank, SelectedName.c_str());
+    show_skipped(w, job.blank, job.name.c_str());
     job.refresh = true;
     return;
   }
@@ -281,13 +300,13 @@ void untag(TagTable& tags, int i) {
 struct BatchFolder {
   bool found = false;
   DosTarget folder;
-  char dos[kDosPathMax] = {};  // its DOS path, "" when it has none
+  PathText dos;  // its DOS path, "" when it has none
 };
 
 BatchFolder find_batch_folder(const CopyMoveJob& job) {
   BatchFolder b;
   b.found = dos_target_folder(job.kept_folder.c_str(), &b.folder);
-  if (!b.found || !dos_canonical(job.kept_folder.c_str(), b.dos, sizeof b.dos)) b.dos[0] = '\0';
+  if (!b.found || !dos_canonical(job.kept_folder.c_str(), &b.dos)) b.dos.clear();
   return b;
 }
 
@@ -295,32 +314,85 @@ BatchFolder find_batch_folder(const CopyMoveJob& job) {
 // and the DOS path shown for it. A host name that is its own DOS name is
 // shown so without reading the folder; one that replaces a file, or that
 // needs an alias, is named as the folder names it.
-void find_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_name) {
-  job.shown = job.destination;
+bool find_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_name) {
   if (!b.found || !dos_target_in(b.folder, host_name, &job.to)) {
     job.to = DosTarget{};  // nothing can be written: the destination error follows
-    return;
+    return false;
   }
+  return true;
+}
+
+// replacing: the target is a file that the copy would replace.
+void show_batch_target(CopyMoveJob& job, const BatchFolder& b, const char* host_name, bool replacing) {
+  job.shown = job.destination;
+  if (job.to.host.empty()) return;
   char upper[13];
-  bool plain = std::strlen(host_name) < sizeof upper && b.dos[0] != '\0';
+  bool plain = std::strlen(host_name) < sizeof upper && !b.dos.empty();
   if (plain) {
     std::memcpy(upper, host_name, std::strlen(host_name) + 1);
     dos_upper_text(upper);
-    plain = dos_valid_83(upper) && !replaces_a_file(job.to);
+    plain = dos_valid_83(upper) && !replacing;
   }
   PathText shown;
-  if (plain && join_path(&shown, b.dos, upper)) {
+  if (plain && join_path(&shown, b.dos.c_str(), upper)) {
     job.shown = shown;
     return;
   }
-  char named[kDosPathMax];
-  if (dos_target_dos_path(job.to, named, sizeof named)) (void)job.shown.assign(named);  // it fits
+  (void)dos_target_dos_path(job.to, &job.shown);  // else the shown name stays as it was
+}
+
+// A tagged file whose copy waits for the batch's commit to take its name;
+// the source of a move goes only after that.
+struct HeldCopy {
+  int index;  // its entry in the list
+  bool move;
+  DosPinned from;
+  PathText source;
+  PathText shown;
+};
+
+// The copies of a tagged batch, made durable together: the disk is waited
+// for once for many files. The held ones are put in place before anything
+// waits for the user (a question, a message) and at every end.
+struct TaggedBatch {
+  DosNewBatch files;
+  std::vector<HeldCopy> copies;
+};
+
+// Puts the held copies in place: each is untagged (a move's source
+// deleted) once it is there. False, with the first failure said and the
+// files that failed still tagged, when any did not get there.
+bool settle(WindowHandle w, CopyMoveJob& job, TaggedBatch& batch, TagTable& tags) {
+  if (batch.copies.empty()) return true;
+  std::vector<DosHeldResult> results = dos_new_batch_commit(&batch.files);
+  std::vector<HeldCopy> copies;
+  copies.swap(batch.copies);
+  bool all = true;
+  for (const DosHeldResult& r : results) {
+    const HeldCopy& c = copies[static_cast<size_t>(r.id)];
+    if (r.error != 0) {
+      if (all) {
+        PromptText message;  // a name and a reason always fit the row
+        (void)message.format(" CAN NOT WRITE %s: %s", last_name(c.shown.c_str()), dos_error_words(r.error).c_str());
+        wn_putsa(w, 2, 1, job.blank, kErrorAttr);
+        prompt_put(w, 2, 1, message.c_str(), kErrorAttr);
+        beep(kBeepFrequency, kBeepLength);
+        pause_ms(2300);
+      }
+      all = false;
+      continue;
+    }
+    if (c.move) delete_moved_source(w, job.blank, c.from, c.source.c_str());
+    untag(tags, c.index);
+    job.refresh = true;
+  }
+  return all;
 }
 
 // The tagged files as the scan recorded them, into one folder: each is
 // looked at once, no folder is read again for it, and the list is read
 // again once, at the end.
-void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
+void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags, TaggedBatch& batch) {
   // Every file goes under its own host name into the folder typed.
   if (!join_path(&job.kept_folder, job.answer.text, "")) {
     beep(kBeepFrequency, kBeepLength);
@@ -329,8 +401,8 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
   const BatchFolder folder = find_batch_folder(job);
   for (int i = 0; i < ListView.count; ++i) {
     if (!is_tagged(tags, i)) continue;
-    take_entry_name(entry_line(i));
-    if (!join_path(&job.destination, job.answer.text, SelectedName.c_str())) {
+    const FixedText<13> name = take_entry_name(entry_line(i));
+    if (!join_path(&job.destination, job.answer.text, name.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       return;
     }
@@ -338,21 +410,31 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     // listed name still names it.
     job.from = file_entry_pin(i);
     if (!dos_pinned_same(job.from)) {
-      show_skipped(w, job.blank, SelectedName.c_str());
+      if (!settle(w, job, batch, tags)) return;
+      show_skipped(w, job.blank, name.c_str());
       untag(tags, i);
       job.refresh = true;
       continue;
     }
-    (void)join_path(&job.source, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
-    find_batch_target(job, folder, file_entry_host(i));
+    (void)join_path(&job.source, ListDir.c_str(), name.c_str());  // a listed path fits
     const char* source = job.source.c_str();
     const char* destination = job.destination.c_str();
-    if (is_the_source(job)) {
-      show_copy_to_itself_error(w, job.blank);
+    // The target is looked at once: one that is not there is not the source.
+    // A held copy that is to take its name in another case comes first: a
+    // file system that folds case makes them one file, which the question
+    // must see.
+    uint8_t attrib = 0;
+    bool found = find_batch_target(job, folder, file_entry_host(i));
+    if (found && dos_new_batch_holds(batch.files, job.to) && !settle(w, job, batch, tags)) return;
+    bool exists = found && dos_target_exists(job.to, &attrib);
+    if (is_the_source(job, exists)) {
+      if (settle(w, job, batch, tags)) show_copy_to_itself_error(w, job.blank);
       return;
     }
-    bool replacing = replaces_a_file(job.to);
+    bool replacing = exists && is_a_file(attrib);
+    show_batch_target(job, folder, file_entry_host(i), replacing);
     if (replacing) {
+      if (!settle(w, job, batch, tags)) return;
       PromptText message;  // a path always fits
       (void)message.format(" %s ALREADY EXISTS! ", job.shown.c_str());
       save_rows_5_6(job);
@@ -367,28 +449,44 @@ void carry_out_tagged(WindowHandle w, CopyMoveJob& job, TagTable& tags) {
     }
     restore_rows_5_6(job);
     save_row_4(job);
-    show_progress(w, job, SelectedName.c_str());
+    show_progress(w, job, name.c_str());
 
     // Only the first characters are compared: \BACKUP is never the same
     // drive, so such a move always copies and deletes.
-    if (job.move && source[0] == destination[0]) {
-      (void)move_file(w, job, replacing);
-    } else {
-      int16_t copied = copy_listed(w, job);
-      // A file that cannot be read stays tagged, and the batch goes on.
-      if (copied == kCopyUnreadable) {
+    bool renames = job.move && source[0] == destination[0];
+    if (renames) {
+      DosMoveResult moved = dos_move_pinned(job.from, job.to, replacing);
+      if (moved != kDosMoveOtherFileSystem) {
+        if (moved == kDosMoveFailed && settle(w, job, batch, tags)) show_destination_error(w, job.blank);
         restore_row_4(job);
+        untag(tags, i);
+        job.refresh = true;
         continue;
       }
-      if (copied != kCopyDone) {
-        job.refresh = false;
-        return;
-      }
-      if (job.move) delete_moved_source(w, job);
     }
-    restore_row_4(job);
-    untag(tags, i);
-    job.refresh = true;
+    int error = 0;
+    int id = static_cast<int>(batch.copies.size());
+    int16_t copied = copy_pinned_file_held(job.from, job.to, &batch.files, id, replacing, &error);
+    if (copied == kCopyDone) {
+      batch.copies.push_back({i, job.move, job.from, job.source, job.shown});
+      restore_row_4(job);
+      if (dos_new_batch_full(batch.files) && !settle(w, job, batch, tags)) return;
+      continue;
+    }
+    if (!settle(w, job, batch, tags)) return;
+    report_copy(w, job, copied, error);
+    // A file that cannot be read stays tagged, and the batch goes on; so
+    // does a move between the file systems of one drive.
+    if (copied == kCopyUnreadable || renames) {
+      restore_row_4(job);
+      if (renames) {
+        untag(tags, i);
+        job.refresh = true;
+      }
+      continue;
+    }
+    job.refresh = false;
+    return;
   }
 }
 
@@ -415,10 +513,10 @@ void end_command(bool refresh, TagTable& tags) {
 
 char confirm_overwrite(WindowHandle w, const char* blank, PromptText* message, const DosTarget& destination) {
   if (!replaces_a_file(destination)) return 'y';
-  char shown[kDosPathMax];
-  if (!dos_target_dos_path(destination, shown, sizeof shown)) shown[0] = '\0';
+  PathText shown;
+  if (!dos_target_dos_path(destination, &shown)) shown.clear();
   cursor_off();
-  (void)message->format(" %s ALREADY EXISTS!", shown);  // a path always fits
+  (void)message->format(" %s ALREADY EXISTS!", shown.c_str());  // a path always fits
   show_overwrite_question(w, blank, message->c_str());
   beep(kBeepFrequency, kBeepLength);
   return static_cast<char>(read_answer_key());
@@ -453,8 +551,8 @@ void copy_move_files(int scan_code, TagTable& tags) {
   if (ListDir.size() < 4) ListDir.cut(2);
   bool single = ShellState.tagged_count == 0;
   if (single) {
-    take_entry_name(entry_line(ListView.selected));
-    if (!join_path(&job.source, ListDir.c_str(), SelectedName.c_str())) {
+    job.name = take_entry_name(entry_line(ListView.selected));
+    if (!join_path(&job.source, ListDir.c_str(), job.name.c_str())) {
       beep(kBeepFrequency, kBeepLength);
       draw_tag_indicator();
       return;
@@ -472,7 +570,10 @@ void copy_move_files(int scan_code, TagTable& tags) {
       if (std::strpbrk(job.answer.text, ".*?") != nullptr) {
         reject_file_specifiers(w, job.blank);
       } else {
-        carry_out_tagged(w, job, tags);
+        TaggedBatch batch;
+        carry_out_tagged(w, job, tags, batch);
+        // What a stop left held goes in place too.
+        (void)settle(w, job, batch, tags);
       }
     } else if (build_single_destination(job)) {
       carry_out_single(w, job);

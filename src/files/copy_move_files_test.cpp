@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/drives.h"
 #include "screen/line_input.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
@@ -535,6 +536,83 @@ TEST_F(TaggedCopyMoveTest, FailedCopyStopsTheBatchWithoutRefresh) {
   EXPECT_EQ(FileTags.flags[1], 1);
   EXPECT_EQ(ListView.selected, 3);
   EXPECT_EQ(text(1, 77, 3), " T ");
+}
+
+// A batch that a full disk stops at its second file: the first arrives
+// whole (a move's source goes only then), the second and third are as they
+// were, still tagged, and no hidden file is left. Over a file with a second
+// name, written in place, the old bytes stay in both names.
+TEST_F(TaggedCopyMoveTest, AFullDiskStopsTheBatchWithEveryFileWholeAndNothingLeft) {
+  struct Case {
+    const char* what;
+    int scan;
+    const char* answer;
+    const char* folder;  // host folder the files go to, in c/
+    bool linked_big;     // BIG.BIN is there already, with a second name
+  };
+  const Case cases[] = {
+      {"copy", kAltC, "D:\r", "", false},
+      {"copy over a linked file", kAltC, "D:\rY", "", true},
+      {"move", kAltM, "\\BACKUP\r", "backup", false},
+  };
+  const std::string big(30000, 'b');
+  const std::string old_big = "the old big file";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove_all(root);
+    map_drives(true);
+    write_file(host_c("work/a.txt"), "a");
+    write_file(host_c("work/big.bin"), big);
+    write_file(host_c("work/c.txt"), "c");
+    std::string to = k.folder[0] != '\0' ? host_c(k.folder) : host_d("");
+    make_dir(to);
+    std::vector<std::string> left = {"a.txt"};
+    if (k.linked_big) {
+      write_file(to + "/big.bin", old_big);
+      std::filesystem::create_hard_link(to + "/big.bin", to + "/twin.bin");
+      left = {"a.txt", "big.bin", "twin.bin"};
+    }
+    wn_reset();
+    reset_globals();
+    show_list("C:\\WORK", "C:\\WORK\\*.*", {0, 1, 2}, 0);
+    keys(k.answer);
+    limited_run(15000, [&] {
+      copy_move_files(k.scan, FileTags);
+      return 0;
+    });
+    EXPECT_EQ(at_beep(kMessageRow), padded(" CAN NOT WRITE BIG.BIN: the file is too large"));
+    EXPECT_EQ(names_in(to), left);
+    EXPECT_EQ(read_file(to + "/a.txt"), "a");
+    if (k.linked_big) {
+      EXPECT_EQ(read_file(to + "/big.bin"), old_big);
+      EXPECT_EQ(read_file(to + "/twin.bin"), old_big);
+    }
+    EXPECT_EQ(exists(host_c("work/a.txt")), k.scan == kAltC);
+    EXPECT_EQ(read_file(host_c("work/big.bin")), big);
+    EXPECT_EQ(read_file(host_c("work/c.txt")), "c");
+    EXPECT_EQ(FileTags.flags[0], 0);
+    EXPECT_EQ(FileTags.flags[1], 1);
+    EXPECT_EQ(FileTags.flags[2], 1);
+    EXPECT_EQ(ShellState.tagged_count, 2);
+  }
+}
+
+// A file with a second name is overwritten in place, at once, in a batch
+// whose other files wait for its commit: each is untagged once it is
+// there, and a move's source goes only then.
+TEST_F(TaggedCopyMoveTest, AnOverwriteInPlaceInABatchEndsAsTheOthersDo) {
+  make_abc();
+  write_file(host_d("b.txt"), "old b");
+  std::filesystem::create_hard_link(host_d("b.txt"), host_d("twin.txt"));
+  show_abc({0, 1, 2});
+  run(kAltM, "D:\rY");
+  for (const char* n : {"a", "b", "c"}) {
+    EXPECT_EQ(read_file(host_d(std::string(n) + ".txt")), n);
+    EXPECT_FALSE(exists(host_c(std::string("work/") + n + ".txt")));
+  }
+  EXPECT_EQ(read_file(host_d("twin.txt")), "b");
+  EXPECT_EQ(names_in(host_d("")), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "twin.txt"}));
+  EXPECT_TRUE(nothing_tagged());
 }
 
 // backup-2020.arc to backup-2023.arc are listed as BACKUP~1.ARC to ~4,

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "dos/attributes.h"
+#include "dos/drives.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
 #include "support/fat_stick.h"
@@ -159,7 +161,8 @@ TEST_F(CopyOntoTest, AFolderThatMayNotBeWrittenTakesAnOverwriteInPlace) {
   write_file(host_d("locked/open.txt"), "anyone may write this file");
   write_file(host_d("locked/mine.txt"), "the owner's alone");
   chmod(host_d("locked/open.txt").c_str(), 0666);
-  chmod(host_d("locked/mine.txt").c_str(), 0644);
+  // Root gives it to root; a user takes away their own write.
+  chmod(host_d("locked/mine.txt").c_str(), geteuid() == 0 ? 0644 : 0444);
   ino_t before = inode(host_d("locked/open.txt"));
   struct Case {
     const char* answer;
@@ -172,7 +175,7 @@ TEST_F(CopyOntoTest, AFolderThatMayNotBeWrittenTakesAnOverwriteInPlace) {
       ASSERT_EQ(chown(host_d("locked/open.txt").c_str(), 0, 0), 0);
       ASSERT_EQ(chown(host_d("locked/mine.txt").c_str(), 0, 0), 0);
     }
-    chmod(host_d("locked").c_str(), 0755);
+    chmod(host_d("locked").c_str(), geteuid() == 0 ? 0755 : 0555);
     show_work("OLD.TXT");
     int beeps = sound_beep_count();
     // The keys go in the child, which alone reads them.

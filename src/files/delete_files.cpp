@@ -1,7 +1,8 @@
 #include <cstdint>
 
 #include "archiver/archive_ops.h"
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "files/file_ops.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"
@@ -37,7 +38,7 @@ struct DeleteQuestion {
 
 DeleteQuestion place_question(bool tagged) {
   if (tagged) return {1, 10, 60, kDeleteTagged};
-  if (ShellState.file_list_state == FileListState::Active) return {ListView.bar_row, 31, 54, kDeleteThisFile};
+  if (innermost_mode_is(ShellMode::FileList)) return {ListView.bar_row, 31, 54, kDeleteThisFile};
   return {ListView.bar_row, 21, 45, kDeleteThisFile};
 }
 
@@ -84,13 +85,13 @@ void show_row_error(int row, int col, bool whole_row, const char* message) {
 // A file that stays (read-only, a folder that refuses) says so.
 void delete_listed_file(int i, int row, int col, bool whole_row) {
   FixedText<kDosPathMax + 32> message;
-  take_entry_name(entry_line(i));
+  const FixedText<13> name = take_entry_name(entry_line(i));
   PathText path;
-  (void)join_path(&path, ListDir.c_str(), SelectedName.c_str());  // a listed path fits
+  (void)join_path(&path, ListDir.c_str(), name.c_str());  // a listed path fits
   const DosPinned pin = file_entry_pin(i);
   if (!dos_pinned_same(pin)) {
     // On the bar's row the name alone fits beside the list.
-    (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", whole_row ? path.c_str() : SelectedName.c_str());
+    (void)message.format("* %s IS GONE OR CHANGED, SKIPPED *", whole_row ? path.c_str() : name.c_str());
     show_row_error(row, col, whole_row, message.c_str());
     return;
   }
@@ -138,7 +139,7 @@ void delete_files(TagTable& tags) {
   if (ListDir.size() < 4) ListDir.cut(2);
   if (!yes) return;
 
-  if (ShellState.file_list_state != FileListState::Inactive) {
+  if (!archive_is_active()) {
     if (!tagged) {
       delete_listed_file(ListView.selected, question.row, question.message_col, false);
       step_view_back();

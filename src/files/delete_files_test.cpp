@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archiver/archiver_test_fixture.h"
+#include "dos/find.h"
 #include "files/file_ops.h"
 #include "files/files_test_support.h"
 #include "listing/archive_reader.h"
@@ -39,7 +40,6 @@ class DeleteTest : public FilesTest {
   // An open archive of five members with the bar on the third.
   void show_archive(std::initializer_list<int> tagged) {
     show_files({}, 0, 0);
-    ShellState.file_list_state = FileListState::Inactive;
     set_modes({ShellMode::FileList, ShellMode::Archive});
     EXPECT_TRUE(SourceSpec.assign("C:\\WORK\\DATA.ARC"));
     ListView.text_col = 7;

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/pinned.h"
+#include "dos/target.h"
 
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 #include "state/globals.h"
 
 void copy_move_files(int scan_code, TagTable& tags);
@@ -23,6 +24,12 @@ int16_t copy_file(const char* source, const char* destination);
 // The same for the pinned source file and the host file that the copy is
 // to become; *error, when given, holds the reason of a failure (errno).
 int16_t copy_pinned_file(const DosPinned& source, const DosTarget& destination, int* error);
+// The same into a batch, under the caller's id: kCopyDone when the copy is
+// held, and it takes its name when the batch is committed (a copy written
+// in place, at once). Without replace, a file that took the name meanwhile
+// is not replaced.
+int16_t copy_pinned_file_held(const DosPinned& source, const DosTarget& destination, DosNewBatch* batch, int id,
+                              bool replace, int* error);
 void delete_files(TagTable& tags);
 void change_directory();
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/keyboard.h"
@@ -32,7 +31,6 @@ class FilesTest : public MivoTest {
                  int selected = 0, int top = 0) {
     EXPECT_TRUE(ListDir.assign(list_dir));
     EXPECT_TRUE(SourceSpec.assign(search_spec));
-    ShellState.file_list_state = FileListState::Active;
     set_modes({ShellMode::FileList});
     ListView.line_width = kFileLineWidth;
     scan_directory();

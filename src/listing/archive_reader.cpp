@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "arc/arc.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/error_words.h"
+#include "dos/files.h"
+#include "dos/names.h"
 #include "listing/directory_screen.h"
 #include "listing/file_table.h"
 #include "screen/console.h"

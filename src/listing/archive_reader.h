@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 #include "state/globals.h"
 
 struct ArchiveSummaryFields {

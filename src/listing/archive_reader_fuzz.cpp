@@ -7,7 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/exit.h"
 #include "listing/archive_reader.h"
 #include "listing/entry_line.h"
 #include "screen/console.h"

@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/exit.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"
@@ -510,9 +514,7 @@ TEST_F(ArchiveReader, CorpusListsAsNomarchDoes) {
         expected.push_back({name, std::to_string(packed), std::to_string(unpacked), method_names[method], "", ""});
       }
 
-      char dos[kDosPathMax];
-      ASSERT_TRUE(dos_from_host_path(file.c_str(), dos, sizeof dos));
-      EXPECT_TRUE(SourceSpec.assign(dos));
+      ASSERT_TRUE(dos_from_host_path(file.c_str(), &SourceSpec));
       ListView.count = 0;
       out.clear();
       try {

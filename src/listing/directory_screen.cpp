@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
 #include "listing/entry_line.h"
 #include "listing/file_table.h"
-#include "listing/scrambled_text.h"
+#include "dos/scrambled_text.h"
 #include "screen/sound.h"
 #include "screen/window.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 #include "state/globals.h"
 
 // 80 blanks for the bottom line, then cut to the bar's width.

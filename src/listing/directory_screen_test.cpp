@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "dos/dos.h"
 #include "listing/file_table.h"
 #include "listing/listing_test_support.h"
 #include "screen/window.h"

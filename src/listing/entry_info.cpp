@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "arc/arc.h"
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/names.h"
+#include "dos/pinned.h"
 #include "listing/archive_reader.h"
 #include "listing/file_table.h"
 #include "screen/cp437.h"

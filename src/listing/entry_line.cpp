@@ -24,10 +24,18 @@ struct CachedLine {
 CachedLine Cache[kCachedLines];
 
 const char* file_line(CachedLine& c, int i) {
-  const FileEntry& e = FileTable[static_cast<size_t>(i)];
+  const FileEntry& e = file_entry_looked_at(i);
   if (!c.member && c.index == i && c.file == e) return c.text;
   char line[kFileLineWidth];
-  format_file_line(line, e.name, e.size, e.date, e.time);
+  if (e.gone) {
+    // Gone before its row was first shown: there is no size or date to show.
+    LineWriter w{line};
+    w.left(e.name, 12);
+    w.blanks(kFileLineWidth - 1 - 12);
+    w.end();
+  } else {
+    format_file_line(line, e.name, e.size, e.date, e.time);
+  }
   for (int k = 0; k < kFileLineWidth; ++k) c.text[k] = line[k];
   c.file = e;
   c.member = false;

@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/exit.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/pinned.h"
 #include "screen/console.h"
 #include "state/globals.h"
 #include "state/paths.h"
@@ -29,15 +34,15 @@ void lookup_month(int month) {
 bool entry_before(const FileEntry& a, const FileEntry& b) { return std::strncmp(a.name, b.name, 12) < 0; }
 
 DosPinned file_entry_pin(int i) {
-  const FileEntry& e = file_entry(i);
+  const FileEntry& e = file_entry_looked_at(i);
+  if (e.gone) return DosPinned{};
   const char* host = file_entry_host(i);
   if (*host == '\0') return DosPinned{};
-  return dos_pin_found(FileEntries.folder, host, e.dev, e.ino);
+  return dos_pin_found(FileEntries.folder, host, file_entry_dev(i), e.ino);
 }
 
 bool file_entry_now(int i, PathText* path) {
-  char now[kDosPathMax];
-  return dos_pinned_current(file_entry_pin(i), now, sizeof now) && path->assign(now);
+  return dos_pinned_current(file_entry_pin(i), path);
 }
 
 void fatal_listing_error(const char* message) {
@@ -115,13 +120,23 @@ void write_date_and_time(LineWriter& w, uint16_t date, uint16_t time) {
 
 namespace {
 
-// The search of the last scan while some of its entries are still to be
-// looked at: its folder stays open for them.
-std::optional<DosFind> PendingFind;
-bool ScanPending = false;
+// The search of the last scan, kept open while its table is the list: an
+// entry is looked at (size, date, attributes, identity) only when a row
+// shows it or an operation takes it, so that no key waits for a look at
+// every file of a large folder.
+std::optional<DosFind> ListedFind;
+// The names of the table that ListedFind read; a table filled otherwise
+// is taken as it stands.
+std::shared_ptr<const std::string> ListedNames;
+// FileEntries.dev is that of the first entry looked at.
+bool DevTaken = false;
 
 void take_look(FileEntry& e, const DosFindResult& hit) {
-  e.dev = hit.dev;
+  // The first entry looked at gives the folder's device to the rest.
+  if (!DevTaken) FileEntries.dev = hit.dev;
+  DevTaken = true;
+  e.other_dev = hit.dev != FileEntries.dev;
+  if (e.other_dev) FileEntries.other_devs[e.host] = hit.dev;
   e.ino = hit.ino;
   e.size = hit.size;
   e.date = hit.date;
@@ -130,7 +145,62 @@ void take_look(FileEntry& e, const DosFindResult& hit) {
   e.known = true;
 }
 
-bool look_at(size_t i);
+bool table_is_listed() { return ListedFind && ListedNames && FileEntries.host_names == ListedNames; }
+
+// Reads every matching name into FileTable, in list order; no entry is
+// looked at.
+void read_names() {
+  DosFindResult hit;
+  ListedFind.reset();
+  ListedNames.reset();
+  ListedFind.emplace();
+  bool have = dos_find_first(SourceSpec.c_str(), 0, &*ListedFind, &hit);
+  FileEntries.folder = ListedFind->folder;
+  FileEntries.host_names = dos_find_host_names(*ListedFind);
+  FileEntries.dev = 0;
+  FileEntries.other_devs.clear();
+  DevTaken = false;
+  ListedNames = FileEntries.host_names;
+  FileTable.clear();
+  // The table is made to size: growing it would hold two copies at once.
+  FileTable.reserve(dos_find_count(*ListedFind));
+  bool first = true;
+  while (have) {
+    FileEntry e;
+    std::memcpy(e.name, hit.name, sizeof e.name);
+    e.name[sizeof e.name - 1] = '\0';
+    e.host = hit.host_at;
+    // Find first has looked at its match already.
+    if (first) take_look(e, hit);
+    first = false;
+    FileTable.push_back(e);
+    have = dos_find_next_name(&*ListedFind, &hit);
+  }
+  // The folder is listed in host name order, which is most often the DOS
+  // names' order too: then the list costs no sort at all.
+  if (!std::is_sorted(FileTable.begin(), FileTable.end(), entry_before)) {
+    std::sort(FileTable.begin(), FileTable.end(), entry_before);
+  }
+}
+
+// Looks at entry i if it was not yet; false when it is gone since its name
+// was read (it is then marked gone).
+bool look_at(size_t i) {
+  FileEntry& e = FileTable[i];
+  if (e.known) return !e.gone;
+  if (!table_is_listed()) return true;
+  DosFindResult hit;
+  hit.host.assign(FileEntries.host_names->c_str() + e.host);
+  if (!dos_find_entry(*ListedFind, &hit)) {
+    e.known = true;
+    e.gone = true;
+    return false;
+  }
+  take_look(e, hit);
+  return true;
+}
+
+void count_entries() { ListView.count = static_cast<int32_t>(FileTable.size()); }
 
 // A tag is on the host file, not on the row: what each tagged entry of the
 // list was, kept while the list is read again.
@@ -138,7 +208,6 @@ struct TaggedFile {
   std::string host;
   uint64_t dev;
   uint64_t ino;
-  bool known;
 };
 struct TaggedFiles {
   std::string folder;
@@ -152,8 +221,8 @@ TaggedFiles tagged_files() {
     if (!is_tagged(FileTags, static_cast<int>(i))) continue;
     // Not yet looked at: by what it is now; gone, it has no tag to keep.
     if (!look_at(i)) continue;
-    const FileEntry& e = FileTable[i];
-    tagged.files.push_back({file_entry_host(static_cast<int>(i)), e.dev, e.ino, e.known});
+    const int at = static_cast<int>(i);
+    tagged.files.push_back({file_entry_host(at), file_entry_dev(at), FileTable[i].ino});
   }
   return tagged;
 }
@@ -169,62 +238,17 @@ void put_tags_back(const TaggedFiles& tagged) {
     by_host.reserve(tagged.files.size());
     for (const TaggedFile& f : tagged.files) by_host.emplace(f.host, &f);
     for (size_t i = 0; i < FileTable.size() && count < static_cast<int32_t>(tagged.files.size()); ++i) {
-      auto found = by_host.find(file_entry_host(static_cast<int>(i)));
+      const int at = static_cast<int>(i);
+      auto found = by_host.find(file_entry_host(at));
       if (found == by_host.end() || !look_at(i)) continue;
       const TaggedFile& f = *found->second;
-      const FileEntry& e = FileTable[i];
-      if (f.known && (e.dev != f.dev || e.ino != f.ino)) continue;
-      FileTags.flags[static_cast<int>(i)] = 1;
+      if (file_entry_dev(at) != f.dev || FileTable[i].ino != f.ino) continue;
+      FileTags.flags[at] = 1;
       ++count;
     }
   }
   ShellState.tagged_count = count;
 }
-
-// Reads every matching name into FileTable, in list order; only the first
-// entry is looked at, and those that keep a tag.
-void read_names() {
-  TaggedFiles tagged = tagged_files();
-  DosFindResult hit;
-  PendingFind.emplace();
-  bool have = dos_find_first(SourceSpec.c_str(), 0, &*PendingFind, &hit);
-  FileEntries.folder = PendingFind->folder;
-  FileEntries.host_names = dos_find_host_names(*PendingFind);
-  FileTable.clear();
-  // The table is made to size: growing it would hold two copies at once.
-  FileTable.reserve(dos_find_count(*PendingFind));
-  bool first = true;
-  while (have) {
-    FileEntry e;
-    std::memcpy(e.name, hit.name, sizeof e.name);
-    e.name[sizeof e.name - 1] = '\0';
-    e.host = hit.host_at;
-    if (first) take_look(e, hit);
-    first = false;
-    FileTable.push_back(e);
-    have = dos_find_next_name(&*PendingFind, &hit);
-  }
-  // The folder is listed in host name order, which is most often the DOS
-  // names' order too: then the list costs no sort at all.
-  if (!std::is_sorted(FileTable.begin(), FileTable.end(), entry_before)) {
-    std::sort(FileTable.begin(), FileTable.end(), entry_before);
-  }
-  ScanPending = true;
-  put_tags_back(tagged);
-}
-
-// Looks at entry i; false when it is gone since its name was read.
-bool look_at(size_t i) {
-  FileEntry& e = FileTable[i];
-  if (e.known) return true;
-  DosFindResult hit;
-  hit.host.assign(FileEntries.host_names->c_str() + e.host);
-  if (!PendingFind || !dos_find_entry(*PendingFind, &hit)) return false;
-  take_look(e, hit);
-  return true;
-}
-
-void count_entries() { ListView.count = static_cast<int32_t>(FileTable.size()); }
 
 // Entry i left the list: the tags after it move up with their entries.
 void drop_entry_tag(size_t i) {
@@ -232,37 +256,15 @@ void drop_entry_tag(size_t i) {
   FileTags.flags.erase(static_cast<int>(i));
 }
 
-}  // namespace
-
-bool finish_scan() {
-  if (!ScanPending) return false;
-  size_t kept = 0;
-  std::vector<size_t> gone;
-  for (size_t i = 0; i < FileTable.size(); ++i) {
-    // Gone since find first: passed over, as if it had not been there.
-    if (!look_at(i)) {
-      gone.push_back(i);
-      continue;
-    }
-    if (kept != i) FileTable[kept] = FileTable[i];
-    ++kept;
-  }
-  for (auto i = gone.rbegin(); i != gone.rend(); ++i) drop_entry_tag(*i);
-  bool dropped = kept != FileTable.size();
-  FileTable.resize(kept);
-  ScanPending = false;
-  PendingFind.reset();
-  count_entries();
-  if (dropped) keep_bar_on_an_entry();
-  return dropped;
-}
-
-void scan_first_page() {
+// The page that the view shows, and the bar's entry, are looked at before
+// the list is drawn; a file gone by then leaves the list, which nothing has
+// taken an index of yet.
+void read_first_page() {
+  TaggedFiles tagged = tagged_files();
   read_names();
+  put_tags_back(tagged);
   count_entries();
   keep_bar_on_an_entry();
-  // The page that the view shows, and the bar's entry: the first frame
-  // needs nothing else.
   for (;;) {
     size_t top = ListView.top < 0 ? 0 : static_cast<size_t>(ListView.top);
     size_t gone = FileTable.size();
@@ -280,11 +282,14 @@ void scan_first_page() {
   }
 }
 
-void scan_directory() {
-  read_names();
-  finish_scan();
-  keep_bar_on_an_entry();
+}  // namespace
+
+const FileEntry& file_entry_looked_at(int i) {
+  if (i >= 0 && static_cast<size_t>(i) < FileTable.size()) (void)look_at(static_cast<size_t>(i));
+  return file_entry(i);
 }
+
+void scan_directory() { read_first_page(); }
 
 void keep_bar_on_an_entry() {
   if (ListView.selected >= 0 && ListView.selected < ListView.count) return;

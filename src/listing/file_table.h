@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "dos/dos.h"
+#include "dos/pinned.h"
 #include "listing/line_format.h"
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 #include "state/globals.h"
 
 // "Jan Feb ... Dec": month m at offset 4 * (m - 1).
@@ -22,15 +22,14 @@ extern FixedText<160> FatalMessage;
 // FileTags follow their files: a tag stays on the host file it was on (its
 // name and identity) wherever that file's row now is, and goes when the
 // file goes; ShellState.tagged_count counts what is tagged then.
+// Only the names are read for the count and the order; the entries of the
+// page that the view shows are looked at (size, date, attributes), and any
+// other entry when it is shown or taken (file_entry_looked_at).
 void scan_directory();
-// As scan_directory, but only the entries of the page that the view shows
-// are looked at (size, date, attributes): a folder of tens of thousands of
-// files is on the screen as soon as its names are read...
-void scan_first_page();
-// ... and the rest before the list is used for anything else. True when
-// entries were gone by then and left the list (the view is kept on an
-// entry); false when nothing was pending or nothing went.
-bool finish_scan();
+// The record of entry i with its size, date, attributes and identity read
+// (a file gone since the scan is marked gone); an empty record outside the
+// list.
+const FileEntry& file_entry_looked_at(int i);
 // A list read again may be shorter than the view kept from before: the bar,
 // its row and the first row stay when the bar's entry is still there, and
 // else go to the last entry, on the page that ends the list.

@@ -11,6 +11,8 @@
 #include <utility>
 #include <string>
 
+#include "dos/find.h"
+#include "listing/entry_line.h"
 #include "listing/listing_test_support.h"
 #include "state/globals.h"
 #include "support/fixture.h"
@@ -197,20 +199,20 @@ TEST_F(ScanDirectory, ATagStaysOnItsFileWhenTheListIsReadAgain) {
   EXPECT_EQ(ShellState.tagged_count, 0);
 }
 
-// The rest of a lazy scan drops the entries that went since their names
-// were read: the tags after them move up with their files.
-TEST_F(ScanDirectory, TagsMoveWithTheirEntriesWhenTheRestOfTheScanDropsOne) {
+// Files that go past the first page, one tagged and one not: the tags
+// after them move up with their files, and the gone one's tag goes.
+TEST_F(ScanDirectory, TagsMoveWithTheirEntriesWhenFilesPastThePageGo) {
   for (int i = 0; i < 40; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), "x");
   EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.ARC"));
   ListView = {};
   ListView.bar_row = kListFirstRow;
-  scan_first_page();
+  scan_directory();
   FileTags.flags[30] = 1;  // F130.ARC, past the first page
   FileTags.flags[35] = 1;
   ShellState.tagged_count = 2;
   std::filesystem::remove(host_c("list/f120.arc"));
   std::filesystem::remove(host_c("list/f135.arc"));  // tagged, and gone
-  EXPECT_TRUE(finish_scan());
+  scan_directory();
   EXPECT_EQ(tagged_names(), std::vector<std::string>{"F130.ARC"});
   EXPECT_EQ(ShellState.tagged_count, 1);
 }
@@ -280,15 +282,15 @@ TEST_F(ScanDirectory, NothingMatchingIsAnEmptyListWithItsReason) {
 }
 
 // A large folder is on the screen once its names are read and its page is
-// looked at; the rest is looked at after, and a file gone by then leaves
-// the list rather than showing as an empty file.
-TEST_F(ScanDirectory, TheFirstPageFirstAndTheRestAfter) {
+// looked at; any other entry is looked at when it is shown or taken, and a
+// file gone by then shows only its name and is never acted on.
+TEST_F(ScanDirectory, ThePageFirstAndEveryOtherEntryWhenShown) {
   for (int i = 0; i < 100; ++i) write_file(host_c("list/f" + std::to_string(100 + i) + ".arc"), std::string(static_cast<size_t>(i + 1), 'x'));
   EXPECT_TRUE(SourceSpec.assign("C:\\LIST\\*.ARC"));
   ListView.selected = 45;
   ListView.bar_row = 10;
   ListView.top = 40;
-  scan_first_page();
+  scan_directory();
   ASSERT_EQ(ListView.count, 100);
   for (int i = 40; i < 58; ++i) {
     EXPECT_TRUE(file_entry(i).known) << i;
@@ -297,15 +299,14 @@ TEST_F(ScanDirectory, TheFirstPageFirstAndTheRestAfter) {
   EXPECT_FALSE(file_entry(70).known);
 
   std::filesystem::remove(host_c("list/f170.arc"));
-  EXPECT_TRUE(finish_scan());
-  ASSERT_EQ(ListView.count, 99);
-  EXPECT_EQ(line_name(70), "F171.ARC");
-  for (int i = 0; i < 99; ++i) {
-    EXPECT_TRUE(file_entry(i).known) << i;
-    EXPECT_EQ(file_entry(i).size, static_cast<uint64_t>(i < 70 ? i + 1 : i + 2)) << i;
-  }
+  ASSERT_EQ(ListView.count, 100);
+  EXPECT_EQ(std::string(entry_line(70)), std::string("F170.ARC") + std::string(35, ' '));
+  EXPECT_TRUE(file_entry(70).gone);
+  PathText now;
+  EXPECT_FALSE(file_entry_now(70, &now));
+  EXPECT_EQ(file_entry_looked_at(71).size, 72u);
+  EXPECT_EQ(std::string(entry_line(99)).substr(0, 23), "F199.ARC            100");
   EXPECT_EQ(ListView.selected, 45);
-  EXPECT_FALSE(finish_scan());
 }
 
 // The view kept from before a command, and the list read again after it.

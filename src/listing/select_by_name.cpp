@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/names.h"
 #include "listing/directory_screen.h"
 #include "listing/entry_line.h"
 #include "listing/selection_bar.h"

@@ -16,6 +16,7 @@ enum ScanCode : int {
   kScanCtrlAt = 3,  // Ctrl-@, as the PC keyboard gives it
   kScanShiftTab = 15,
   kScanAltI = 23,
+  kScanAltT = 20,
   kScanAltD = 32,
   kScanAltF = 33,
   kScanAltX = 45,

@@ -24,6 +24,7 @@ struct KeyScriptEnded {};
 // for an Esc next.
 bool esc_typed();
 
+
 // Waits for a key on the terminal's normal screen (full-screen mode stays
 // off). From a key script it takes one key, when one is there.
 void wait_key_normal_screen();

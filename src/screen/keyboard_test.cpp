@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "dos/dos.h"
+#include "dos/exit.h"
 #include "screen/terminal.h"
 
 namespace {

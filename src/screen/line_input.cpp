@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/names.h"
 #include "screen/keyboard.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/exec.h"
+#include "dos/exit.h"
 #include "screen/console.h"
 #include "screen/direct.h"
 #include "screen/keyboard.h"

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <time.h>
 
-#include "dos/dos.h"
+#include "dos/time.h"
 #include "screen/terminal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/dos.h"
+#include "dos/time.h"
 #include "screen/video.h"
 
 namespace {

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/exec.h"
+#include "dos/exit.h"
+#include "dos/signal_cleanup.h"
 #include "screen/renderer.h"
 #include "screen/video.h"
 

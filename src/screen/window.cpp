@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/exit.h"
 #include "screen/video.h"
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include "archiver/archive_ops.h"
 #include "archiver/find_members.h"
-#include "dos/dos.h"
+#include "dos/find.h"
+#include "dos/names.h"
 #include "archiver/run_command.h"
+#include "archiver/test_screen.h"
 #include "files/file_ops.h"
 #include "help/help_screens.h"
 #include "listing/archive_reader.h"
@@ -27,8 +29,9 @@ constexpr int kPageSteps = 17;
 constexpr const char* kPathTooLong = "* PATH TOO LONG *";
 
 using Condition = bool (*)();
-using KeyAction = void (*)(TagTable& tags);
-using ScanAction = void (*)(int scan_code, TagTable& tags);
+// An action says what the loop does next, as the step that ran it does.
+using KeyAction = StepResult (*)(TagTable& tags);
+using ScanAction = StepResult (*)(int scan_code, TagTable& tags);
 
 struct KeyRow {
   int key;
@@ -44,7 +47,7 @@ struct ScanRow {
 
 // ------------------------------------------------------------ conditions
 
-bool file_list_is_active() { return ShellState.file_list_state == FileListState::Active; }
+bool file_list_is_active() { return innermost_mode_is(ShellMode::FileList); }
 bool not_in_source_picker() { return !innermost_mode_is(ShellMode::SourcePicker); }
 bool something_tagged() { return ShellState.tagged_count > 0; }
 
@@ -62,64 +65,88 @@ bool bar_can_go_down() {
 
 // ------------------------------------------------------------ key actions
 
-void as_down(TagTable& tags) { extended_key_step(kScanDown, tags); }
-void as_up(TagTable& tags) { extended_key_step(kScanUp, tags); }
-void as_home(TagTable& tags) { extended_key_step(kScanHome, tags); }
-void as_end(TagTable& tags) { extended_key_step(kScanEnd, tags); }
+constexpr StepResult kStay = StepResult::Stay;
 
-void add_to_open_archive(char letter) {
-  ShellState.operation = Operation::AddInArchive;
+StepResult as_down(TagTable& tags) { return extended_key_step(kScanDown, tags); }
+StepResult as_up(TagTable& tags) { return extended_key_step(kScanUp, tags); }
+StepResult as_home(TagTable& tags) { return extended_key_step(kScanHome, tags); }
+StepResult as_end(TagTable& tags) { return extended_key_step(kScanEnd, tags); }
+
+// The source picker runs this loop's own step.
+StepResult add_to_open_archive(char letter) {
   archive_picked_files(letter, command_step);
-  ShellState.operation = Operation::None;
+  return kStay;
 }
-void add_listed_files(TagTable& tags, char letter) {
-  ShellState.operation = Operation::AddFromList;
+StepResult add_listed_files(TagTable& tags, char letter) {
   archive_listed_files(tags, letter);
-  ShellState.operation = Operation::None;
+  return kStay;
 }
-void picked_add(TagTable&) { add_to_open_archive('A'); }
-void picked_freshen(TagTable&) { add_to_open_archive('F'); }
-void picked_move(TagTable&) { add_to_open_archive('M'); }
-void picked_update(TagTable&) { add_to_open_archive('U'); }
-void listed_add(TagTable& tags) { add_listed_files(tags, 'A'); }
-void listed_freshen(TagTable& tags) { add_listed_files(tags, 'F'); }
-void listed_move(TagTable& tags) { add_listed_files(tags, 'M'); }
-void listed_update(TagTable& tags) { add_listed_files(tags, 'U'); }
+StepResult picked_add(TagTable&) { return add_to_open_archive('A'); }
+StepResult picked_freshen(TagTable&) { return add_to_open_archive('F'); }
+StepResult picked_move(TagTable&) { return add_to_open_archive('M'); }
+StepResult picked_update(TagTable&) { return add_to_open_archive('U'); }
+StepResult listed_add(TagTable& tags) { return add_listed_files(tags, 'A'); }
+StepResult listed_freshen(TagTable& tags) { return add_listed_files(tags, 'F'); }
+StepResult listed_move(TagTable& tags) { return add_listed_files(tags, 'M'); }
+StepResult listed_update(TagTable& tags) { return add_listed_files(tags, 'U'); }
 
-void change_dir(TagTable&) { change_directory(); }
-void delete_entries(TagTable& tags) { delete_files(tags); }
+StepResult change_dir(TagTable&) {
+  change_directory();
+  return kStay;
+}
+StepResult delete_entries(TagTable& tags) {
+  delete_files(tags);
+  return kStay;
+}
 
-void extract_all(TagTable& tags) {
-  ShellState.operation = Operation::ExtractAll;
+StepResult extract_all(TagTable& tags) {
   extract_all_command(tags);
-  ShellState.operation = Operation::None;
+  return kStay;
 }
-void extract_selected(TagTable& tags) {
-  // Stays 11 until the next archive command sets it again.
-  ShellState.operation = Operation::ExtractSelected;
+StepResult extract_selected(TagTable& tags) {
   extract_selected_command(tags);
+  return kStay;
 }
 
-void help(TagTable&) {
+StepResult help(TagTable&) {
   if (innermost_mode_is(ShellMode::SourcePicker))
     help_source_picker();
   else if (innermost_mode_is(ShellMode::Archive))
     help_archive();
   else if (only_file_list_runs())
     help_file_list();
+  return kStay;
 }
 
-void untag(TagTable& tags) { untag_all(tags); }
-void print(TagTable& tags) { print_members(tags); }
-void select_name(TagTable& tags) { select_by_name(tags); }
-void tag(TagTable& tags) { toggle_tag(tags); }
-void view(TagTable&) { view_member(); }
-void entry_info(int, TagTable&) { show_entry_info(); }
+StepResult untag(TagTable& tags) {
+  untag_all(tags);
+  return kStay;
+}
+StepResult print(TagTable& tags) {
+  print_members(tags);
+  return kStay;
+}
+StepResult select_name(TagTable& tags) {
+  select_by_name(tags);
+  return kStay;
+}
+StepResult tag(TagTable& tags) {
+  toggle_tag(tags);
+  return kStay;
+}
+StepResult view(TagTable&) {
+  view_member();
+  return kStay;
+}
+StepResult entry_info(int, TagTable&) {
+  show_entry_info();
+  return kStay;
+}
 
-void open_highlighted_file(TagTable& tags);
-void find_across_archives(int, TagTable& tags);
-void enter_elsewhere(TagTable& tags);
-void leave(TagTable& tags);
+StepResult open_highlighted_file(TagTable& tags);
+StepResult find_across_archives(int, TagTable& tags);
+StepResult enter_elsewhere(TagTable& tags);
+StepResult leave(TagTable& tags);
 
 const KeyRow kKeyTable[] = {
     {' ', nullptr, as_down},
@@ -151,21 +178,45 @@ const KeyRow kKeyTable[] = {
 
 // ------------------------------------------------------------ scan actions
 
-void up(int, TagTable& tags) { bar_up(tags); }
-void down(int, TagTable& tags) { bar_down(tags); }
-void page_up(int, TagTable& tags) {
+StepResult up(int, TagTable& tags) {
+  bar_up(tags);
+  return kStay;
+}
+StepResult down(int, TagTable& tags) {
+  bar_down(tags);
+  return kStay;
+}
+StepResult page_up(int, TagTable& tags) {
   for (int i = 0; i < kPageSteps; ++i)
     if (bar_can_go_up()) scroll_back(tags);
+  return kStay;
 }
 // scroll_forward stops by itself at the end of the list.
-void page_down(int, TagTable& tags) {
+StepResult page_down(int, TagTable& tags) {
   for (int i = 0; i < kPageSteps; ++i) scroll_forward(tags);
+  return kStay;
 }
-void home(int, TagTable& tags) { go_top(tags); }
-void end(int, TagTable& tags) { go_bottom(tags); }
-void exit_program(int, TagTable&) { quit_shell(); }
-void delete_by_alt(int, TagTable& tags) { delete_files(tags); }
-void copy_or_move(int scan_code, TagTable& tags) { copy_move_files(scan_code, tags); }
+StepResult home(int, TagTable& tags) {
+  go_top(tags);
+  return kStay;
+}
+StepResult end(int, TagTable& tags) {
+  go_bottom(tags);
+  return kStay;
+}
+StepResult exit_program(int, TagTable&) { quit_shell(); }
+StepResult delete_by_alt(int, TagTable& tags) {
+  delete_files(tags);
+  return kStay;
+}
+StepResult copy_or_move(int scan_code, TagTable& tags) {
+  copy_move_files(scan_code, tags);
+  return kStay;
+}
+StepResult test_archives(int, TagTable& tags) {
+  test_listed_archives(tags);
+  return kStay;
+}
 
 const ScanRow kScanTable[] = {
     {kScanUp, bar_can_go_up, up},
@@ -181,6 +232,7 @@ const ScanRow kScanTable[] = {
     {kScanAltM, only_file_list_runs, copy_or_move},
     {kScanAltF, only_file_list_runs, find_across_archives},
     {kScanAltI, nullptr, entry_info},
+    {kScanAltT, only_file_list_runs, test_archives},
 };
 
 // What an empty list still does: change the folder, help, and the ways out.
@@ -188,13 +240,13 @@ bool works_on_empty_list(int key) { return key == 'C' || key == 'H' || key == kE
 bool works_on_empty_list_scan(int scan_code) { return scan_code == kScanAltX; }
 
 // The first row of the key whose condition holds runs; none: nothing.
-void dispatch_key(int key, TagTable& tags) {
-  if (ListView.count == 0 && !works_on_empty_list(key)) return;
+StepResult dispatch_key(int key, TagTable& tags) {
+  if (ListView.count == 0 && !works_on_empty_list(key)) return kStay;
   for (const KeyRow& row : kKeyTable) {
     if (row.key != key || (row.when && !row.when())) continue;
-    row.action(tags);
-    return;
+    return row.action(tags);
   }
+  return kStay;
 }
 
 // ------------------------------------------------------------ Enter, Esc
@@ -208,9 +260,7 @@ void open_archive_in_place() {
     return;
   }
   screen_clear(DrawAttr);
-  ShellState.file_list_state = FileListState::Inactive;
   run_listed_archive();
-  ShellState.file_list_state = FileListState::Active;
 }
 
 // LIST runs on the plain screen: no saved screen, no mode sequence.
@@ -224,22 +274,18 @@ void list_file() {
   screen_clear(DrawAttr);
 }
 
-void open_highlighted_file(TagTable&) {
+StepResult open_highlighted_file(TagTable&) {
   const ListViewFields view = ListView;
   const PathText search_spec = SourceSpec;
 
-  ShellState.enter_context = EnterContext::ArchiveFromEnter;
   const char* line = entry_line(ListView.selected);
-  const char* blank = line ? std::strchr(line, ' ') : nullptr;
-  NameBuffer.clear();
-  if (line && !NameBuffer.assign(line)) NameBuffer.clear();  // a list line always fits
-  if (blank) NameBuffer.cut(static_cast<size_t>(blank - line));
+  const FixedText<13> name = take_entry_name(line ? line : "");
   cut_to_drive_if_wild(&ListDir);
 
   // The listed file by the name it has now; gone, it is skipped and the
   // list is read again.
   PathText now;
-  if (!join_path(&SourceSpec, ListDir.c_str(), NameBuffer.c_str())) {
+  if (!join_path(&SourceSpec, ListDir.c_str(), name.c_str())) {
     show_list_error(kPathTooLong);
   } else if (listed_file_now(ListView.selected, &now)) {
     SourceSpec = now;
@@ -255,8 +301,7 @@ void open_highlighted_file(TagTable&) {
   // list with nothing tagged and send D, A and Alt-C to tags that are gone.
   ShellState.tagged_count = count_tags(FileTags, ListView.count);
   SourceSpec = search_spec;
-  // Start-up's loop reads the folder again and starts a fresh loop.
-  leave_mode();
+  return StepResult::Relist;
 }
 
 // A match of Alt-F opened as Enter opens the highlighted archive, with the
@@ -264,71 +309,55 @@ void open_highlighted_file(TagTable&) {
 void open_found_member(const char* archive, int32_t member) {
   const ListViewFields view = ListView;
   const PathText search_spec = SourceSpec;
-  const EnterContext context = ShellState.enter_context;
-  ShellState.enter_context = EnterContext::ArchiveFromEnter;
   ArchiveFailure failure;
   if (SourceSpec.assign(archive)) {
     if (list_archive_directory(&failure)) {
       screen_clear(DrawAttr);
-      ShellState.file_list_state = FileListState::Inactive;
       run_listed_archive(member);
-      ShellState.file_list_state = FileListState::Active;
     } else {
       show_file_error(failure.message, SourceSpec.c_str(), failure.reason.c_str());
     }
   }
   ListView = view;
   SourceSpec = search_spec;
-  ShellState.enter_context = context;
   ShellState.tagged_count = count_tags(FileTags, ListView.count);
 }
 
 // After a visit to an archive the folder is read again, as after Enter.
-void find_across_archives(int, TagTable& tags) {
-  if (find_members(tags, {open_found_member, quit_shell})) leave_mode();
+StepResult find_across_archives(int, TagTable& tags) {
+  return find_members(tags, {open_found_member, quit_shell}) ? StepResult::Relist : kStay;
 }
 
-void enter_elsewhere(TagTable& tags) {
-  if (innermost_mode_is(ShellMode::SourcePicker)) leave_mode();
-  if (ShellState.enter_context == EnterContext::SourcePicker) {
-    ShellState.file_list_state = FileListState::Confirmed;
-    return;
-  }
-  dispatch_key('V', tags);
+// In the source picker Enter chooses what it shows; in an archive it views.
+StepResult enter_elsewhere(TagTable& tags) {
+  if (innermost_mode_is(ShellMode::SourcePicker)) return StepResult::Confirm;
+  return dispatch_key('V', tags);
 }
 
-void leave(TagTable&) {
+StepResult leave(TagTable&) {
   screen_clear(DrawAttr);
   // The outermost level ends the program; an inner one goes back out.
   if (ShellState.modes.depth == 1) quit_shell();
-  leave_mode();
+  return StepResult::Leave;
 }
 
 }  // namespace
 
-void command_step(TagTable& tags) {
+StepResult command_step(TagTable& tags) {
   DrawAttr = 3;
   int key = read_command_key();
-  // The list's first frame looked at its page only; the rest is read now,
-  // before the key acts on the list. Never into an archive's view: the file
-  // list is read again when it comes back.
-  if (!archive_is_active() && finish_scan() && ShellState.file_list_state == FileListState::Active)
-    draw_directory_screen(tags);
   // What was listed before the key may have changed while we waited.
   dos_forget_folders();
-  if (key == 0) {
-    extended_key_step(read_key(), tags);
-    return;
-  }
+  if (key == 0) return extended_key_step(read_key(), tags);
   key = dos_upper(key);
-  dispatch_key(key, tags);
+  return dispatch_key(key, tags);
 }
 
-void extended_key_step(int scan_code, TagTable& tags) {
-  if (ListView.count == 0 && !works_on_empty_list_scan(scan_code)) return;
+StepResult extended_key_step(int scan_code, TagTable& tags) {
+  if (ListView.count == 0 && !works_on_empty_list_scan(scan_code)) return kStay;
   for (const ScanRow& row : kScanTable) {
     if (row.scan_code != scan_code || (row.when && !row.when())) continue;
-    row.action(scan_code, tags);
-    return;
+    return row.action(scan_code, tags);
   }
+  return kStay;
 }

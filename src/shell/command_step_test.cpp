@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/time.h"
 #include "screen/sound.h"
 #include "screen/video.h"
 #include "screen/window.h"
@@ -320,13 +321,12 @@ struct OperationCase {
   const char* arg;  // nullptr: the file list
   const char* keys;
   const char* command;  // the start of the first command line run
-  Operation operation_after;
 };
 
 class Operations : public CommandStep, public ::testing::WithParamInterface<OperationCase> {};
 
 // Each command row reaches its operation: the command line it runs shows
-// which one ran, and with which operation code.
+// which one ran.
 TEST_P(Operations, CommandKeysRunTheirOperation) {
   const OperationCase& op = GetParam();
   make_archives(host_c(""), 2);
@@ -338,22 +338,21 @@ TEST_P(Operations, CommandKeysRunTheirOperation) {
     start({});
   const std::string ran = read_file(log);
   EXPECT_EQ(ran.rfind(op.command, 0), 0u) << ran;
-  EXPECT_EQ(ShellState.operation, op.operation_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Operations,
     ::testing::Values(
-        OperationCase{"ExtractAll", "A00.ARC", "e\r", "PKXARC -E C:\\A00.ARC ", Operation::None},
-        OperationCase{"ExtractSelected", "A00.ARC", "x\r", "PKXARC -X C:\\A00.ARC ", Operation::ExtractSelected},
-        OperationCase{"View", "A00.ARC", "v", "PKXARC -R C:\\A00.ARC ", Operation::None},
-        OperationCase{"EnterViews", "A00.ARC", "\r", "PKXARC -R C:\\A00.ARC ", Operation::None},
-        OperationCase{"Print", "A00.ARC", "p", "PKXARC -P C:\\A00.ARC ", Operation::None},
-        OperationCase{"DeleteMembers", "A00.ARC", "dy", "PKARC -D C:\\A00.ARC ", Operation::None},
-        OperationCase{"AddInArchive", "A00.ARC", "a\r\r", "PKARC -oct a C:\\A00.ARC C:\\A00.ARC", Operation::None},
-        OperationCase{"UpdateInArchive", "A00.ARC", "U\r\r", "PKARC -oct u C:\\A00.ARC ", Operation::None},
-        OperationCase{"AddFromList", nullptr, "aNEW.ARC\r", "PKARC -oct A C:\\NEW.ARC C:\\A00.ARC", Operation::None},
-        OperationCase{"FreshenFromList", nullptr, "fNEW.ARC\r", "PKARC -oct F C:\\NEW.ARC ", Operation::None}),
+        OperationCase{"ExtractAll", "A00.ARC", "e\r", "PKXARC -E C:\\A00.ARC "},
+        OperationCase{"ExtractSelected", "A00.ARC", "x\r", "PKXARC -X C:\\A00.ARC "},
+        OperationCase{"View", "A00.ARC", "v", "PKXARC -R C:\\A00.ARC "},
+        OperationCase{"EnterViews", "A00.ARC", "\r", "PKXARC -R C:\\A00.ARC "},
+        OperationCase{"Print", "A00.ARC", "p", "PKXARC -P C:\\A00.ARC "},
+        OperationCase{"DeleteMembers", "A00.ARC", "dy", "PKARC -D C:\\A00.ARC "},
+        OperationCase{"AddInArchive", "A00.ARC", "a\r\r", "PKARC -oct a C:\\A00.ARC C:\\A00.ARC"},
+        OperationCase{"UpdateInArchive", "A00.ARC", "U\r\r", "PKARC -oct u C:\\A00.ARC "},
+        OperationCase{"AddFromList", nullptr, "aNEW.ARC\r", "PKARC -oct A C:\\NEW.ARC C:\\A00.ARC"},
+        OperationCase{"FreshenFromList", nullptr, "fNEW.ARC\r", "PKARC -oct F C:\\NEW.ARC "}),
     [](const ::testing::TestParamInfo<OperationCase>& p) { return std::string(p.param.name); });
 
 // On a FAT disk a folder changed within two seconds keeps its stamp: what

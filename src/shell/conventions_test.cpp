@@ -168,8 +168,7 @@ TEST(CommandOptions, EachOptionAsAUserTypesIt) {
       {{"docs", "-q"}, 2, "mivo: unknown option '-q'; try 'mivo --help'", {}},
       {{"--find"}, 2, "mivo: option '--find' needs a value; try 'mivo --help'", {}},
       {{"-h", "-V"}, 2, "mivo: -h and -V do not go together; try 'mivo --help'", {}},
-      // Rows whose work comes later refuse as a wrong command line.
-      {{"--test", "a.arc"}, 2, "", {"a.arc"}},
+      {{"--test"}, 2, "", {}},  // nothing to test
       // A path that is not there is a wrong command line for --find.
       {{"--find", "*.TXT", "no-such.arc"}, 2, "", {"no-such.arc"}},
   };
@@ -203,11 +202,14 @@ TEST(CommandOptions, EachOptionAsAUserTypesIt) {
       EXPECT_EQ(out, usage_text());
     } else if (line.option == "-V" || line.option == "--version") {
       EXPECT_EQ(out, std::string("mivo ") + MIVO_VERSION + "\n");
+    } else if (line.option == "--test") {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(err, "mivo: --test needs a file or folder to test\n");
     } else if (line.option == "--find") {
       EXPECT_EQ(out, "");
       EXPECT_EQ(err, "mivo: no-such.arc: no such file or folder\n");
     } else {
-      EXPECT_NE(err.find(line.option + " is not built yet"), std::string::npos) << err;
+      ADD_FAILURE() << "no expectation for " << line.option;
     }
   }
 }

@@ -1,10 +1,12 @@
 // Folders and archives as users have them: tens of thousands of files,
 // thousands of members, CP/M archives named .ARK, and huge files that are
 // no archive.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,45 @@ TEST_F(FullLists, AFolderOf30000FilesIsListedToItsLastFile) {
   ext(kScanDown);
   step(FileTags);
   EXPECT_EQ(ListView.selected, 29999);
+}
+
+// Only the first page is looked at before the first frame: the page that
+// End or PgDn brings shows each file's own size and date all the same.
+TEST_F(FullLists, TheFirstKeyShowsTheSizesAndDatesOfThePageItMovesTo) {
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const int n = 3000;
+  make_dir(host_c("big"));
+  for (int i = 0; i < n; ++i) {
+    std::string path = host_c("big/" + numbered(i));
+    write_file(path, std::string(static_cast<size_t>(i), 'x'));
+    struct tm t = {};
+    t.tm_year = 95;
+    t.tm_mon = i % 12;
+    t.tm_mday = i % 28 + 1;
+    t.tm_hour = i % 24;
+    t.tm_min = i % 60;
+    t.tm_isdst = -1;
+    struct timespec times[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  auto expect_page = [&](int top) {
+    for (int row = 0; row < 18; ++row) {
+      int i = top + row;
+      char want[48];
+      std::snprintf(want, sizeof want, "%-12s    %7d   %2d %s 95   %2d:%02d", numbered(i).c_str(), i, i % 28 + 1,
+                    months[i % 12], i % 24, i % 60);
+      EXPECT_EQ(text(6 + row, 18, 43), want) << "entry " << i;
+    }
+  };
+  ext(kScanEnd);
+  start({"\\BIG\\*.*"});
+  EXPECT_EQ(text(2, 58, 15), "QTY FILES: 3000");
+  expect_page(n - 18);
+  ext(kScanHome);
+  ext(kScanPgDn);
+  step(FileTags);
+  ASSERT_GE(ListView.top, 17);  // past the first page, which the scan looked at
+  expect_page(ListView.top);
 }
 
 TEST_F(FullLists, SelectByNameAndATaggedDeleteReachPastThe300th) {

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/environment.h"
+#include "dos/exit.h"
+#include "dos/scratch.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 #include "shell/options.h"

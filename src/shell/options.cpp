@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "archiver/find_members.h"
-#include "dos/dos.h"
+#include "archiver/test_archives.h"
+#include "dos/drives.h"
 
 namespace {
 
@@ -31,12 +32,15 @@ const char kUsage[] =
     "  A F M U add, freshen, move, update; E X extract; V view; P print;\n"
     "  D or Alt-D delete; Alt-C copy; Alt-M move or rename; C change drive/path;\n"
     "  Alt-I shows the highlighted entry's host name and details;\n"
+    "  Alt-T tests the tagged (or highlighted) archives with MIVO's own decoder;\n"
     "  Alt-F finds members by a wildcard in the listed (or tagged) archives;\n"
     "  Esc goes back or ends; Alt-X ends from either list (not in a prompt).\n"
     "\n"
     "  -h, --help     this text\n"
     "  -V, --version  the version\n"
     "  --             ends the options: a path after it may begin with '-'\n"
+    "  --test PATH...  test archives (files, or the *.ARC files of folders)\n"
+    "                 with MIVO's own decoder; status 0 when all are whole\n"
     "  --find PATTERN PATH...  print the members that match a DOS wildcard\n"
     "                 in the archives named and in those of the folders named\n"
     "\n"
@@ -53,27 +57,35 @@ int show_version(const CommandLine&) {
   return 0;
 }
 
-// A command of the command line that reads archives without the screen:
-// the drives first, then the words it takes (the option's value first).
-int run_without_screen(const CommandLine& line, int (*command)(int argc, char** argv)) {
+// The words that a command of the command line takes: the option's value
+// first, then the operands.
+struct Words {
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  explicit Words(const CommandLine& line) {
+    if (!line.argument.empty()) words.push_back(line.argument);
+    words.insert(words.end(), line.operands.begin(), line.operands.end());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(words.size()); }
+};
+
+// Finds members by the DOS names of their archives: the drives first.
+int find_across_archives(const CommandLine& line) {
   std::string error;
   if (!dos_init_drives(&error)) {
     std::fprintf(stderr, "mivo: %s\n", error.c_str());
     return kUsageStatus;
   }
-  std::vector<std::string> words;
-  if (!line.argument.empty()) words.push_back(line.argument);
-  words.insert(words.end(), line.operands.begin(), line.operands.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  return command(static_cast<int>(words.size()), argv.data());
+  Words w(line);
+  return find_members_main(w.count(), w.argv.data());
 }
 
-int find_across_archives(const CommandLine& line) { return run_without_screen(line, find_members_main); }
-int not_built_yet(const CommandLine& line) {
-  std::fprintf(stderr, "mivo: %s is not built yet; try 'mivo --help'\n", line.option.c_str());
-  return kUsageStatus;
+// Tests archives by their host paths; no drive is needed.
+int test_archives(const CommandLine& line) {
+  Words w(line);
+  return test_archives_command(w.count(), w.argv.data(), stdout, stderr);
 }
 
 struct OptionRow {
@@ -88,7 +100,7 @@ const OptionRow kOptions[] = {
     {"help", 'h', no_argument, show_help},
     {"version", 'V', no_argument, show_version},
     // mivo --test PATH...: the archives checked with MIVO's own decoder.
-    {"test", 0, no_argument, not_built_yet},
+    {"test", 0, no_argument, test_archives},
     // mivo --find PATTERN PATH...: members by a wildcard across archives.
     {"find", 0, required_argument, find_across_archives},
 };

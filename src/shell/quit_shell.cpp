@@ -1,5 +1,6 @@
-#include "dos/dos.h"
-#include "listing/scrambled_text.h"
+#include "dos/exit.h"
+#include "dos/scrambled_text.h"
+#include "dos/time.h"
 #include "screen/console.h"
 #include "screen/terminal.h"
 #include "screen/window.h"

@@ -9,13 +9,14 @@
 // ProgramExit.
 void mivo_start(int argc, char** argv);
 void read_start_dir(PathText* buf);
-void command_step(TagTable& tags);
+// Reads and dispatches one key; says what the loop that ran it does next.
+StepResult command_step(TagTable& tags);
 // Reads the archive named by SourceSpec, draws its member list (the bar on
 // member bar_on) and runs its command loop until Esc leaves it.
 void run_archive_list(int32_t bar_on = 0);
 // The same for an archive already read into MemberTable.
 void run_listed_archive(int32_t bar_on = 0);
-void extended_key_step(int scan_code, TagTable& tags);
+StepResult extended_key_step(int scan_code, TagTable& tags);
 [[noreturn]] void quit_shell();
 
 // Set by quit_shell and by the r banner: a newline follows them on a

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/exit.h"
+#include "dos/time.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"
 #include "shell/shell.h"
@@ -104,10 +105,15 @@ class ShellTest : public MivoTest {
     });
   }
 
-  // One more command step with the keys given, until they run out.
+  // More command steps with the keys given, until they run out. They stand
+  // in for the loop that the end of the keys cut short: a step that ends
+  // that loop leaves its mode, as the loop does.
   void step(TagTable& tags) {
     try {
-      while (keyboard_pending() > 0) command_step(tags);
+      while (keyboard_pending() > 0) {
+        const StepResult result = command_step(tags);
+        if (result == StepResult::Leave || result == StepResult::Confirm) leave_mode();
+      }
     } catch (const KeyScriptEnded&) {
     }
   }

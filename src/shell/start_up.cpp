@@ -2,7 +2,12 @@
 #include <cstring>
 #include <string>
 
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/drives.h"
+#include "dos/exit.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 #include "listing/archive_reader.h"
 #include "listing/archive_screen.h"
 #include "listing/directory_screen.h"
@@ -26,18 +31,18 @@ namespace {
 // NAME) is taken by what it is: a folder shows its empty list, and a file
 // opens as an archive, so that one without the extension opens as Enter
 // opens it and one that is none says so.
-void take_what_is_named() {
-  if (NameBuffer.contains_any("*?")) return;
-  char full[kDosPathMax];
+void take_what_is_named(const PathText& named) {
+  if (named.contains_any("*?")) return;
+  PathText full;
   uint8_t attrib = 0;
-  if (!dos_canonical(NameBuffer.c_str(), full, sizeof full) || !dos_get_attributes(full, &attrib)) return;
+  if (!dos_canonical(named.c_str(), &full) || !dos_get_attributes(full.c_str(), &attrib)) return;
   if (attrib & kAttrDirectory) {
     PathText spec;
-    if (!join_path(&spec, full, "*.ARC")) return;
+    if (!join_path(&spec, full.c_str(), "*.ARC")) return;
     SourceSpec = spec;
     ShellState.initial_mode = InitialMode::FileList;
   } else {
-    if (!SourceSpec.assign(full)) return;
+    SourceSpec = full;
     ShellState.initial_mode = InitialMode::ArchiveNamed;
   }
   ListDir = SourceSpec;
@@ -45,11 +50,12 @@ void take_what_is_named() {
 }
 
 void take_argument(const char* arg) {
-  if (!NameBuffer.assign(arg)) refuse_long_path(arg);
-  upper_case_dos(&NameBuffer);
-  if (!resolve_source_spec(NameBuffer.c_str())) refuse_long_path(NameBuffer.c_str());
+  PathText named;
+  if (!named.assign(arg)) refuse_long_path(arg);
+  upper_case_dos(&named);
+  if (!resolve_source_spec(named.c_str())) refuse_long_path(named.c_str());
   if (ShellState.initial_mode != InitialMode::FileList && !matches_ordinary_file(SourceSpec.c_str()))
-    take_what_is_named();
+    take_what_is_named(named);
 }
 
 void read_command_line(int argc, char** argv) {
@@ -68,24 +74,26 @@ void read_command_line(int argc, char** argv) {
   // Two or more: ignored, so the archive start fails on the empty name.
 }
 
+// Each pass reads the folder and runs steps until one asks for it to be
+// read again; the bar goes back where it was before that step.
 void file_list_loop() {
   ListView.selected = 0;
   ListView.bar_row = kListFirstRow;
-  ShellState.file_list_state = FileListState::Active;
-  while (ShellState.file_list_state == FileListState::Active) {
-    scan_first_page();
+  enter_mode(ShellMode::FileList);
+  while (innermost_mode_is(ShellMode::FileList)) {
+    scan_directory();
     ListView.line_width = kFileLineWidth;
     draw_directory_screen(FileTags);
     tell_if_list_empty();
-    ShellState.enter_context = EnterContext::OuterFileList;
-    enter_mode(ShellMode::FileList);
     int32_t selected = 0, bar_row = 0, top = 0;
-    while (innermost_mode_is(ShellMode::FileList)) {
+    StepResult result = StepResult::Stay;
+    while (result == StepResult::Stay) {
       selected = ListView.selected;
       bar_row = ListView.bar_row;
       top = ListView.top;
-      command_step(FileTags);
+      result = command_step(FileTags);
     }
+    if (result == StepResult::Leave) leave_mode();
     ListView.selected = selected;
     ListView.bar_row = bar_row;
     ListView.top = top;
@@ -109,14 +117,16 @@ void run_listed_archive(int32_t bar_on) {
   draw_archive_screen(MemberTags);
   ListView.selected = 0;
   show_member(MemberTags, bar_on);
-  while (innermost_mode_is(ShellMode::Archive)) command_step(MemberTags);
+  StepResult result = StepResult::Stay;
+  while (result == StepResult::Stay) result = command_step(MemberTags);
+  leave_mode();
 }
 
 void read_start_dir(PathText* buf) {
   int drive = dos_current_drive();
-  char dir[kDosPathMax] = "";
-  dos_current_dir(drive, dir, sizeof dir);
-  if (!buf->format("%c:\\%s", 'A' + drive, dir)) refuse_long_path(dir);
+  PathText dir;
+  dos_current_dir(drive, &dir);
+  if (!buf->format("%c:\\%s", 'A' + drive, dir.c_str())) refuse_long_path(dir.c_str());
 }
 
 bool dos_form_of_argument(const char* arg, PathText* out, std::string* why) {
@@ -136,10 +146,14 @@ bool dos_form_of_argument(const char* arg, PathText* out, std::string* why) {
     mask = path.substr(slash + 1);
     path = slash == 0 ? "/" : path.substr(0, slash);
   }
-  char dos[kDosPathMax];
+  PathText dos;
   DosHostPathError error = DosHostPathError::kNone;
-  bool mapped = dos_from_host_path(path.c_str(), dos, sizeof dos, &error);
-  if (mapped && (mask.empty() ? out->assign(dos) : join_path(out, dos, mask.c_str()))) return true;
+  bool mapped = dos_from_host_path(path.c_str(), &dos, &error);
+  if (mapped && mask.empty()) {
+    *out = dos;
+    return true;
+  }
+  if (mapped && join_path(out, dos.c_str(), mask.c_str())) return true;
   size_t folder_end = path.find_last_of('/');
   switch (mapped ? DosHostPathError::kTooLong : error) {
     case DosHostPathError::kNoFolder:
@@ -171,7 +185,6 @@ void mivo_start(int argc, char** argv) {
     file_list_loop();
   } else {
     // With no file list underneath, Esc in this archive ends the program.
-    ShellState.file_list_state = FileListState::Inactive;
     run_archive_list();
   }
 }

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "dos/find.h"
 #include "listing/directory_screen.h"
 #include "screen/terminal.h"
 #include "screen/video.h"
@@ -34,7 +35,6 @@ TEST_F(StartUp, FolderOfArchivesShowsItsDirectoryScreen) {
   EXPECT_EQ(attr(6, 18), 0x4B);
   EXPECT_EQ(attr(7, 18), 0x03);
   EXPECT_EQ(modes(), std::vector<ShellMode>{ShellMode::FileList});
-  EXPECT_EQ(ShellState.file_list_state, FileListState::Active);
 }
 
 struct ArgumentCase {

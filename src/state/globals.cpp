@@ -7,8 +7,6 @@ ListViewFields ListView;
 PathText SourceSpec;
 PathText ListDir;
 PathText StartDir;
-PathText NameBuffer;
-FixedText<13> SelectedName;
 WindowHandle StartScreen;
 WindowHandle MainWindow;
 int16_t DrawAttr;
@@ -29,14 +27,20 @@ const char* file_entry_host(int i) {
   return FileEntries.host_names->c_str() + FileTable[static_cast<size_t>(i)].host;
 }
 
+uint64_t file_entry_dev(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= FileTable.size()) return 0;
+  const FileEntry& e = FileTable[static_cast<size_t>(i)];
+  if (!e.other_dev) return FileEntries.dev;
+  auto it = FileEntries.other_devs.find(e.host);
+  return it != FileEntries.other_devs.end() ? it->second : 0;
+}
+
 void reset_globals() {
   ShellState = {};
   ListView = {};
   SourceSpec.clear();
   ListDir.clear();
   StartDir.clear();
-  NameBuffer.clear();
-  SelectedName.clear();
   StartScreen = 0;
   MainWindow = 0;
   DrawAttr = 0;
@@ -44,6 +48,8 @@ void reset_globals() {
   MemberTable.clear();
   FileEntries.folder.clear();
   FileEntries.host_names.reset();
+  FileEntries.dev = 0;
+  FileEntries.other_devs.clear();
   FileTags = {};
   MemberTags = {};
 }

@@ -1,15 +1,16 @@
-// The program's shared state: the shell flags, the list view, the path and
-// name buffers, the entry tables and their tags, the drawing attribute and
-// the main window.
+// The program's shared state: the shell state and its mode stack, the list
+// view, the paths, the entry tables and their tags, the drawing attribute
+// and the main window.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "screen/window.h"
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 
 constexpr int kFileLineWidth = 44;
 constexpr int kMemberLineWidth = 64;
@@ -24,29 +25,6 @@ enum class InitialMode : int16_t {
   ArchiveNamed = 2,  // one archive
 };
 
-// Where Enter was pressed, for the one case it matters: the picker.
-enum class EnterContext : int16_t {
-  OuterFileList = 0,
-  ArchiveFromEnter = 1,  // an archive opened with Enter in the file list
-  SourcePicker = 2,      // the file list lent to archive mode as its source
-};
-
-enum class FileListState : int16_t {
-  Inactive = 0,
-  Active = 1,
-  Picking = 2,    // active as the source picker of archive mode
-  Confirmed = 3,  // the picker was left with Enter: add what it shows
-};
-
-// The archive command in progress; the extraction asks which one ran it.
-enum class Operation : int16_t {
-  None = 0,
-  ExtractAll = 1,        // E
-  AddInArchive = 3,      // A F M U with an archive open
-  AddFromList = 7,       // A F M U in the file list
-  ExtractSelected = 11,  // X: the highlighted or the tagged members
-};
-
 // A command loop and the list it runs over.
 enum class ShellMode : int16_t {
   FileList,      // start-up's file list
@@ -56,19 +34,25 @@ enum class ShellMode : int16_t {
 
 // The command loops that run, outermost first: at most three, always in the
 // order file list, archive, source picker. The innermost one's list is the
-// active list; a loop runs while its mode is the innermost and ends when it
-// is left.
+// active list. A loop enters its mode when it starts and leaves it when a
+// step ends it: what runs is held here and nowhere else.
 struct ModeStack {
   ShellMode levels[3];
   int16_t depth;
 };
 
+// What a command step tells the loop that ran it to do next. The loop that
+// entered a mode is the one that leaves it.
+enum class StepResult : int16_t {
+  Stay,     // the next step of this loop
+  Leave,    // this loop ends (Esc below the outermost level)
+  Confirm,  // the source picker ends with its files chosen (Enter)
+  Relist,   // the file list reads its folder again (after Enter, Alt-F)
+};
+
 struct ShellStateFields {
   InitialMode initial_mode;
-  int32_t tagged_count;      // tagged entries of the active list
-  EnterContext enter_context;
-  FileListState file_list_state;
-  Operation operation;
+  int32_t tagged_count;  // tagged entries of the active list
   ModeStack modes;
 };
 extern ShellStateFields ShellState;
@@ -94,12 +78,9 @@ struct ListViewFields {
 };
 extern ListViewFields ListView;
 
-using PathText = FixedText<80>;
 extern PathText SourceSpec;
 extern PathText ListDir;
 extern PathText StartDir;
-extern PathText NameBuffer;
-extern FixedText<13> SelectedName;
 extern WindowHandle StartScreen;
 extern WindowHandle MainWindow;
 extern int16_t DrawAttr;
@@ -110,16 +91,21 @@ extern int16_t DrawAttr;
 // only when it is shown: a folder may hold tens of thousands of files.
 struct FileEntry {
   uint64_t size = 0;
-  uint64_t dev = 0;  // identity: a link is the link itself
-  uint64_t ino = 0;
+  uint64_t ino = 0;  // identity, with the device (file_entry_dev): a link is the link itself
   uint32_t host = 0;  // where its host name starts in FileEntries.host_names
   uint16_t date = 0;
   uint16_t time = 0;
   uint8_t attrib = 0;
-  bool known = false;  // size, date, attributes and identity read
+  bool known : 1 = false;  // size, date, attributes and identity read
+  bool gone : 1 = false;   // known: gone since its name was read
+  // Its device is not FileEntries.dev but the one in FileEntries.other_devs
+  // (a mount inside the folder): a folder of a million files holds one
+  // device, not a million.
+  bool other_dev : 1 = false;
   char name[13] = {};  // DOS name as listed
   bool operator==(const FileEntry&) const = default;
 };
+static_assert(sizeof(FileEntry) <= 40, "a file list entry is held for every file of a folder");
 // One member of the archive as its header gave it.
 struct MemberEntry {
   uint32_t packed;
@@ -143,8 +129,13 @@ extern std::vector<MemberEntry> MemberTable;
 struct FileRecords {
   std::string folder;
   std::shared_ptr<const std::string> host_names;
+  uint64_t dev = 0;  // the device of the entries, but for other_devs
+  std::unordered_map<uint32_t, uint64_t> other_devs;  // by FileEntry::host
 };
 extern FileRecords FileEntries;
+// The device of file list entry i, with its ino its identity; 0 outside
+// the list.
+uint64_t file_entry_dev(int i);
 // The record of file list entry i; an empty record outside the list.
 const FileEntry& file_entry(int i);
 // The host name of file list entry i; "" outside the list.

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
 
 namespace {
 
@@ -105,10 +107,12 @@ bool resolve_source_spec(const char* path) {
   return true;
 }
 
-void take_entry_name(const char* line) {
+FixedText<13> take_entry_name(const char* line) {
+  FixedText<13> name;
   size_t n = 0;
-  while (n < SelectedName.capacity() && line[n] != '\0' && line[n] != ' ') ++n;
-  (void)SelectedName.assign_prefix(line, n);  // n is within its capacity
+  while (n < name.capacity() && line[n] != '\0' && line[n] != ' ') ++n;
+  (void)name.assign_prefix(line, n);  // n is within its capacity
+  return name;
 }
 
 bool join_path(PathText* out, const char* dir, const char* name) {

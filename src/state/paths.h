@@ -22,9 +22,9 @@ bool resolve_source_spec(const char* path);
 // Does an ordinary file (find first with attribute 0) match the pattern?
 bool matches_ordinary_file(const char* search_spec);
 
-// Copies the line up to its first blank (at most 12 characters) into
-// SelectedName.
-void take_entry_name(const char* line);
+// The line up to its first blank (at most 12 characters): the name of a
+// file list line.
+FixedText<13> take_entry_name(const char* line);
 
 // Joins a directory and a name with one backslash, none added when the
 // directory already ends with one. False when it does not fit.

@@ -133,10 +133,8 @@ TEST_F(PathsTest, RefusesWhatDoesNotFit) {
 }
 
 TEST(TakeEntryName, CopiesUpToTheFirstBlank) {
-  take_entry_name("README.TXT      1234   1 Jan 80    9:05");
-  EXPECT_STREQ(SelectedName.c_str(), "README.TXT");
-  take_entry_name("ABCDEFGH.ARC    1234   1 Jan 80    9:05");
-  EXPECT_STREQ(SelectedName.c_str(), "ABCDEFGH.ARC");
+  EXPECT_STREQ(take_entry_name("README.TXT      1234   1 Jan 80    9:05").c_str(), "README.TXT");
+  EXPECT_STREQ(take_entry_name("ABCDEFGH.ARC    1234   1 Jan 80    9:05").c_str(), "ABCDEFGH.ARC");
 }
 
 TEST(JoinPath, BothRootFormsGiveOneBackslash) {

@@ -6,7 +6,8 @@
 
 #include "arc/arc.h"
 #include "dos/code_page.h"
-#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/names.h"
 #include "tools/tools.h"
 
 namespace {
@@ -69,17 +70,62 @@ std::string archive_damage(const std::vector<StoredMember>& members, const Archi
 }
 
 bool copy_span(int from, int64_t position, int64_t length, int to) {
-  std::vector<uint8_t> buf(1 << 16);
-  while (length > 0) {
-    size_t want = length < static_cast<int64_t>(buf.size()) ? static_cast<size_t>(length) : buf.size();
-    long got = dos_read_at(from, position, buf.data(), want);
-    if (got < 0) return false;
-    if (got == 0) return true;  // cut by the end of the file: goes as it is
-    if (dos_write(to, buf.data(), static_cast<size_t>(got)) != got) return false;
-    position += got;
-    length -= got;
+  SpanWriter w(from, to);
+  return w.copy(position, length) && w.finish();
+}
+
+bool SpanWriter::copy(int64_t position, int64_t length) {
+  if (length <= 0) return ok_;
+  // Members kept side by side go as one span.
+  if (span_length_ > 0 && position == span_position_ + span_length_) {
+    span_length_ += length;
+    return ok_;
+  }
+  if (!copy_pending()) return false;
+  span_position_ = position;
+  span_length_ = length;
+  return ok_;
+}
+
+bool SpanWriter::put(const void* bytes, size_t count) {
+  if (!copy_pending()) return false;
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  for (size_t done = 0; done < count;) {
+    if (buf_.size() == kBlock && !flush()) return false;
+    size_t n = std::min(count - done, kBlock - buf_.size());
+    buf_.insert(buf_.end(), b + done, b + done + n);
+    done += n;
   }
   return true;
+}
+
+bool SpanWriter::finish() { return copy_pending() && flush(); }
+
+bool SpanWriter::copy_pending() {
+  while (ok_ && span_length_ > 0) {
+    if (buf_.size() == kBlock && !flush()) return false;
+    size_t room = kBlock - buf_.size();
+    size_t want = span_length_ < static_cast<int64_t>(room) ? static_cast<size_t>(span_length_) : room;
+    size_t had = buf_.size();
+    buf_.resize(had + want);
+    long got = dos_read_at(from_, span_position_, buf_.data() + had, want);
+    if (got < 0) {
+      buf_.resize(had);
+      ok_ = false;
+      return false;
+    }
+    buf_.resize(had + static_cast<size_t>(got));
+    if (got == 0) span_length_ = 0;  // cut by the end of the file: goes as it is
+    span_position_ += got;
+    span_length_ -= got;
+  }
+  return ok_;
+}
+
+bool SpanWriter::flush() {
+  if (ok_ && !buf_.empty()) ok_ = dos_write(to_, buf_.data(), buf_.size()) == static_cast<long>(buf_.size());
+  buf_.clear();
+  return ok_;
 }
 
 bool write_selection(const char* dos_path, const std::vector<StoredMember>& members, const std::string& host_file) {
@@ -87,9 +133,12 @@ bool write_selection(const char* dos_path, const std::vector<StoredMember>& memb
   if (handle < 0) return false;
   int out = open(host_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   bool ok = out >= 0;
-  for (size_t i = 0; ok && i < members.size(); ++i) ok = copy_span(handle, members[i].position, members[i].length, out);
-  const uint8_t end_marker[2] = {kArcMarker, 0};
-  ok = ok && dos_write(out, end_marker, 2) == 2;
+  if (ok) {
+    SpanWriter w(handle, out);
+    for (size_t i = 0; ok && i < members.size(); ++i) ok = w.copy(members[i].position, members[i].length);
+    const uint8_t end_marker[2] = {kArcMarker, 0};
+    ok = ok && w.put(end_marker, 2) && w.finish();
+  }
   if (out >= 0) ok = close(out) == 0 && ok;
   dos_close(handle);
   return ok;

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "dos/dos.h"
+#include "dos/paths.h"
 #include "tools/tools.h"
 
 namespace {

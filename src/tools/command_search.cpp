@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "dos/dos.h"
+#include "dos/environment.h"
+#include "dos/names.h"
 #include "tools/tools.h"
 
 namespace {

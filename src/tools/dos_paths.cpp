@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "dos/dos.h"
+#include "dos/fixed_text.h"
+#include "dos/paths.h"
+#include "dos/scratch.h"
 #include "tools/tools.h"
 
 namespace {
@@ -18,9 +20,9 @@ std::vector<std::pair<std::string, int>> work_folders;
 }  // namespace
 
 bool full_dos_path(const std::string& path, std::string* full) {
-  char buf[kDosPathMax];
-  if (!dos_canonical(path.c_str(), buf, sizeof buf)) return false;
-  *full = buf;
+  PathText buf;
+  if (!dos_canonical(path.c_str(), &buf)) return false;
+  *full = buf.c_str();
   return true;
 }
 

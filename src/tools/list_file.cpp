@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/environment.h"
+#include "dos/error_words.h"
+#include "dos/exec.h"
+#include "dos/paths.h"
+#include "dos/signal_cleanup.h"
 #include "tools/tools.h"
 
 namespace {

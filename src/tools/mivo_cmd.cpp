@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "dos/dos.h"
 #include "tools/tools.h"
 
 namespace {

@@ -13,10 +13,22 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "arc/arc.h"
-#include "dos/dos.h"
+#include "dos/attributes.h"
+#include "dos/error_words.h"
+#include "dos/exec.h"
+#include "dos/files.h"
+#include "dos/find.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/scratch.h"
 #include "tools/tools.h"
 
 namespace {
@@ -55,6 +67,10 @@ struct FolderIndex {
   bool read = false;
   std::string host;                 // its host path
   std::vector<std::string> hosts;   // its host names in byte order
+  // The type and inode that the folder gives for each host name, and the
+  // folder's device: a regular file needs no look of its own.
+  std::unordered_map<std::string, std::pair<unsigned char, ino_t>> types;
+  dev_t dev = 0;
   // Each name that a host name upper-cases to, and the first host name in
   // byte order that does: it has that name (real names go first, so no
   // alias can take it).
@@ -70,8 +86,16 @@ bool read_folder(const std::string& dir_dos, FolderIndex* index) {
   if (!dos_host_path(dir_dos.c_str(), &index->host)) return false;
   DIR* dir = opendir(index->host.c_str());
   if (dir == nullptr) return false;
+  struct stat folder;
+  if (fstat(dirfd(dir), &folder) != 0) {
+    closedir(dir);
+    return false;
+  }
+  index->dev = folder.st_dev;
   while (dirent* e = readdir(dir)) {
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") index->hosts.push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    index->hosts.push_back(e->d_name);
+    index->types.emplace(e->d_name, std::pair{e->d_type, e->d_ino});
   }
   closedir(dir);
   index->fd = open(index->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -109,10 +133,19 @@ bool find_in_folder(const std::string& dir_dos, const std::string& mask, const T
   for (const auto& [dos, host] : names) {
     if (!dos_name_matches(mask.c_str(), dos.c_str()) || (pattern && host[0] == '.')) continue;
     struct stat own, target;
-    if (fstatat(fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    target = own;
-    if (S_ISLNK(own.st_mode) && fstatat(fd, host.c_str(), &target, 0) != 0) continue;
-    if (!S_ISREG(target.st_mode)) continue;
+    auto type = index->types.find(host);
+    if (type != index->types.end() && type->second.first == DT_REG) {
+      // A regular file as the folder lists it: its identity is the folder's.
+      own.st_dev = index->dev;
+      own.st_ino = type->second.second;
+      own.st_mode = S_IFREG;
+      target = own;
+    } else {
+      if (fstatat(fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      target = own;
+      if (S_ISLNK(own.st_mode) && fstatat(fd, host.c_str(), &target, 0) != 0) continue;
+      if (!S_ISREG(target.st_mode)) continue;
+    }
     any = true;
     // Never into itself.
     if (archive.exists && target.st_dev == archive.dev && target.st_ino == archive.ino) continue;
@@ -244,14 +277,14 @@ int remove_moved(const ToolArchive& archive, const std::vector<Source>& round, c
       status = 1;
       continue;
     }
-    char now[kDosPathMax];
-    if (!dos_pinned_current(round[i].pin, now, sizeof now)) {
+    PathText now;
+    if (!dos_pinned_current(round[i].pin, &now)) {
       tool_error(kTool, round[i].dos + " changed since it was chosen; it is in the archive and was left");
       status = 1;
-    } else if (!stored_whole(members, shape, round[i].name, now)) {
+    } else if (!stored_whole(members, shape, round[i].name, now.c_str())) {
       tool_error(kTool, round[i].dos + " is not whole in " + archive.dos + "; it was left");
       status = 1;
-    } else if (!dos_delete(now)) {
+    } else if (!dos_delete(now.c_str())) {
       tool_error(kTool, round[i].dos + " is in the archive but could not be removed");
       status = 1;
     }
@@ -285,34 +318,109 @@ bool read_tail(const ToolArchive& archive, const ArchiveShape& shape, std::strin
   return got == static_cast<long>(tail->size());
 }
 
-// Puts the tail back after the end marker of arc's new archive; a failure
-// cuts the archive back to what arc made. 0, or the status of the failure,
-// said as the tool.
-int append_tail(const ToolArchive& archive, const std::string& tail) {
+// Leaves the user's tail after the end marker of arc's new archive, and
+// nothing else: when arc stores a member that did not compress it leaves
+// bytes of its own after its marker, and those are no one's. A failure cuts
+// the archive back to what arc made. 0, or the status of the failure, said
+// as the tool.
+int settle_tail(const ToolArchive& archive, const std::string& tail) {
   std::vector<StoredMember> members;
   ArchiveShape shape;
-  if (tail.empty()) return 0;
   const std::string lost = "the bytes after the end marker of archive " + archive.dos + " are lost: ";
-  if (!read_archive(archive.dos.c_str(), &members, &shape) || shape.end != ArcWalkEnd::kEndMarker ||
-      shape.end_position + 2 != shape.length) {
+  if (!read_archive(archive.dos.c_str(), &members, &shape) || shape.end != ArcWalkEnd::kEndMarker) {
+    if (tail.empty()) return 0;
     tool_error(kTool, lost + "arc left no end marker to put them after");
     return 1;
   }
+  const int64_t end = shape.end_position + 2;
+  if (tail.empty() && end == shape.length) return 0;
   int handle = dos_open(archive.dos.c_str(), kDosWrite);
-  bool ok = handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length &&
+  bool ok = handle >= 0 && dos_seek(handle, end, SEEK_SET) == end && dos_truncate_here(handle) &&
             dos_write(handle, tail.data(), tail.size()) == static_cast<long>(tail.size());
   WriteFailure failure = write_failure(errno);
-  if (!ok && handle >= 0 && dos_seek(handle, shape.length, SEEK_SET) == shape.length) dos_truncate_here(handle);
+  if (!ok && handle >= 0 && dos_seek(handle, end, SEEK_SET) == end) dos_truncate_here(handle);
   if (handle >= 0) dos_close(handle);
-  if (ok) return 0;
+  // Without a tail of the user's the archive is whole either way.
+  if (ok || tail.empty()) return 0;
   tool_error(kTool, lost + failure.words);
   return failure.status;
+}
+
+// Above this many files the links are made and removed by several
+// threads, each in a folder of its own: a folder takes one change at a
+// time, and staging thousands of files one by one cost as much as arc's
+// own work.
+constexpr size_t kFilesPerStager = 1000;
+constexpr size_t kMostStagers = 4;
+
+// The folders of the links in the memory folder: the folder itself, or
+// one folder for each thread; none when one cannot be made (errno).
+std::vector<std::string> stage_folders(const std::string& memory, size_t files) {
+  const size_t k = std::clamp<size_t>(files / kFilesPerStager, 1, kMostStagers);
+  if (k == 1) return {memory};
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < k; ++i) {
+    folders.push_back(memory + "/" + std::to_string(i));
+    if (mkdir(folders.back().c_str(), 0700) != 0) return {};
+  }
+  return folders;
+}
+
+// work(0) ... work(k - 1), at once where threads can be had.
+template <class Work>
+void in_parallel(size_t k, const Work& work) {
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < k; ++t) {
+    try {
+      threads.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      work(t);
+    }
+  }
+  work(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// A link named by its DOS name to each source, source i in folder i % k;
+// "" where none could be made, with its errno in errors.
+void stage_links(const std::vector<std::string>& stages, const std::vector<Source>& round,
+                 std::vector<std::string>* links, std::vector<int>* errors) {
+  links->assign(round.size(), "");
+  errors->assign(round.size(), 0);
+  const size_t k = stages.size();
+  in_parallel(k, [&](size_t t) {
+    // Made in the open folder: the folder's path is not walked again for
+    // every link.
+    int fd = open(stages[t].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = t; i < round.size(); i += k) {
+      if (fd >= 0 && symlinkat(round[i].pin.host.c_str(), fd, round[i].name.c_str()) == 0) {
+        (*links)[i] = stages[t] + "/" + round[i].name;
+      } else {
+        (*errors)[i] = errno;
+      }
+    }
+    if (fd >= 0) close(fd);
+  });
+}
+
+// Removes the links that stage_links made, as many at once; the folders go
+// with the work folder.
+void unstage(const std::vector<std::string>& stages, const std::vector<std::string>& links) {
+  const size_t k = stages.size();
+  in_parallel(k, [&](size_t t) {
+    int fd = open(stages[t].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    for (size_t i = t; i < links.size(); i += k) {
+      if (!links[i].empty()) unlinkat(fd, links[i].c_str() + stages[t].size() + 1, 0);
+    }
+    close(fd);
+  });
 }
 
 // Runs arc with the sources under their DOS names: each round gives arc
 // links named by the DOS names in a folder of their own, so that the
 // members get them (and arc never asks about a name too long for it), and
-// one wildcard over it, so that arc reads the folder once and takes each
+// one wildcard over each of its folders, so that arc reads them once and takes each
 // name as it stands. Two sources with one DOS name go in different rounds,
 // the later one replacing the earlier as on DOS.
 int store_sources(const ToolArchive& archive, char letter, std::vector<Source> sources) {
@@ -358,10 +466,15 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     // links is cheapest.
     Scratch scratch, memory;
     if (int status = make_scratch(archive, &scratch); status != 0) return status;
-    std::string stage = scratch.folder + "/in";
+    std::vector<std::string> stages = {scratch.folder + "/in"};
     if (round.size() > 1 && memory_folder_usable() && make_work_folder("/dev/shm", "mivo-pkarc", &memory.folder)) {
-      stage = memory.folder;
-    } else if (mkdir(stage.c_str(), 0700) != 0) {
+      stages = stage_folders(memory.folder, round.size());
+      if (stages.empty()) {
+        WriteFailure failure = write_failure(errno);
+        tool_error(kTool, "cannot stage the files: " + failure.words);
+        return failure.status;
+      }
+    } else if (mkdir(stages[0].c_str(), 0700) != 0) {
       WriteFailure failure = write_failure(errno);
       tool_error(kTool, "cannot write beside archive " + archive.dos + ": " + failure.words);
       return failure.status;
@@ -371,19 +484,18 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     child.cwd = archive.folder;
     child.tmpdir = scratch.folder;
     std::vector<std::string> links;
+    std::vector<int> errors;
+    stage_links(stages, round, &links, &errors);
     bool staged = false;
-    for (const Source& s : round) {
-      std::string link = stage + "/" + s.name;
-      if (symlink(s.pin.host.c_str(), link.c_str()) != 0) {
-        tool_error(kTool, "cannot stage " + s.dos + ": " + write_failure(errno).words);
-        link.clear();
+    for (size_t i = 0; i < round.size(); ++i) {
+      if (links[i].empty()) {
+        tool_error(kTool, "cannot stage " + round[i].dos + ": " + write_failure(errors[i]).words);
       } else {
         staged = true;
       }
-      links.push_back(link);
     }
     if (!staged) return 1;
-    child.argv.push_back(stage + "/*");
+    for (const std::string& stage : stages) child.argv.push_back(stage + "/*");
     // Not dos_run: a stop that comes while arc runs is noted as any other
     // (Ctrl-C reaches arc from the terminal too), and arc is let finish.
     int arc_status = dos_wait(dos_spawn(child));
@@ -398,9 +510,10 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
       return 28;
     }
     if (arc_status != 0) return arc_status;
-    if (int status = append_tail(archive, tail); status != 0) return status;
+    if (int status = settle_tail(archive, tail); status != 0) return status;
     // arc m removes each link that went into the archive.
     if (move && remove_moved(archive, round, links) != 0) return 1;
+    unstage(stages, links);
     pending = later;
   }
   return 0;
@@ -419,7 +532,11 @@ int add_files(char letter, const std::vector<std::string>& operands) {
   if (sources.empty()) return 1;
   mode_t mode = mode_to_keep(archive);
   int status = store_sources(archive, letter, sources);
-  if (host_is_file(archive.host)) chmod(archive.host.c_str(), mode);
+  if (host_is_file(archive.host) && chmod(archive.host.c_str(), mode) != 0) {
+    // The members are in; only the archive's permissions are arc's (0600).
+    tool_error(kTool, "cannot keep the permissions of archive " + archive.dos + ": " + write_failure(errno).words);
+    if (status == 0) status = 1;
+  }
   return status != 0 ? status : all_found ? 0 : 1;
 }
 
@@ -437,15 +554,20 @@ int rewrite_without(const ToolArchive& archive, const std::vector<StoredMember>&
     return failure.status;
   }
   int in = dos_open(archive.dos.c_str(), kDosRead);
-  bool ok = in >= 0 && copy_span(in, 0, shape.first, fresh.handle);
-  for (size_t i = 0; ok && i < kept.size(); ++i) ok = copy_span(in, kept[i].position, kept[i].length, fresh.handle);
-  const uint8_t end_marker[2] = {kArcMarker, 0};
-  if (shape.rest < shape.length) {
-    ok = ok && copy_span(in, shape.rest, shape.length - shape.rest, fresh.handle);
-  } else if (kept.empty() || member_whole(kept.back(), shape)) {
-    // A member cut short ends the file as it did; after it, a marker would
-    // only be read as its data.
-    ok = ok && dos_write(fresh.handle, end_marker, 2) == 2;
+  bool ok = in >= 0;
+  if (ok) {
+    SpanWriter w(in, fresh.handle);
+    ok = w.copy(0, shape.first);
+    for (size_t i = 0; ok && i < kept.size(); ++i) ok = w.copy(kept[i].position, kept[i].length);
+    const uint8_t end_marker[2] = {kArcMarker, 0};
+    if (shape.rest < shape.length) {
+      ok = ok && w.copy(shape.rest, shape.length - shape.rest);
+    } else if (kept.empty() || member_whole(kept.back(), shape)) {
+      // A member cut short ends the file as it did; after it, a marker would
+      // only be read as its data.
+      ok = ok && w.put(end_marker, 2);
+    }
+    ok = ok && w.finish();
   }
   int err = errno;
   if (in >= 0) dos_close(in);
@@ -469,13 +591,9 @@ int delete_members(const std::vector<std::string>& operands) {
   ToolArchive archive;
   std::vector<StoredMember> members;
   ArchiveShape shape;
-  if (!open_members(kTool, operands[0], &archive, &members) || refuse_read_only(archive)) return 1;
+  if (!open_members(kTool, operands[0], &archive, &members, &shape) || refuse_read_only(archive)) return 1;
   // Where the walk cannot tell where a member ends, no member can be cut
   // out without the risk of cutting into another.
-  if (!read_archive(archive.dos.c_str(), &members, &shape)) {
-    tool_error(kTool, "cannot read archive " + archive.dos);
-    return 1;
-  }
   if (shape.end == ArcWalkEnd::kInvalidMarker || shape.end == ArcWalkEnd::kCutHeader) {
     tool_error(kTool, "archive " + archive.dos + " is left as it is: it is damaged: " + archive_damage(members, shape));
     return 1;

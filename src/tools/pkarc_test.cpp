@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "dos/dos.h"
+#include "dos/exec.h"
 #include "support/corpus.h"
 #include "tools/tools.h"
 #include "tools/tools_test_support.h"
@@ -243,6 +243,35 @@ TEST_F(PkarcTest, AnAddKeepsTheBytesAfterTheEndMarker) {
   EXPECT_EQ(members[5].name, "NEW.TXT");
   EXPECT_EQ(members[5].size, 9u);
   EXPECT_FALSE(fs::exists(host("work/new.txt")));
+}
+
+// arc leaves bytes of its own after its end marker when a member did not
+// compress: they are no tail of the user's, so an update after an add says
+// nothing of lost bytes, and only the tail that was there before the change
+// is kept after the marker.
+TEST_F(PkarcTest, ArcsOwnBytesAfterTheMarkerAreNoTail) {
+  std::string noise;
+  uint32_t x = 12345;
+  for (int i = 0; i < 100000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(x >> 23));
+  }
+  put(host("work/noise.bin"), noise);
+  put(host("work/note.txt"), "a note\n");
+  for (const std::string& tail : {std::string(), std::string("Downloaded from the board\r\n\x1A")}) {
+    SCOPED_TRACE(tail.size());
+    fs::remove(host("work/odd.arc"));
+    if (!tail.empty()) put(host("work/odd.arc"), five_members() + tail);
+    for (const char* letter : {"A", "U", "F"}) {
+      Ran r = pkarc({"-oct", letter, kArchive, "C:\\WORK\\NOISE.BIN", "C:\\WORK\\NOTE.TXT"});
+      EXPECT_EQ(r.status, 0) << letter << ": " << r.err;
+      EXPECT_EQ(r.err, "") << letter;
+      const std::string after = read_file(host("work/odd.arc"));
+      EXPECT_TRUE(after.ends_with(std::string("\x1A\x00", 2) + tail)) << letter;
+      std::vector<Kept> members = members_of(kArchive);
+      ASSERT_EQ(members.size(), tail.empty() ? 2u : 7u) << letter;
+    }
+  }
 }
 
 // The corpus holds an archive whose last member is cut short; arc would add

@@ -13,7 +13,13 @@
 #include <set>
 
 #include "arc/arc.h"
-#include "dos/dos.h"
+#include "dos/error_words.h"
+#include "dos/exec.h"
+#include "dos/files.h"
+#include "dos/fixed_text.h"
+#include "dos/names.h"
+#include "dos/paths.h"
+#include "dos/replace_file.h"
 #include "tools/tools.h"
 
 namespace {
@@ -216,9 +222,9 @@ int place_member(const std::string& from, const std::string& to, const std::stri
     tool_error(kTool, shown + " exists, not replaced");
     return 1;
   }
-  char dos[kDosPathMax];
-  if (err == EEXIST && lstat(to.c_str(), &st) == 0 && dos_from_host_path(to.c_str(), dos, sizeof dos)) {
-    if (replace_file(from, dos, &err)) return 0;
+  PathText dos;
+  if (err == EEXIST && lstat(to.c_str(), &st) == 0 && dos_from_host_path(to.c_str(), &dos)) {
+    if (replace_file(from, dos.c_str(), &err)) return 0;
   }
   if (err == EEXIST) {
     tool_error(kTool, "cannot write " + shown + ": it cannot be replaced");

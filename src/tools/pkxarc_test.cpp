@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/time.h"
 #include "tools/tools.h"
 #include "tools/tools_test_support.h"
 

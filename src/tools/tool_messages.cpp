@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/error_words.h"
 #include "tools/tools.h"
 
 void tool_error(const char* tool, const std::string& text) {

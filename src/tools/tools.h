@@ -140,6 +140,27 @@ std::string archive_damage(const std::vector<StoredMember>& members, const Archi
 // Copies length bytes from position of one handle to another; what the end
 // of the file cuts goes as it is. False on a read or write error (errno).
 bool copy_span(int from, int64_t position, int64_t length, int to);
+// Copies spans of one handle and bytes of its own to another in large
+// blocks: spans that follow each other are read as one, and the writes
+// are a block each however small the members, so that rewriting an
+// archive of tens of thousands of members costs a few reads and writes.
+// A false result keeps errno of the failed read or write.
+class SpanWriter {
+ public:
+  SpanWriter(int from, int to) : from_(from), to_(to) { buf_.reserve(kBlock); }
+  bool copy(int64_t position, int64_t length);  // what the end of the file cuts goes as it is
+  bool put(const void* bytes, size_t count);
+  bool finish();  // everything written
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  bool copy_pending();
+  bool flush();
+  int from_, to_;
+  int64_t span_position_ = 0, span_length_ = 0;
+  std::vector<uint8_t> buf_;
+  bool ok_ = true;
+};
 
 // Writes an archive of just these members (copied as they are, in the
 // order given) and an end marker to a new host file.

@@ -13,7 +13,8 @@
 #include <set>
 #include <sstream>
 
-#include "dos/dos.h"
+#include "dos/names.h"
+#include "dos/paths.h"
 #include "tools/tools_test_support.h"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "support/unwritable.h"
-#include "dos/dos.h"
+#include "dos/drives.h"
 #include "support/temp_folder.h"
 
 namespace tools_test {

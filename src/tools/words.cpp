@@ -1,4 +1,3 @@
-#include "dos/dos.h"
 #include "tools/tools.h"
 
 std::vector<std::string> split_blanks(const std::string& line) {

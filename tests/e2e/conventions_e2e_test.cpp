@@ -201,7 +201,7 @@ TEST_F(ConventionsE2E, OptionsAsALinuxProgramReadsThem) {
       {"--bogus", 2, "", "mivo: unknown option '--bogus'; try 'mivo --help'\n"},
       {"a.arc --bogus", 2, "", "mivo: unknown option '--bogus'; try 'mivo --help'\n"},
       {"--find", 2, "", "mivo: option '--find' needs a value; try 'mivo --help'\n"},
-      {"--test a.arc", 2, "", "mivo: --test is not built yet; try 'mivo --help'\n"},
+      {"--test", 2, "", "mivo: --test needs a file or folder to test\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

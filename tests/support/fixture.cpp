@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "dos/dos.h"
+#include "dos/drives.h"
+#include "dos/exit.h"
+#include "dos/time.h"
 #include "screen/console.h"
 #include "screen/keyboard.h"
 #include "screen/sound.h"

@@ -1,6 +1,8 @@
-#include "state/fixed_text.h"
+#include "dos/fixed_text.h"
 
 #include <gtest/gtest.h>
+
+#include "dos/names.h"
 
 namespace {
 

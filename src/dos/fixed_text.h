@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/dos.h"
-
 template <size_t N>
 class FixedText {
  public:
@@ -85,6 +83,7 @@ class FixedText {
   char buf[N] = {};
 };
 
-// Upper-cases a typed name or path as DOS does: a to z only.
-template <size_t N>
-void upper_case_dos(FixedText<N>* text) { dos_upper_text(text->data()); }
+// A DOS path buffer holds 79 characters and the terminator.
+constexpr int kDosPathMax = 80;
+// A DOS path, whole or refused.
+using PathText = FixedText<kDosPathMax>;
