@@ -12,6 +12,7 @@
 
 #include "dos/files.h"
 #include "dos/replace_file.h"
+#include "dos/scratch.h"
 #include "dos/test_folder.h"
 
 namespace {

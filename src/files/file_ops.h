@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "dos/pinned.h"
-#include "dos/target.h"
-
 #include "dos/fixed_text.h"
+#include "dos/pinned.h"
+#include "dos/replace_file.h"
+#include "dos/target.h"
 #include "state/globals.h"
 
 void copy_move_files(int scan_code, TagTable& tags);
