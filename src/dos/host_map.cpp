@@ -21,18 +21,6 @@
 
 namespace {
 
-std::string lower_text(const std::string& s) {
-  std::string l = s;
-  for (char& c : l) c = static_cast<char>(dos_lower(c));
-  return l;
-}
-
-std::string upper_text(const std::string& s) {
-  std::string u = s;
-  dos_upper_text(u.data());
-  return u;
-}
-
 bool exists(const std::string& host) {
   struct stat st;
   return lstat(host.c_str(), &st) == 0;
@@ -188,7 +176,7 @@ bool host_of_parts(const DosParts& parts, bool last_may_miss, std::string* host)
     if (name.empty()) {
       if (!dos_valid_83(part.c_str())) return false;
       // Missing, or in a folder that may be passed but not listed.
-      name = lower_text(part);
+      name = dos_lower_string(part);
       if (!(i + 1 == parts.parts.size() && last_may_miss) && !exists(host_join(path, name))) return false;
     }
     path = host_join(path, name);
@@ -203,7 +191,7 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
   std::string path = root;
   for (const std::string& name : rel) {
     std::string found;
-    std::string upper = upper_text(name);
+    std::string upper = dos_upper_string(name);
     Listing listing = list_folder(path);
     bool valid = dos_valid_83(upper.c_str());
     const char* alike = listing && valid ? first_upper_alike(*listing, upper.c_str()) : nullptr;
@@ -218,7 +206,7 @@ bool dos_parts_of_host(const std::string& root, const std::vector<std::string>& 
       }
     }
     if (found.empty()) {
-      found = upper_text(name);
+      found = dos_upper_string(name);
       if (!dos_valid_83(found.c_str())) return false;
     }
     dos->push_back(found);

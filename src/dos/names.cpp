@@ -36,12 +36,6 @@ constexpr ValidChars kValidChars;
 // Every name of a folder is tested: a table, not a search per character.
 bool valid_char(char c) { return kValidChars.ok[static_cast<unsigned char>(c)]; }
 
-std::string upper_text(const std::string& s) {
-  std::string u = s;
-  dos_upper_text(u.data());
-  return u;
-}
-
 // The valid characters of a text, upper-cased, at most max of them.
 std::string valid_chars(const std::string& s, size_t max) {
   std::string out;
@@ -82,14 +76,6 @@ std::string alias_for(const std::string& host, const std::unordered_set<std::str
   }
 }
 
-// The order of two texts once upper-cased, without making either.
-int upper_compare(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int ca = dos_upper(static_cast<unsigned char>(*a)), cb = dos_upper(static_cast<unsigned char>(*b));
-    if (ca != cb || ca == 0) return ca - cb;
-  }
-}
-
 // Most folders hold only names that are valid 8.3 names once upper-cased,
 // no two alike: each is its own DOS name and nothing is aliased.
 template <class HostAt>
@@ -103,15 +89,15 @@ bool all_names_plain(size_t n, HostAt host_at) {
     std::memcpy(u, h, len + 1);
     dos_upper_text(u);
     if (!dos_valid_83(u)) return false;
-    if (i > 0 && in_order && upper_compare(host_at(i - 1), h) >= 0) in_order = false;
+    if (i > 0 && in_order && dos_compare_upper(host_at(i - 1), h) >= 0) in_order = false;
   }
   if (in_order) return true;
   std::vector<uint32_t> sorted(n);
   std::iota(sorted.begin(), sorted.end(), 0u);
   std::sort(sorted.begin(), sorted.end(),
-            [&](uint32_t a, uint32_t b) { return upper_compare(host_at(a), host_at(b)) < 0; });
+            [&](uint32_t a, uint32_t b) { return dos_compare_upper(host_at(a), host_at(b)) < 0; });
   for (size_t i = 1; i < n; ++i)
-    if (upper_compare(host_at(sorted[i]), host_at(sorted[i - 1])) == 0) return false;
+    if (dos_compare_upper(host_at(sorted[i]), host_at(sorted[i - 1])) == 0) return false;
   return true;
 }
 
@@ -135,7 +121,7 @@ void name_folder(size_t n, bool sorted, HostAt host_at, Alias alias, DosAliasMem
   std::unordered_map<std::string, long> next_number;
   // Real names first, so that no alias can take one away.
   for (size_t i : order) {
-    std::string u = upper_text(host_at(i));
+    std::string u = dos_upper_string(host_at(i));
     if (dos_valid_83(u.c_str()) && taken.insert(u).second) named[i] = true;
   }
   if (memory != nullptr && !memory->given.empty()) {
@@ -171,6 +157,27 @@ void dos_upper_text(char* s) {
   for (; *s != '\0'; ++s) *s = static_cast<char>(dos_upper(*s));
 }
 
+std::string dos_upper_string(std::string text) {
+  for (char& c : text) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string dos_lower_string(std::string text) {
+  for (char& c : text) c = static_cast<char>(dos_lower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int dos_compare_upper(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int ca = dos_upper(static_cast<unsigned char>(*a)), cb = dos_upper(static_cast<unsigned char>(*b));
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
+bool dos_equal_upper(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && dos_compare_upper(a.c_str(), b.c_str()) == 0;
+}
+
 bool dos_valid_83(const char* name) {
   if (name == nullptr) return false;
   size_t base = 0;
@@ -187,7 +194,7 @@ std::vector<std::string> dos_names_for_folder(const std::vector<std::string>& ho
                                               bool record) {
   std::vector<std::string> result;
   result.reserve(host_names.size());
-  for (const std::string& h : host_names) result.push_back(upper_text(h));
+  for (const std::string& h : host_names) result.push_back(dos_upper_string(h));
   name_folder(
       host_names.size(), std::is_sorted(host_names.begin(), host_names.end()),
       [&](size_t i) { return host_names[i].c_str(); }, [&](size_t i, const std::string& dos) { result[i] = dos; }, memory, record);
@@ -301,7 +308,7 @@ const char* first_upper_alike(const FolderListing& listing, const char* upper) {
   const char* names = listing.names->c_str();
   for (size_t at = 0, i = 0; i < listing.count; ++i) {
     const char* host = names + at + 1;
-    if (upper_compare(host, upper) == 0) return host;
+    if (dos_compare_upper(host, upper) == 0) return host;
     at += 2 + std::strlen(host);
   }
   return nullptr;

@@ -19,6 +19,13 @@ constexpr int dos_upper(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') :
 constexpr int dos_lower(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 // Every character of the text through dos_upper, in place.
 void dos_upper_text(char* s);
+// The text with every character through dos_upper, or dos_lower.
+std::string dos_upper_string(std::string text);
+std::string dos_lower_string(std::string text);
+// The order of two texts once upper-cased (< 0, 0, > 0), without making
+// either: names as DOS compares them.
+int dos_compare_upper(const char* a, const char* b);
+bool dos_equal_upper(const std::string& a, const std::string& b);
 // Upper-cases a typed name or path as DOS does: a to z only.
 template <size_t N>
 void upper_case_dos(FixedText<N>* text) { dos_upper_text(text->data()); }

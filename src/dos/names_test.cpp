@@ -24,6 +24,28 @@ TEST(DosUpper, ChangesOnlyLowerCaseLetters) {
   EXPECT_EQ(dos_upper(0xE9), 0xE9);
   EXPECT_EQ(dos_lower('Q'), 'q');
   EXPECT_EQ(dos_lower('~'), '~');
+  EXPECT_EQ(dos_upper_string("longfo~1.{a}\xe9"), "LONGFO~1.{A}\xe9");
+  EXPECT_EQ(dos_lower_string("README.~1\xc9"), "readme.~1\xc9");
+}
+
+// Names compared as DOS compares them: a to z as A to Z, every other byte
+// as it is (~ above Z and a byte above 127 above both).
+TEST(DosCompareUpper, OrdersNamesOnceUpperCased) {
+  struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"readme.txt", "README.TXT", 0}, {"a.arc", "B.ARC", -1}, {"Z", "a~", 1},  {"ZZ", "~", -1},
+      {"abc", "ABCD", -1},             {"\xe9", "~", 1},        {"", "", 0},      {"[", "a", 1},
+  };
+  for (const auto& c : cases) {
+    int got = dos_compare_upper(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " / " << c.b;
+  }
+  EXPECT_TRUE(dos_equal_upper("pkarc.exe", "PKARC.EXE"));
+  EXPECT_FALSE(dos_equal_upper("PKARC.EX", "PKARC.EXE"));
+  EXPECT_FALSE(dos_equal_upper("{", "["));
 }
 
 // Each case: one folder's host names and the DOS names they must get.

@@ -53,16 +53,6 @@ struct OpenArchive {
   }
 };
 
-// Names compared as DOS compares them: a to z as A to Z.
-int compare_names(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int x = dos_upper(static_cast<unsigned char>(*a));
-    int y = dos_upper(static_cast<unsigned char>(*b));
-    if (x != y) return x < y ? -1 : 1;
-    if (x == '\0') return 0;
-  }
-}
-
 struct WalkState {
   uint64_t packed_sum = 0;
   uint64_t unpacked_sum = 0;
@@ -73,9 +63,9 @@ struct WalkState {
     for (size_t i = 0; i < by_name.size(); ++i) by_name[i] = static_cast<int32_t>(i);
     auto name_of = [](int32_t i) { return MemberTable[static_cast<size_t>(i)].name; };
     std::stable_sort(by_name.begin(), by_name.end(),
-                     [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
+                     [&](int32_t a, int32_t b) { return dos_compare_upper(name_of(a), name_of(b)) < 0; });
     for (size_t k = 1; k < by_name.size(); ++k) {
-      if (compare_names(name_of(by_name[k - 1]), name_of(by_name[k])) != 0) continue;
+      if (dos_compare_upper(name_of(by_name[k - 1]), name_of(by_name[k])) != 0) continue;
       MemberTable[static_cast<size_t>(by_name[k - 1])].shared_name = true;
       MemberTable[static_cast<size_t>(by_name[k])].shared_name = true;
     }
@@ -141,7 +131,7 @@ ArchiveOpen walk_archive_file(const char* path, MemberVisit visit, void* context
   if (length < 0) return ArchiveOpen::kCannotOpen;
   ArcBlockSource source(dos_read_at, file.handle, length);
   const size_t n = std::strlen(path);
-  const bool arc_name = n >= 4 && compare_names(path + n - 4, ".ARC") == 0;
+  const bool arc_name = n >= 4 && dos_compare_upper(path + n - 4, ".ARC") == 0;
   if (!arc_name && !arc_has_member_header(&source)) return ArchiveOpen::kNoArchive;
   walk_open_archive(&source, visit, context, check);
   return ArchiveOpen::kRead;
@@ -176,7 +166,7 @@ FixedText<78> archive_warning(const ArchiveCheck& check) {
   return text;
 }
 
-bool member_name_before(const char* a, const char* b) { return compare_names(a, b) < 0; }
+bool member_name_before(const char* a, const char* b) { return dos_compare_upper(a, b) < 0; }
 
 void format_member_line(char (&slot)[kMemberLineWidth], const char* name, uint32_t packed, uint32_t unpacked,
                         int method, uint16_t date, uint16_t time) {

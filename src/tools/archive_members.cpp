@@ -155,15 +155,15 @@ std::vector<bool> members_named(const char* tool, const std::string& archive_dos
       // One member, and only while it still has the name it was chosen by.
       const std::string name = word.substr(0, place.name_length);
       const size_t i = place.position - size_t{1};
-      if (place.position >= 1 && i < members.size() && equal_ignoring_case(name, members[i].name))
+      if (place.position >= 1 && i < members.size() && dos_equal_upper(name, members[i].name))
         chosen[i] = found = true;
     } else {
       for (size_t i = 0; i < members.size(); ++i) {
-        if (equal_ignoring_case(word, members[i].name)) chosen[i] = found = true;
+        if (dos_equal_upper(word, members[i].name)) chosen[i] = found = true;
       }
     }
     if (!found) {
-      tool_error(tool, shown_member_name(upper_ascii(word)) + " not found in " + archive_dos);
+      tool_error(tool, shown_member_name(dos_upper_string(word)) + " not found in " + archive_dos);
       *all_found = false;
     }
   }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "dos/environment.h"
+#include "dos/names.h"
 #include "tools/tools.h"
 
 namespace {
@@ -21,7 +22,7 @@ bool is_program(const std::string& path) {
 // programs have no such ending, so the ending of the word is dropped.
 std::string without_dos_ending(const std::string& word) {
   if (word.size() > 4 && word[word.size() - 4] == '.') {
-    std::string ending = upper_ascii(word.substr(word.size() - 3));
+    std::string ending = dos_upper_string(word.substr(word.size() - 3));
     if (ending == "COM" || ending == "EXE" || ending == "BAT") return word.substr(0, word.size() - 4);
   }
   return word;
@@ -31,14 +32,14 @@ std::string without_dos_ending(const std::string& word) {
 // then its lower-case form, then the first other spelling in byte order.
 // The two likely spellings are tried before the folder is read.
 std::string find_in_folder(const std::string& folder, const std::string& stem) {
-  for (const std::string& name : {stem, lower_ascii(stem)}) {
+  for (const std::string& name : {stem, dos_lower_string(stem)}) {
     if (is_program(folder + "/" + name)) return folder + "/" + name;
   }
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return "";
   std::vector<std::string> names;
   while (dirent* e = readdir(dir)) {
-    if (equal_ignoring_case(e->d_name, stem) && e->d_name != stem && e->d_name != lower_ascii(stem)) names.push_back(e->d_name);
+    if (dos_equal_upper(e->d_name, stem) && e->d_name != stem && e->d_name != dos_lower_string(stem)) names.push_back(e->d_name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end());

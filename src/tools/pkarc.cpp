@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,11 +10,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <set>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "arc/arc.h"
 #include "dos/attributes.h"
@@ -61,105 +58,32 @@ bool refuse_read_only(const ToolArchive& archive) {
   return true;
 }
 
-// One folder of the sources, read once however many operands name files
-// in it, so that naming n files costs n lookups and not n listings.
-struct FolderIndex {
-  bool read = false;
-  std::string host;                 // its host path
-  std::vector<std::string> hosts;   // its host names in byte order
-  // The type and inode that the folder gives for each host name, and the
-  // folder's device: a regular file needs no look of its own.
-  std::unordered_map<std::string, std::pair<unsigned char, ino_t>> types;
-  dev_t dev = 0;
-  // Each name that a host name upper-cases to, and the first host name in
-  // byte order that does: it has that name (real names go first, so no
-  // alias can take it).
-  std::unordered_map<std::string, std::string> plain;
-  std::vector<std::pair<std::string, std::string>> aliased;  // DOS name, host name; made when needed
-  int fd = -1;  // open while the operands are looked up
-  ~FolderIndex() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-bool read_folder(const std::string& dir_dos, FolderIndex* index) {
-  if (!dos_host_path(dir_dos.c_str(), &index->host)) return false;
-  DIR* dir = opendir(index->host.c_str());
-  if (dir == nullptr) return false;
-  struct stat folder;
-  if (fstat(dirfd(dir), &folder) != 0) {
-    closedir(dir);
-    return false;
-  }
-  index->dev = folder.st_dev;
-  while (dirent* e = readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    index->hosts.push_back(e->d_name);
-    index->types.emplace(e->d_name, std::pair{e->d_type, e->d_ino});
-  }
-  closedir(dir);
-  index->fd = open(index->host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (index->fd < 0) return false;
-  std::sort(index->hosts.begin(), index->hosts.end());
-  for (const std::string& h : index->hosts) {
-    std::string upper = h;
-    for (char& c : upper) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
-    index->plain.emplace(upper, h);
-  }
-  index->read = true;
-  return true;
+// Is the file that a search found the archive itself, also through a link?
+// Only a file of the archive's size can be: the others need no look.
+bool is_the_archive(const ToolArchive& archive, int64_t archive_size, const DosFindResult& hit,
+                    const DosPinned& pin) {
+  if (!archive.exists || static_cast<int64_t>(hit.size) != archive_size) return false;
+  struct stat target;
+  return stat(pin.host.c_str(), &target) == 0 && target.st_dev == archive.dev && target.st_ino == archive.ino;
 }
 
-// The host names of the folder by their DOS names.
-const std::vector<std::pair<std::string, std::string>>& aliased_names(FolderIndex* index) {
-  if (index->aliased.empty() && !index->hosts.empty()) {
-    std::vector<std::string> dos = dos_names_in_folder(index->host, index->hosts);
-    for (size_t i = 0; i < index->hosts.size(); ++i) index->aliased.push_back({dos[i], index->hosts[i]});
-  }
-  return index->aliased;
-}
-
-// The files of one folder that a DOS name or pattern finds, as DOS finds
-// ordinary files: each listed and stated once. A name given in full finds a
-// hidden file too; a pattern does not. A valid 8.3 name that a host name
-// has needs no aliasing of the folder; any other may be an alias.
-bool find_in_folder(const std::string& dir_dos, const std::string& mask, const ToolArchive& archive,
-                    FolderIndex* index, std::vector<Source>* found) {
-  if (!index->read && !read_folder(dir_dos, index)) return false;
-  const bool pattern = mask.find_first_of("*?") != std::string::npos;
-  std::vector<std::pair<std::string, std::string>> one;
-  auto hit = pattern || !dos_valid_83(mask.c_str()) ? index->plain.end() : index->plain.find(mask);
-  if (hit != index->plain.end()) one.push_back({mask, hit->second});
-  const auto& names = hit != index->plain.end() ? one : aliased_names(index);
-  const std::string& folder = index->host;
-  const int fd = index->fd;
+// The files that a DOS name or pattern finds, as DOS finds ordinary files:
+// a name given in full finds a hidden file too, a pattern does not. False
+// when it finds none; the archive itself it finds but leaves out.
+bool find_sources(const std::string& full, const ToolArchive& archive, int64_t archive_size,
+                  std::vector<Source>* found) {
+  const size_t cut = full.rfind('\\');
+  const std::string dir = full.substr(0, cut == 2 ? 3 : cut);
+  const bool pattern = full.find_first_of("*?", cut) != std::string::npos;
+  DosFind find;
+  DosFindResult hit;
   bool any = false;
-  for (const auto& [dos, host] : names) {
-    if (!dos_name_matches(mask.c_str(), dos.c_str()) || (pattern && host[0] == '.')) continue;
-    struct stat own, target;
-    auto type = index->types.find(host);
-    if (type != index->types.end() && type->second.first == DT_REG) {
-      // A regular file as the folder lists it: its identity is the folder's.
-      own.st_dev = index->dev;
-      own.st_ino = type->second.second;
-      own.st_mode = S_IFREG;
-      target = own;
-    } else {
-      if (fstatat(fd, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      target = own;
-      if (S_ISLNK(own.st_mode) && fstatat(fd, host.c_str(), &target, 0) != 0) continue;
-      if (!S_ISREG(target.st_mode)) continue;
-    }
+  for (bool more = dos_find_first(full.c_str(), pattern ? 0 : kAttrHidden, &find, &hit); more;
+       more = dos_find_next(&find, &hit)) {
     any = true;
-    // Never into itself.
-    if (archive.exists && target.st_dev == archive.dev && target.st_ino == archive.ino) continue;
-    Source s;
-    s.name = dos;
-    s.dos = join_dos(dir_dos, dos);
-    s.pin.host = folder + (folder.back() == '/' ? "" : "/") + host;
-    s.pin.dev = own.st_dev;
-    s.pin.ino = own.st_ino;
-    found->push_back(s);
+    DosPinned pin = dos_pin_found(find.folder, hit.host, hit.dev, hit.ino);
+    if (is_the_archive(archive, archive_size, hit, pin)) continue;
+    found->push_back(Source{join_dos(dir, hit.name), hit.name, std::move(pin)});
   }
   return any;
 }
@@ -169,7 +93,8 @@ bool collect_sources(const std::vector<std::string>& operands, const ToolArchive
                      std::vector<Source>* sources) {
   bool all_found = true;
   std::set<std::string> seen;
-  std::map<std::string, FolderIndex> folders;
+  struct stat st;
+  const int64_t archive_size = archive.exists && stat(archive.host.c_str(), &st) == 0 ? st.st_size : -1;
   for (const std::string& operand : operands) {
     std::string full;
     if (!full_dos_path(operand, &full)) {
@@ -177,10 +102,8 @@ bool collect_sources(const std::vector<std::string>& operands, const ToolArchive
       all_found = false;
       continue;
     }
-    size_t cut = full.rfind('\\');
-    std::string dir = full.substr(0, cut == 2 ? 3 : cut);
     std::vector<Source> found;
-    if (!find_in_folder(dir, full.substr(cut + 1), archive, &folders[dir], &found)) {
+    if (!find_sources(full, archive, archive_size, &found)) {
       tool_error(kTool, "file not found " + full);
       all_found = false;
       continue;
@@ -258,7 +181,7 @@ bool stored_whole(const std::vector<StoredMember>& members, const ArchiveShape& 
   uint16_t crc = 0;
   if (!file_crc(source_dos, &size, &crc)) return false;
   for (const StoredMember& m : members) {
-    if (equal_ignoring_case(m.name, name) && member_whole(m, shape) && m.unpacked_size == size && m.crc == crc) {
+    if (dos_equal_upper(m.name, name) && member_whole(m, shape) && m.unpacked_size == size && m.crc == crc) {
       return true;
     }
   }
@@ -436,7 +359,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
   if (archive.exists && read_members(archive.dos.c_str(), &members)) {
     for (Source& s : sources) {
       for (const StoredMember& m : members) {
-        if (dos_member_name_safe(m.name.c_str()) && equal_ignoring_case(m.name, s.name)) s.name = m.name;
+        if (dos_member_name_safe(m.name.c_str()) && dos_equal_upper(m.name, s.name)) s.name = m.name;
       }
     }
   }
@@ -445,7 +368,7 @@ int store_sources(const ToolArchive& archive, char letter, std::vector<Source> s
     if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
     std::vector<Source> round, later;
     std::set<std::string> names;
-    for (const Source& s : pending) (names.insert(upper_ascii(s.name)).second ? round : later).push_back(s);
+    for (const Source& s : pending) (names.insert(dos_upper_string(s.name)).second ? round : later).push_back(s);
 
     std::string tail;
     if (host_is_file(archive.host)) {
@@ -619,12 +542,12 @@ int delete_members(const std::vector<std::string>& operands) {
 }
 
 int run_pkarc_command(const std::vector<std::string>& args) {
-  if (args.size() >= 4 && equal_ignoring_case(args[0], "-oct") && args[1].size() == 1 &&
+  if (args.size() >= 4 && dos_equal_upper(args[0], "-oct") && args[1].size() == 1 &&
       std::string("AFMUafmu").find(args[1][0]) != std::string::npos) {
     if (!tool_init_drives(kTool)) return 1;
     return add_files(args[1][0], {args.begin() + 2, args.end()});
   }
-  if (args.size() >= 3 && equal_ignoring_case(args[0], "-D")) {
+  if (args.size() >= 3 && dos_equal_upper(args[0], "-D")) {
     if (!tool_init_drives(kTool)) return 1;
     return delete_members({args.begin() + 1, args.end()});
   }

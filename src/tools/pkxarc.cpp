@@ -76,8 +76,8 @@ std::vector<StoredMember> choose_members(const Archive& archive, const std::vect
 // finds, or a new one under a host name that MIVO maps back to a DOS name.
 std::string target_of(const std::string& dest_dos, const std::string& dest_host, const std::string& name) {
   std::string host;
-  std::string dos = join_dos(dest_dos, upper_ascii(name));
-  if (dos.size() < kDosPathMax && dos_valid_83(upper_ascii(name).c_str()) && dos_host_path(dos.c_str(), &host) &&
+  std::string dos = join_dos(dest_dos, dos_upper_string(name));
+  if (dos.size() < kDosPathMax && dos_valid_83(dos_upper_string(name).c_str()) && dos_host_path(dos.c_str(), &host) &&
       dos_host_exists(host.c_str())) {
     return host;
   }
@@ -108,7 +108,7 @@ struct WorkFolder {
 bool name_is_literal(const std::vector<StoredMember>& all, const StoredMember& member) {
   if (member.name.find_first_of("*?[]\\") != std::string::npos) return false;
   int alike = 0;
-  for (const StoredMember& m : all) alike += equal_ignoring_case(m.name, member.name) ? 1 : 0;
+  for (const StoredMember& m : all) alike += dos_equal_upper(m.name, member.name) ? 1 : 0;
   return alike == 1;
 }
 
@@ -321,7 +321,7 @@ int extract(const Archive& archive, const std::string& dest_operand, const std::
   for (size_t i = 0; i < last.size(); ++i) {
     if (stop_signal_seen() != 0) return 128 + stop_signal_seen();
     const std::string& name = last[i]->name;
-    std::string shown = join_dos(dest_dos, shown_member_name(upper_ascii(name)));
+    std::string shown = join_dos(dest_dos, shown_member_name(dos_upper_string(name)));
     if (checks[i] != Check::kGood) {
       tool_error(kTool, shown + (checks[i] == Check::kMissing ? " was not extracted"
                                                               : " failed its CRC check and was not extracted"));

@@ -43,10 +43,6 @@ WriteFailure write_failure(int err);
 // inside quotes "" stands for one ".
 std::vector<std::string> split_blanks(const std::string& line);
 
-std::string lower_ascii(std::string text);
-std::string upper_ascii(std::string text);
-bool equal_ignoring_case(const std::string& a, const std::string& b);
-
 // ---------------------------------------------------------------- DOS text
 
 // What a file's bytes are, for showing them on a terminal of today.

@@ -547,6 +547,24 @@ TEST_F(ToolsTest, ANameGivenInFullFindsTheFileThatTheFolderGivesIt) {
                                     {"A.TXT", 5}, {"A~1.TXT", 3}, {"LONGNA~1.TEX", 2}, {"LONGNA~2.TEX", 7}, {"B.C", 1}}));
 }
 
+// Sources are found as DOS finds files: a pattern passes over the archive
+// itself, also behind a link, and what is no regular file; a name longer
+// than 8.3 finds no file that it would match cut down.
+TEST_F(ToolsTest, SourcesAreFoundAsDosFindsFiles) {
+  write("work/a.txt", "aaa\n");
+  write("work/anametoo.txt", "cut\n");
+  make_archive("PKARC -oct A C:\\WORK\\X.ARC C:\\WORK\\A.TXT");
+  fs::create_symlink("x.arc", host("work/link.arc"));
+  fs::create_symlink("gone", host("work/dangling.txt"));
+  fs::create_directories(host("work/sub"));
+  Ran r = cmd("PKARC -oct A C:\\WORK\\X.ARC C:\\WORK\\*.*");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(sizes("work/x.arc"), (std::map<std::string, long>{{"A.TXT", 4}, {"ANAMETOO.TXT", 4}}));
+  r = cmd("PKARC -oct A C:\\WORK\\X.ARC C:\\WORK\\ANAMETOOLONG.TXT");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("C:\\WORK\\ANAMETOOLONG.TXT"), std::string::npos) << r.err;
+}
+
 TEST_F(ToolsTest, MoveRemovesTheFilesItFoundThoughTheAliasesRenumber) {
   // Four long names in one folder: BACKUP~1 to BACKUP~4 in host order.
   for (int year = 2020; year <= 2023; ++year) write("work/backup-" + std::to_string(year) + ".arc", std::string(static_cast<size_t>(year - 2000), 'x'));

@@ -1,4 +1,3 @@
-#include "dos/names.h"
 #include "tools/tools.h"
 
 std::vector<std::string> split_blanks(const std::string& line) {
@@ -31,23 +30,4 @@ std::vector<std::string> split_blanks(const std::string& line) {
   }
   if (in_word) words.push_back(word);
   return words;
-}
-
-// The DOS layer's one rule for case: a to z only.
-std::string lower_ascii(std::string text) {
-  for (char& c : text) c = static_cast<char>(dos_lower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string upper_ascii(std::string text) {
-  for (char& c : text) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (dos_upper(static_cast<unsigned char>(a[i])) != dos_upper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
