@@ -222,8 +222,10 @@ int share_aliases() {
   std::string text;
   for (const auto& [folder, memory] : folder_memories) {
     std::unordered_set<std::string> placed;
+    // clang 14 lets no lambda capture a structured binding.
+    const auto& id = folder;
     auto line = [&](const std::string& host, const std::string& alias) {
-      text += std::to_string(folder.first) + ' ' + std::to_string(folder.second) + ' ' + std::to_string(host.size()) + ' ';
+      text += std::to_string(id.first) + ' ' + std::to_string(id.second) + ' ' + std::to_string(host.size()) + ' ';
       text += host;
       text += alias;
       text += '\n';
