@@ -46,7 +46,7 @@ void show_list_error(const char* message);
 // with one %s for the path (shortened from the left to fit) and, when
 // given, the reason in brackets after it.
 void show_file_error(const char* message, const char* path, const char* reason);
-// An empty file list says that nothing matches its specification, and
+// An empty file list says that nothing matches its folder and mask, and
 // why, on the row of its column headers. Nothing for a list with entries.
 void tell_if_list_empty();
 // The DOS path that names file list entry i's file now. When the listed

@@ -46,7 +46,7 @@ bool entry_before(const FileEntry& a, const FileEntry& b);
 [[noreturn]] void fatal_listing_end();
 // The message of a list that nothing matches, with its one %s for the path.
 constexpr const char* kNoMatchMessage = "Sorry!  I can't find any files that match '%s'";
-// Why a search specification matches nothing: "no such folder" or
+// Why a search path and mask match nothing: "no such folder" or
 // "no file matches".
 const char* no_match_reason(const char* search_spec);
 
