@@ -28,18 +28,7 @@ FixedText<64> listed_files_title(char letter, const char* name) {
 }
 
 LineInput ask_destination_archive(const char* title) {
-  WindowHandle w = open_window(2, 10, 58, 11, 11, 9);
-  int t = (58 - static_cast<int>(std::strlen(title))) / 2;
-  int k = t / 2;
-  wn_putsa(w, 0, t, title, 78);
-  wn_puts(w, 2, k + 1, "Enter the [d:\\path\\]filename.ARC");
-  wn_puts(w, 3, k + 1, "of the Destination Archive.");
-  wn_puts(w, 9, k + 1, "Press ESC to cancel this process");
-  draw_input_box(w, 5, k);
-  wn_color(w, 14, 9);
-  const LineInput answer = line_input(w, 39, 6, k + 2);
-  wn_close(w);
-  return answer;
+  return ask_in_prompt_window(title, "Enter the [d:\\path\\]filename.ARC", "of the Destination Archive.", 39);
 }
 
 }  // namespace

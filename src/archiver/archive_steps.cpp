@@ -117,3 +117,18 @@ void end_saving_run(WindowHandle saved) {
 }
 
 void refuse_path() { beep(kBeepFrequency, kBeepLength); }
+
+LineInput ask_in_prompt_window(const char* title, const char* what, const char* of_what, int length) {
+  WindowHandle w = open_window(2, 10, 58, 11, 11, 9);
+  int t = (58 - static_cast<int>(std::strlen(title))) / 2;
+  int k = t / 2;
+  wn_putsa(w, 0, t, title, 78);
+  wn_puts(w, 2, k + 1, what);
+  wn_puts(w, 3, k + 1, of_what);
+  wn_puts(w, 9, k + 1, "Press ESC to cancel this process");
+  draw_input_box(w, 5, k);
+  wn_color(w, 14, 9);
+  const LineInput answer = line_input(w, length, 6, k + 2);
+  wn_close(w);
+  return answer;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dos/fixed_text.h"
+#include "screen/line_input.h"
 #include "screen/window.h"
 #include "state/globals.h"
 
@@ -53,3 +54,8 @@ void end_saving_run(WindowHandle saved);
 
 // The error tone of a refused path.
 void refuse_path();
+
+// The prompt window of the archive operations: the title centred on its
+// top border, two lines that say what to type, and an answer of at most
+// length characters. The window is closed again before it returns.
+LineInput ask_in_prompt_window(const char* title, const char* what, const char* of_what, int length);

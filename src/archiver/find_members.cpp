@@ -62,18 +62,7 @@ ArchiveOpen look_into(const char* dos_path, const char* pattern, FoundMembers* i
 
 LineInput ask_pattern(bool tagged) {
   const char* title = tagged ? " Find Members in the TAGGED Archives " : " Find Members in the Listed Archives ";
-  WindowHandle w = open_window(2, 10, 58, 11, 11, 9);
-  int t = (58 - static_cast<int>(std::strlen(title))) / 2;
-  int k = t / 2;
-  wn_putsa(w, 0, t, title, 78);
-  wn_puts(w, 2, k + 1, "Enter the filename or wildcard (CPKERM.*)");
-  wn_puts(w, 3, k + 1, "of the members to find.");
-  wn_puts(w, 9, k + 1, "Press ESC to cancel this process");
-  draw_input_box(w, 5, k);
-  wn_color(w, 14, 9);
-  const LineInput answer = line_input(w, 12, 6, k + 2);
-  wn_close(w);
-  return answer;
+  return ask_in_prompt_window(title, "Enter the filename or wildcard (CPKERM.*)", "of the members to find.", 12);
 }
 
 // ------------------------------------------------------------ progress
@@ -278,11 +267,11 @@ bool find_in_named_file(const char* host, const char* dos, const char* pattern, 
 // The archives of a host folder (its files that hold one, whatever their
 // names); false when it cannot be read.
 bool find_in_folder(const std::string& host, const char* dos, const char* pattern, FoundMembers* f) {
-  PathText spec;
-  if (!join_path(&spec, dos, "*.*")) return false;
+  PathText every_file;
+  if (!join_path(&every_file, dos, "*.*")) return false;
   DosFind find;
   DosFindResult hit;
-  for (bool more = dos_find_first(spec.c_str(), 0, &find, &hit); more; more = dos_find_next(&find, &hit)) {
+  for (bool more = dos_find_first(every_file.c_str(), 0, &find, &hit); more; more = dos_find_next(&find, &hit)) {
     PathText path;
     if (!join_path(&path, dos, hit.name)) continue;
     const size_t from = f->found.size();

@@ -57,7 +57,7 @@ void change_directory() {
   upper_case_dos(&path);
   // The analysis runs before anything is cleared, so an answer whose
   // result does not fit its buffer leaves the list as it was.
-  const PathText old_spec = SourceSpec;
+  const PathText old_mask = SourceSpec;
   const PathText old_dir = ListDir;
   if (!resolve_source_spec(path.c_str())) {
     beep(kBeepFrequency, kBeepLength);
@@ -66,7 +66,7 @@ void change_directory() {
   // A typo is a message, and the list, its tags and its bar stay.
   if (!matches_ordinary_file(SourceSpec.c_str())) {
     const PathText typed = SourceSpec;
-    SourceSpec = old_spec;
+    SourceSpec = old_mask;
     ListDir = old_dir;
     show_file_error(kNoMatchMessage, typed.c_str(), no_match_reason(typed.c_str()));
     draw_directory_screen(FileTags);

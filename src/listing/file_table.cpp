@@ -59,9 +59,9 @@ void fatal_listing_end() {
   dos_exit(1);
 }
 
-const char* no_match_reason(const char* search_spec) {
+const char* no_match_reason(const char* mask) {
   PathText folder;
-  if (!folder.assign(search_spec)) return "no file matches";
+  if (!folder.assign(mask)) return "no file matches";
   cut_at_last_backslash(&folder);
   // C: and C:\ are the root, which is always there.
   uint8_t attrib = 0;

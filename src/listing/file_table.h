@@ -48,7 +48,7 @@ bool entry_before(const FileEntry& a, const FileEntry& b);
 constexpr const char* kNoMatchMessage = "Sorry!  I can't find any files that match '%s'";
 // Why a search path and mask match nothing: "no such folder" or
 // "no file matches".
-const char* no_match_reason(const char* search_spec);
+const char* no_match_reason(const char* mask);
 
 // One file line ("%-12s    %7s   %2u %s %02u   %2u:%02u", 43 characters),
 // with sizes and years that do not fit their fields brought within them.

@@ -259,7 +259,7 @@ TEST_F(ScanDirectory, NothingMatchingIsAnEmptyListWithItsReason) {
   write_file(host_c("a.txt"), "1");
   make_dir(host_c("empty"));
   const struct {
-    const char* spec;
+    const char* mask;
     const char* reason;
   } cases[] = {
       {"C:\\*.ARC", "no file matches"},
@@ -268,15 +268,15 @@ TEST_F(ScanDirectory, NothingMatchingIsAnEmptyListWithItsReason) {
       {"C:\\A.TXT\\*.ARC", "no such folder"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
-    EXPECT_TRUE(SourceSpec.assign(c.spec));
+    SCOPED_TRACE(c.mask);
+    EXPECT_TRUE(SourceSpec.assign(c.mask));
     ListView.selected = 3;
     ListView.bar_row = 8;
     scan_directory();
     EXPECT_EQ(ListView.count, 0);
     EXPECT_EQ(ListView.selected, 0);
     EXPECT_EQ(ListView.bar_row, kListFirstRow);
-    EXPECT_STREQ(no_match_reason(c.spec), c.reason);
+    EXPECT_STREQ(no_match_reason(c.mask), c.reason);
   }
   EXPECT_EQ(out, "");
 }

@@ -276,7 +276,7 @@ void list_file() {
 
 StepResult open_highlighted_file(TagTable&) {
   const ListViewFields view = ListView;
-  const PathText search_spec = SourceSpec;
+  const PathText list_mask = SourceSpec;
 
   const char* line = entry_line(ListView.selected);
   const FixedText<13> name = take_entry_name(line ? line : "");
@@ -300,7 +300,7 @@ StepResult open_highlighted_file(TagTable&) {
   // visit, cleared them, and the count of before would show " T " over a
   // list with nothing tagged and send D, A and Alt-C to tags that are gone.
   ShellState.tagged_count = count_tags(FileTags, ListView.count);
-  SourceSpec = search_spec;
+  SourceSpec = list_mask;
   return StepResult::Relist;
 }
 
@@ -308,7 +308,7 @@ StepResult open_highlighted_file(TagTable&) {
 // bar on the member; the file list's view is put back after.
 void open_found_member(const char* archive, int32_t member) {
   const ListViewFields view = ListView;
-  const PathText search_spec = SourceSpec;
+  const PathText list_mask = SourceSpec;
   ArchiveFailure failure;
   if (SourceSpec.assign(archive)) {
     if (list_archive_directory(&failure)) {
@@ -319,7 +319,7 @@ void open_found_member(const char* archive, int32_t member) {
     }
   }
   ListView = view;
-  SourceSpec = search_spec;
+  SourceSpec = list_mask;
   ShellState.tagged_count = count_tags(FileTags, ListView.count);
 }
 

@@ -37,9 +37,9 @@ void take_what_is_named(const PathText& named) {
   uint8_t attrib = 0;
   if (!dos_canonical(named.c_str(), &full) || !dos_get_attributes(full.c_str(), &attrib)) return;
   if (attrib & kAttrDirectory) {
-    PathText spec;
-    if (!join_path(&spec, full.c_str(), "*.ARC")) return;
-    SourceSpec = spec;
+    PathText archives;
+    if (!join_path(&archives, full.c_str(), "*.ARC")) return;
+    SourceSpec = archives;
     ShellState.initial_mode = InitialMode::FileList;
   } else {
     SourceSpec = full;
